@@ -1,0 +1,56 @@
+# quillon_folder(<folder> [DEPS libs...] [TEST_DEPS libs...])
+#
+# Makes, for the calling folder, the static library quillon_<folder> from every .cpp below it that
+# is not a test, the test executable <folder>_tests from every *Test.cpp, and
+# <folder>_concurrency_tests from every *ConcurrencyTest.cpp (tests labelled "concurrency").
+# Files are found by pattern, so adding a source needs no edit here.
+function(quillon_folder folder)
+  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(lib_sources "")
+  set(test_sources "")
+  set(concurrency_sources "")
+  foreach(src IN LISTS all_sources)
+    get_filename_component(name "${src}" NAME)
+    if(name IN_LIST Q_EXCLUDE)
+      continue()
+    elseif(name MATCHES "ConcurrencyTest\\.cpp$")
+      list(APPEND concurrency_sources "${src}")
+    elseif(name MATCHES "Test\\.cpp$")
+      list(APPEND test_sources "${src}")
+    else()
+      list(APPEND lib_sources "${src}")
+    endif()
+  endforeach()
+
+  set(lib quillon_${folder})
+  if(lib_sources)
+    add_library(${lib} STATIC ${lib_sources})
+    target_include_directories(${lib} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${lib} PUBLIC ${Q_DEPS})
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${lib} INTERFACE ${Q_DEPS})
+  endif()
+
+  if(QUILLON_FUZZ)
+    return()
+  endif()
+  if(test_sources)
+    add_executable(${folder}_tests ${test_sources})
+    target_link_libraries(${folder}_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing quillon_test_main
+                          GTest::gmock GTest::gtest)
+    gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
+  endif()
+  if(concurrency_sources)
+    add_executable(${folder}_concurrency_tests ${concurrency_sources})
+    target_link_libraries(${folder}_concurrency_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing
+                          quillon_test_main GTest::gmock GTest::gtest)
+    gtest_discover_tests(${folder}_concurrency_tests DISCOVERY_MODE PRE_TEST
+                         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS concurrency)
+    add_dependencies(concurrency_tests ${folder}_concurrency_tests)
+  endif()
+endfunction()

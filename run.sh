@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the release configuration and runs the converter: ./run.sh FILE.msg ...
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$root/scripts/ensure-packages.sh"
+quillon_ensure_packages "$root/scripts/debian-packages.txt" >&2
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build/release" --target Quillon >&2
+exec "$root/build/release/app/Quillon" "$@"

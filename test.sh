@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the CI configuration (ASan + UBSan, -Werror) and runs every test, then builds the
+# concurrency tests with ThreadSanitizer and runs them. Exit status is non-zero when either fails.
+set -uo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+cd "$root"
+source scripts/ensure-packages.sh
+quillon_ensure_packages scripts/debian-packages.txt || exit 1
+jobs=$(nproc)
+
+cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON || exit 1
+cmake --build build/ci || exit 1
+status=0
+(cd build/ci && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs") || status=1
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_WERROR=ON || exit 1
+cmake --build build/tsan --target concurrency_tests || exit 1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+run_tsan() { (cd build/tsan && "$@" ctest --output-on-failure -j"$jobs" -L concurrency 2>&1); }
+log=$(run_tsan)
+tsan_status=$?
+if grep -q "unexpected memory mapping" <<<"$log"; then
+  echo "ThreadSanitizer needs a fixed address space here; running under setarch -R"
+  log=$(run_tsan setarch "$(uname -m)" -R)
+  tsan_status=$?
+fi
+echo "$log"
+[ $tsan_status -eq 0 ] || status=1
+exit $status

@@ -1,0 +1,7 @@
+// The one GoogleTest main of every test executable: process-wide test set-up goes here.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
