@@ -24,4 +24,9 @@ inline constexpr const char* InvalidOffLen =
     "Offset and length were out of bounds for the array or count is greater than the number of elements from index to the end of the source collection.";
 inline constexpr const char* InvalidSeekOrigin = "Invalid seek origin.";
 
+// Collections.
+inline constexpr const char* DuplicateKey = "An item with the same key has already been added.";
+inline constexpr const char* DuplicateKeyWithKey = "An item with the same key has already been added. Key: {0}";
+inline constexpr const char* KeyNotFoundWithKey = "The given key '{0}' was not present in the dictionary.";
+
 }  // namespace Platform::Wordings
