@@ -1,0 +1,105 @@
+// Console: the standard output, error and input of the process, substitutable for tests.
+//
+// Console::Out(), Console::Error() and Console::In() give the current writers and reader; Set*()
+// installs others (tests use TestSupport::ConsoleCapture). The standard writers do no buffering:
+// each Write or WriteLine reaches its descriptor at once, as one piece, so lines written by
+// different threads never interleave inside a call, and text written straight to the output is
+// always in order with the lines around it. A closed pipe (EPIPE) or a closed descriptor (EBADF)
+// drops the text silently; other write errors raise IOException.
+//
+// The program entry calls Console::IgnoreBrokenPipeSignal() so that a reader that goes away
+// (`Quillon x.msg | head -1`) makes writes fail with EPIPE instead of killing the process.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// A text output of the console (UTF-8 text, written as given).
+class ConsoleWriter {
+ public:
+  virtual ~ConsoleWriter() = default;
+  // Write: writes the text as one piece.
+  virtual void Write(std::string_view text) = 0;
+  // WriteLine: the text followed by "\n", as one piece.
+  void WriteLine(std::string_view text);
+  void WriteLine() { Write("\n"); }
+  // IsRedirected: false when the output reaches a terminal.
+  virtual bool IsRedirected() const = 0;
+};
+
+// A text input of the console.
+class ConsoleReader {
+ public:
+  virtual ~ConsoleReader() = default;
+  // ReadLine: the next line without its line end ("\n", "\r\n" or a lone "\r"); nullopt once the
+  // input has ended and nothing is left. A last line without a line end is returned as it is.
+  virtual std::optional<std::string> ReadLine() = 0;
+  // IsRedirected: false when the input comes from a terminal.
+  virtual bool IsRedirected() const = 0;
+};
+
+// Writes to a file descriptor it does not own: one write(2) per call, repeated for the rest after
+// a partial write and after EINTR; waits with poll(2) on a non-blocking descriptor (EAGAIN).
+class DescriptorWriter final : public ConsoleWriter {
+ public:
+  explicit DescriptorWriter(int fd) noexcept : fd_(fd) {}
+  void Write(std::string_view text) override;
+  bool IsRedirected() const override;
+
+ private:
+  int fd_;
+  std::mutex mutex_;  // keeps the pieces of one partial write together
+};
+
+// Reads lines from a file descriptor it does not own, through its own buffer. Read errors other
+// than EINTR and EBADF (taken as the end of input) raise IOException.
+class DescriptorReader final : public ConsoleReader {
+ public:
+  explicit DescriptorReader(int fd) noexcept : fd_(fd) {}
+  std::optional<std::string> ReadLine() override;
+  bool IsRedirected() const override;
+
+ private:
+  bool Fill();  // false at the end of input
+
+  int fd_;
+  std::mutex mutex_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  bool skipLineFeed_ = false;  // the last line ended with "\r": a "\n" right after belongs to it
+  bool ended_ = false;
+};
+
+namespace Console {
+
+// The current standard output, error and input (the process's descriptors 1, 2 and 0 unless
+// replaced). The returned object stays valid while held, even if another is installed meanwhile.
+std::shared_ptr<ConsoleWriter> Out();
+std::shared_ptr<ConsoleWriter> Error();
+std::shared_ptr<ConsoleReader> In();
+
+// Set*: installs a replacement (null restores the process's own) and returns the previous one.
+std::shared_ptr<ConsoleWriter> SetOut(std::shared_ptr<ConsoleWriter> writer);
+std::shared_ptr<ConsoleWriter> SetError(std::shared_ptr<ConsoleWriter> writer);
+std::shared_ptr<ConsoleReader> SetIn(std::shared_ptr<ConsoleReader> reader);
+
+// Shortcuts to Out().
+void Write(std::string_view text);
+void WriteLine(std::string_view text);
+void WriteLine();
+
+bool IsOutputRedirected();
+bool IsErrorRedirected();
+bool IsInputRedirected();
+
+// IgnoreBrokenPipeSignal: sets SIGPIPE to be ignored for the whole process (for the program entry).
+void IgnoreBrokenPipeSignal();
+
+}  // namespace Console
+
+}  // namespace Platform

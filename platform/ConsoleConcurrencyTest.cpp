@@ -1,0 +1,106 @@
+// Several threads writing lines through the trace sink and the console writers: no line is split
+// or mixed with another.
+#include "platform/Console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Trace.h"
+#include "testing/TraceCapture.h"
+
+namespace {
+
+constexpr int kThreads = 6;
+constexpr int kLines = 200;
+
+// Thread t's line i: a recognisable head and a body whose length varies, some lines longer than a
+// pipe's atomic write size.
+std::string MakeLine(int t, int i) {
+  std::size_t length = (i % 10 == 0) ? 9000 : 20 + static_cast<std::size_t>((t * 31 + i * 7) % 200);
+  return "t" + std::to_string(t) + " i" + std::to_string(i) + " " + std::string(length, static_cast<char>('a' + t));
+}
+
+// Checks that `lines` hold every thread's lines whole, each thread's in its own order.
+void ExpectWholeLines(const std::vector<std::string>& lines) {
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
+  std::vector<int> next(kThreads, 0);
+  for (const std::string& line : lines) {
+    ASSERT_GE(line.size(), 2u);
+    ASSERT_EQ(line[0], 't') << line.substr(0, 40);
+    int t = line[1] - '0';
+    ASSERT_TRUE(t >= 0 && t < kThreads) << line.substr(0, 40);
+    ASSERT_LT(next[t], kLines);
+    ASSERT_EQ(line, MakeLine(t, next[t])) << "thread " << t << " line " << next[t];
+    ++next[t];
+  }
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+TEST(ConsoleConcurrency, TraceLinesFromManyThreadsStayWhole) {
+  TestSupport::TraceCapture capture;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) Platform::Trace::WriteLine(MakeLine(t, i));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  ExpectWholeLines(capture.Lines());
+}
+
+TEST(ConsoleConcurrency, DescriptorWriterLinesFromManyThreadsStayWhole) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);  // non-blocking: partial writes and EAGAIN
+  std::string received;
+  std::thread reader([&received, fd = fds[0]] {
+    char chunk[4096];
+    for (;;) {
+      ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got > 0) {
+        received.append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0) {
+        return;
+      } else {
+        pollfd entry{fd, POLLIN, 0};
+        ::poll(&entry, 1, -1);
+      }
+    }
+  });
+  {
+    Platform::DescriptorWriter writer(fds[1]);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t, &writer] {
+        for (int i = 0; i < kLines; ++i) {
+          if (i % 2 == 0) {
+            writer.WriteLine(MakeLine(t, i));
+          } else {
+            writer.Write(MakeLine(t, i) + "\n");
+          }
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  ExpectWholeLines(SplitLines(received));
+}
+
+}  // namespace
