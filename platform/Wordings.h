@@ -28,5 +28,39 @@ inline constexpr const char* InvalidSeekOrigin = "Invalid seek origin.";
 inline constexpr const char* DuplicateKey = "An item with the same key has already been added.";
 inline constexpr const char* DuplicateKeyWithKey = "An item with the same key has already been added. Key: {0}";
 inline constexpr const char* KeyNotFoundWithKey = "The given key '{0}' was not present in the dictionary.";
+// Time.
+inline constexpr const char* TimeSpanTooLong = "TimeSpan overflowed because the duration is too long.";
+inline constexpr const char* TimeSpanNaN = "TimeSpan does not accept floating point Not-a-Number values.";
+inline constexpr const char* NegateTwosCompNum = "Negating the minimum value of a twos complement number is invalid.";
+inline constexpr const char* DurationOfMinValue =
+    "The duration cannot be returned for TimeSpan.MinValue because the absolute value of TimeSpan.MinValue exceeds the value of TimeSpan.MaxValue.";
+inline constexpr const char* DateTimeBadTicks = "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.";
+inline constexpr const char* DateTimeBadYearMonthDay = "Year, Month, and Day parameters describe an un-representable DateTime.";
+inline constexpr const char* DateTimeBadHourMinuteSecond = "Hour, Minute, and Second parameters describe an un-representable DateTime.";
+inline constexpr const char* DateTimeBadMillisecond = "Valid values are between 0 and 999, inclusive.";
+inline constexpr const char* DateTimeBadKind = "Invalid DateTimeKind value.";
+inline constexpr const char* DateTimeBadYear = "Year must be between 1 and 9999.";
+inline constexpr const char* DateTimeBadMonth = "Month must be between one and twelve.";
+inline constexpr const char* DateArithmetic = "The added or subtracted value results in an un-representable DateTime.";
+inline constexpr const char* AddValueOutOfRange = "Value to add was out of range.";
+inline constexpr const char* BadMonthsToAdd = "Months value must be between +/-120000.";
+inline constexpr const char* BadYearsToAdd = "Years value must be between +/-10000.";
+inline constexpr const char* FileTimeInvalid = "Not a valid Win32 FileTime.";
+inline constexpr const char* OleAutDateInvalid = "Not a legal OleAut date.";
+inline constexpr const char* OleAutDateScale = "OleAut date did not convert to a DateTime correctly.";
+inline constexpr const char* OffsetNotWholeMinutes = "Offset must be specified in whole minutes.";
+inline constexpr const char* OffsetOutOfRange = "Offset must be within plus or minus 14 hours.";
+inline constexpr const char* OffsetLocalMismatch = "The UTC Offset of the local dateTime parameter does not match the offset argument.";
+inline constexpr const char* OffsetUtcMismatch = "The UTC Offset for Utc DateTime instances must be 0.";
+inline constexpr const char* UtcTicksOutOfRange = "The UTC time represented when the offset is applied must be between year 0 and 10,000.";
+
+// GUIDs.
+inline constexpr const char* GuidByteCount = "Byte array for Guid must be exactly 16 bytes long.";
+inline constexpr const char* GuidUnrecognized = "Unrecognized Guid format.";
+inline constexpr const char* GuidInvalidLength = "Guid should contain 32 digits with 4 dashes (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx).";
+inline constexpr const char* GuidDashes = "Dashes are in the wrong position for GUID parsing.";
+inline constexpr const char* GuidInvalidChar = "Guid string should only contain hexadecimal characters.";
+inline constexpr const char* GuidBadFormatSpecifier =
+    "Format string can be only \"D\", \"d\", \"N\", \"n\", \"P\", \"p\", \"B\", \"b\", \"X\" or \"x\".";
 
 }  // namespace Platform::Wordings

@@ -1,0 +1,80 @@
+// A signed duration in 100-nanosecond ticks, with the arithmetic and components of the
+// original platform's time interval. Overflow is never silent: arithmetic that leaves the 64-bit
+// tick range raises OverflowException.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace Platform {
+
+class TimeSpan {
+ public:
+  static constexpr int64_t TicksPerMicrosecond = 10;
+  static constexpr int64_t TicksPerMillisecond = 10'000;
+  static constexpr int64_t TicksPerSecond = 10'000'000;
+  static constexpr int64_t TicksPerMinute = 600'000'000;
+  static constexpr int64_t TicksPerHour = 36'000'000'000;
+  static constexpr int64_t TicksPerDay = 864'000'000'000;
+
+  constexpr TimeSpan() noexcept = default;
+  constexpr explicit TimeSpan(int64_t ticks) noexcept : ticks_(ticks) {}
+  // Throws ArgumentOutOfRangeException (no parameter) "TimeSpan overflowed because the duration is
+  // too long." when the total does not fit.
+  TimeSpan(int32_t hours, int32_t minutes, int32_t seconds);
+  TimeSpan(int32_t days, int32_t hours, int32_t minutes, int32_t seconds, int32_t milliseconds = 0);
+
+  static constexpr TimeSpan Zero() noexcept { return TimeSpan(0); }
+  static constexpr TimeSpan MaxValue() noexcept { return TimeSpan(INT64_MAX); }
+  static constexpr TimeSpan MinValue() noexcept { return TimeSpan(INT64_MIN); }
+
+  // value x unit, truncated to whole ticks. NaN is ArgumentException; a result outside the tick
+  // range is OverflowException.
+  static TimeSpan FromDays(double value);
+  static TimeSpan FromHours(double value);
+  static TimeSpan FromMinutes(double value);
+  static TimeSpan FromSeconds(double value);
+  static TimeSpan FromMilliseconds(double value);
+  static constexpr TimeSpan FromTicks(int64_t ticks) noexcept { return TimeSpan(ticks); }
+
+  constexpr int64_t Ticks() const noexcept { return ticks_; }
+  // Components; all carry the sign of the duration.
+  constexpr int32_t Days() const noexcept { return static_cast<int32_t>(ticks_ / TicksPerDay); }
+  constexpr int32_t Hours() const noexcept { return static_cast<int32_t>(ticks_ / TicksPerHour % 24); }
+  constexpr int32_t Minutes() const noexcept { return static_cast<int32_t>(ticks_ / TicksPerMinute % 60); }
+  constexpr int32_t Seconds() const noexcept { return static_cast<int32_t>(ticks_ / TicksPerSecond % 60); }
+  constexpr int32_t Milliseconds() const noexcept {
+    return static_cast<int32_t>(ticks_ / TicksPerMillisecond % 1000);
+  }
+  double TotalDays() const noexcept;
+  double TotalHours() const noexcept;
+  double TotalMinutes() const noexcept;
+  double TotalSeconds() const noexcept;
+  // Clamped to the whole milliseconds of MinValue/MaxValue, as the original.
+  double TotalMilliseconds() const noexcept;
+
+  // OverflowException when the result leaves the tick range.
+  TimeSpan Add(TimeSpan other) const;
+  TimeSpan Subtract(TimeSpan other) const;
+  TimeSpan Negate() const;
+  // The absolute value; OverflowException for MinValue.
+  TimeSpan Duration() const;
+
+  TimeSpan operator+(TimeSpan other) const { return Add(other); }
+  TimeSpan operator-(TimeSpan other) const { return Subtract(other); }
+  TimeSpan operator-() const { return Negate(); }
+  TimeSpan& operator+=(TimeSpan other) { return *this = Add(other); }
+  TimeSpan& operator-=(TimeSpan other) { return *this = Subtract(other); }
+
+  friend constexpr bool operator==(TimeSpan, TimeSpan) noexcept = default;
+  friend constexpr auto operator<=>(TimeSpan, TimeSpan) noexcept = default;
+
+  // The constant form "c": [-][d.]hh:mm:ss[.fffffff], the fraction only when not zero.
+  std::string ToString() const;
+
+ private:
+  int64_t ticks_ = 0;
+};
+
+}  // namespace Platform
