@@ -77,9 +77,7 @@ class Searcher {
     const size_t end = End();
     if (end > Start()) return end;
     if (end >= input_.size()) return std::string_view::npos;
-    int32_t i = static_cast<int32_t>(end);
-    U8_FWD_1(input_.data(), i, static_cast<int32_t>(input_.size()));
-    return static_cast<size_t>(i);
+    return NextCharacter(input_, end);
   }
 
   // The span of a group by number; false when it took no part. For a name used more than once the
@@ -144,8 +142,8 @@ size_t ErrorByte(const std::string& text, const UParseError& error) {
   int32_t line = 1;
   int32_t column = 0;
   UChar32 last = 0;
-  int32_t i = 0;
-  const int32_t length = static_cast<int32_t>(text.size());
+  size_t i = 0;
+  const size_t length = text.size();
   while (i < length) {
     if (line > error.line || (line == error.line && column >= error.offset)) break;
     UChar32 c;
@@ -158,7 +156,7 @@ size_t ErrorByte(const std::string& text, const UParseError& error) {
     }
     last = c;
   }
-  return static_cast<size_t>(i);
+  return i;
 }
 
 std::shared_ptr<const Program> Compile(std::string_view pattern, RegexOptions options, int32_t timeLimit) {
@@ -260,9 +258,7 @@ Match Match::NextMatch() const {
   size_t start = Index() + Length();
   if (Length() == 0) {
     if (start >= input_->size()) return Match();
-    int32_t i = static_cast<int32_t>(start);
-    U8_FWD_1(input_->data(), i, static_cast<int32_t>(input_->size()));
-    start = static_cast<size_t>(i);
+    start = RegexSyntax::NextCharacter(*input_, start);
   }
   if (!searcher.Find(start)) return Match();
   return searcher.MakeMatch(input_, program);

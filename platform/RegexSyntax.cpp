@@ -25,8 +25,8 @@ bool IsNameByte(unsigned char c) { return IsAsciiAlnum(c) || c == '_' || c >= 0x
 
 size_t Utf16Offset(std::string_view text, size_t byteOffset) {
   size_t units = 0;
-  int32_t i = 0;
-  const int32_t end = static_cast<int32_t>(std::min(byteOffset, text.size()));
+  size_t i = 0;
+  const size_t end = std::min(byteOffset, text.size());
   while (i < end) {
     UChar32 c;
     U8_NEXT(text.data(), i, end, c);
@@ -84,9 +84,7 @@ class Translator {
 
   // Copies one character (a whole UTF-8 sequence, or one stray byte).
   void CopyCharacter() {
-    int32_t i = static_cast<int32_t>(pos_);
-    U8_FWD_1(pattern_.data(), i, static_cast<int32_t>(pattern_.size()));
-    Copy(static_cast<size_t>(i) - pos_);
+    Copy(NextCharacter(pattern_, pos_) - pos_);
   }
 
   void Walk() {
@@ -378,6 +376,12 @@ class Translator {
 };
 
 }  // namespace
+
+size_t NextCharacter(std::string_view text, size_t offset) {
+  size_t i = offset;
+  U8_FWD_1(reinterpret_cast<const uint8_t*>(text.data()), i, text.size());
+  return i;
+}
 
 std::string FillWording(std::string_view wording, std::initializer_list<std::string_view> args) {
   std::string text;

@@ -42,6 +42,10 @@ struct Translation {
 // syntax the original engine rejects or this translation does not support.
 Translation Translate(std::string_view pattern);
 
+// The offset after the character at offset (offset < text.size()), stepping over ill-formed UTF-8
+// as ICU does.
+size_t NextCharacter(std::string_view text, size_t offset);
+
 // Fills the holes {0}, {1}, ... of a wording with the given texts.
 std::string FillWording(std::string_view wording, std::initializer_list<std::string_view> args);
 
