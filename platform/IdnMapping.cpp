@@ -14,11 +14,11 @@ namespace {
 const UIDNA* Mapping() {
   static const UIDNA* mapping = [] {
     UErrorCode status = U_ZERO_ERROR;
-    const UIDNA* created =
-        uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI |
-                            UIDNA_CHECK_CONTEXTJ,
-                        &status);
-    if (U_FAILURE(status)) throw InvalidOperationException(std::string("IDN mapping unavailable: ") + u_errorName(status));
+    const UIDNA* created = uidna_openUTS46(
+        UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+        &status);
+    if (U_FAILURE(status))
+      throw InvalidOperationException(std::string("IDN mapping unavailable: ") + u_errorName(status));
     return created;
   }();
   return mapping;
@@ -33,8 +33,8 @@ std::string Run(Convert convert, std::string_view name, const char* paramName) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     UErrorCode status = U_ZERO_ERROR;
-    int32_t needed = convert(Mapping(), name.data(), length, out.data(), static_cast<int32_t>(out.size()), &info,
-                             &status);
+    int32_t needed =
+        convert(Mapping(), name.data(), length, out.data(), static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
       out.resize(static_cast<size_t>(needed));
       continue;

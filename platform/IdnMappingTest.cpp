@@ -18,7 +18,7 @@ TEST(IdnMapping, ConvertsBothWays) {
     const char* ascii;
   } cases[] = {
       {"bücher.example", "xn--bcher-kva.example"},
-      {"faß.de", "xn--fa-hia.de"},  // non-transitional: ß stays
+      {"faß.de", "xn--fa-hia.de"},                     // non-transitional: ß stays
       {"my_host.example.com", "my_host.example.com"},  // no STD3 rules
       {"例え.テスト", "xn--r8jz45g.xn--zckzah"},
   };

@@ -198,12 +198,24 @@ void AppendReplacement(std::string& out, const std::vector<RegexSyntax::Replacem
   const std::string_view input = searcher.Input();
   for (const auto& piece : pieces) {
     switch (piece.kind) {
-      case Kind::Literal: out.append(piece.text); break;
-      case Kind::Group: out.append(searcher.GroupText(piece.group)); break;
-      case Kind::LeftPortion: out.append(input.substr(0, searcher.Start())); break;
-      case Kind::RightPortion: out.append(input.substr(searcher.End())); break;
-      case Kind::LastGroup: out.append(searcher.GroupText(groupCount - 1)); break;
-      case Kind::WholeInput: out.append(input); break;
+      case Kind::Literal:
+        out.append(piece.text);
+        break;
+      case Kind::Group:
+        out.append(searcher.GroupText(piece.group));
+        break;
+      case Kind::LeftPortion:
+        out.append(input.substr(0, searcher.Start()));
+        break;
+      case Kind::RightPortion:
+        out.append(input.substr(searcher.End()));
+        break;
+      case Kind::LastGroup:
+        out.append(searcher.GroupText(groupCount - 1));
+        break;
+      case Kind::WholeInput:
+        out.append(input);
+        break;
     }
   }
 }
@@ -233,9 +245,8 @@ Group GroupCollection::operator[](std::string_view name) const {
   return Group();
 }
 
-Platform::Match MatchFactory::Make(const Searcher& searcher,
-                                                const std::shared_ptr<const std::string>& input,
-                                                const std::shared_ptr<const Program>& program) {
+Platform::Match MatchFactory::Make(const Searcher& searcher, const std::shared_ptr<const std::string>& input,
+                                   const std::shared_ptr<const Program>& program) {
   Platform::Match match;
   const size_t count = program->groups.icuGroups.size();
   match.groups_.program_ = program;
@@ -301,8 +312,7 @@ std::vector<Platform::Match> Regex::Matches(std::string_view input, size_t start
   std::vector<Platform::Match> matches;
   std::shared_ptr<const std::string> shared;
   Searcher searcher(*program_, input);
-  for (size_t start = startat; start != std::string_view::npos && searcher.Find(start);
-       start = searcher.NextStart()) {
+  for (size_t start = startat; start != std::string_view::npos && searcher.Find(start); start = searcher.NextStart()) {
     if (!shared) shared = std::make_shared<const std::string>(input);
     matches.push_back(searcher.MakeMatch(shared, program_));
   }

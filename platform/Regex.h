@@ -49,7 +49,7 @@ constexpr bool HasFlag(RegexOptions options, RegexOptions flag) {
 namespace RegexSyntax {
 struct Program;
 struct MatchFactory;
-}
+}  // namespace RegexSyntax
 
 // One capture: whether the group took part in the match, and where. A group keeps the input it was
 // found in alive, so it may outlive the Match and the input passed to the search.
@@ -106,9 +106,10 @@ class Match : public Group {
 
 class Regex {
  public:
-  // The default time limit, in ICU match-engine steps: about two seconds of matching on the
-  // reference machine (see platform/README.md for the measured rate).
-  static constexpr int32_t DefaultTimeLimit = 12000;
+  // The default time limit, in ICU match-engine steps (ICU's unit for RegexMatcher::setTimeLimit):
+  // about two seconds of matching at the 6,400 steps per second measured on the reference machine
+  // (bench/RegexBench.cpp, BM_MatchStepsPerSecond; see platform/README.md).
+  static constexpr int32_t DefaultTimeLimit = 13000;
 
   using MatchEvaluator = std::function<std::string(const Platform::Match&)>;
 

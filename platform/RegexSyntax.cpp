@@ -14,9 +14,7 @@ namespace Platform::RegexSyntax {
 namespace {
 
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsAsciiAlnum(unsigned char c) {
-  return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiAlnum(unsigned char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsHexDigit(unsigned char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 // Characters of group names: ASCII letters, digits and "_", and every non-ASCII character (the
 // original engine takes Unicode word characters; this engine needs no narrower rule because names
@@ -83,9 +81,7 @@ class Translator {
   }
 
   // Copies one character (a whole UTF-8 sequence, or one stray byte).
-  void CopyCharacter() {
-    Copy(NextCharacter(pattern_, pos_) - pos_);
-  }
+  void CopyCharacter() { Copy(NextCharacter(pattern_, pos_) - pos_); }
 
   void Walk() {
     while (pos_ < pattern_.size()) {
@@ -126,15 +122,30 @@ class Translator {
         Emit(inClass ? "\\x08" : "\\b", start);
         pos_ += 2;
         return;
-      case 'B': case 'A': case 'z': case 'Z': case 'G':
+      case 'B':
+      case 'A':
+      case 'z':
+      case 'Z':
+      case 'G':
         if (inClass) UnrecognizedEscape(start);
         Copy(2);
         return;
-      case 'w': case 'W': case 's': case 'S': case 'd': case 'D':
-      case 'a': case 'e': case 'f': case 'n': case 'r': case 't':
+      case 'w':
+      case 'W':
+      case 's':
+      case 'S':
+      case 'd':
+      case 'D':
+      case 'a':
+      case 'e':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
         Copy(2);
         return;
-      case 'p': case 'P': {
+      case 'p':
+      case 'P': {
         size_t close = pattern_.find('}', pos_ + 2);
         if (At(pos_ + 2) != '{' || close == std::string_view::npos || close == pos_ + 3) {
           Fail(std::min(pos_ + 3, pattern_.size()), Wordings::RegexIncompleteProperty);
@@ -151,8 +162,8 @@ class Translator {
         Copy(6);
         return;
       case 'c':
-        if (!IsAsciiAlnum(At(pos_ + 2)) && std::string_view("@[\\]^_").find(static_cast<char>(At(pos_ + 2))) ==
-                                               std::string_view::npos) {
+        if (!IsAsciiAlnum(At(pos_ + 2)) &&
+            std::string_view("@[\\]^_").find(static_cast<char>(At(pos_ + 2))) == std::string_view::npos) {
           Fail(std::min(pos_ + 2, pattern_.size()), Wordings::RegexMissingControl);
         }
         Copy(3);
@@ -291,7 +302,7 @@ class Translator {
   void OpenParenthesis() {
     const size_t start = pos_;
     if (At(pos_ + 1) != '?') {
-      AddCapture({}, start);
+      AddCapture({});
       Copy(1);
       return;
     }
@@ -311,15 +322,23 @@ class Translator {
       if (end == pos_ + 3 || At(end) != static_cast<unsigned char>(close)) Fail(end, Wordings::RegexInvalidGroupName);
       std::string_view name = pattern_.substr(pos_ + 3, end - pos_ - 3);
       if (IsAsciiDigit(static_cast<unsigned char>(name[0]))) Fail(end, Wordings::RegexUnsupportedNumberedName);
-      AddCapture(name, start);
+      AddCapture(name);
       Emit("(", start);
       pos_ = end + 1;
       return;
     }
+    // Inline options "(?imsx-imsx)" and "(?imsx-imsx:...)": free-spacing mode would let ICU skip
+    // text (comments after "#") that the group count above has read, so it is refused.
+    size_t end = pos_ + 2;
+    while (std::string_view("imsxn-").find(static_cast<char>(At(end))) != std::string_view::npos && At(end) != 0) ++end;
+    if ((At(end) == ')' || At(end) == ':') &&
+        pattern_.substr(pos_ + 2, end - pos_ - 2).find('x') != std::string_view::npos) {
+      Fail(end, Wordings::RegexUnsupportedFreeSpacing);
+    }
     Copy(2);  // "(?:", "(?=", "(?!", "(?<=", "(?<!", "(?>", inline options: ICU reads them alike
   }
 
-  void AddCapture(std::string_view name, size_t /*start*/) {
+  void AddCapture(std::string_view name) {
     if (!emit_) captures_.push_back(Capture{std::string(name)});
   }
 
@@ -402,9 +421,9 @@ std::string FillWording(std::string_view wording, std::initializer_list<std::str
 }
 
 void ThrowInvalidPattern(std::string_view pattern, size_t byteOffset, std::string_view reason) {
-  throw ArgumentException(FillWording(Wordings::RegexInvalidPattern,
-                                      {pattern, std::to_string(Utf16Offset(pattern, byteOffset)), reason}),
-                          "pattern");
+  throw ArgumentException(
+      FillWording(Wordings::RegexInvalidPattern, {pattern, std::to_string(Utf16Offset(pattern, byteOffset)), reason}),
+      "pattern");
 }
 
 Translation Translate(std::string_view pattern) { return Translator(pattern).Run(); }
@@ -457,13 +476,32 @@ std::vector<ReplacementPiece> ParseReplacement(std::string_view replacement, con
       }
     } else if (!angled) {
       switch (at(i)) {
-        case '$': literal("$"); ++i; continue;
-        case '&': add(ReplacementPiece::Kind::Group, 0); ++i; continue;
-        case '`': add(ReplacementPiece::Kind::LeftPortion); ++i; continue;
-        case '\'': add(ReplacementPiece::Kind::RightPortion); ++i; continue;
-        case '+': add(ReplacementPiece::Kind::LastGroup); ++i; continue;
-        case '_': add(ReplacementPiece::Kind::WholeInput); ++i; continue;
-        default: break;
+        case '$':
+          literal("$");
+          ++i;
+          continue;
+        case '&':
+          add(ReplacementPiece::Kind::Group, 0);
+          ++i;
+          continue;
+        case '`':
+          add(ReplacementPiece::Kind::LeftPortion);
+          ++i;
+          continue;
+        case '\'':
+          add(ReplacementPiece::Kind::RightPortion);
+          ++i;
+          continue;
+        case '+':
+          add(ReplacementPiece::Kind::LastGroup);
+          ++i;
+          continue;
+        case '_':
+          add(ReplacementPiece::Kind::WholeInput);
+          ++i;
+          continue;
+        default:
+          break;
       }
     }
     literal("$");

@@ -12,7 +12,8 @@
 //   punctuation inside a class (ICU reads "[" there as a nested set and "&&" as intersection);
 // - "(?#...)" comments are dropped.
 // Constructs ICU would read differently and that the Regex does not support (conditionals,
-// balancing groups, class subtraction, numbered names, back references to a repeated name) are
+// balancing groups, class subtraction, numbered names, back references to a repeated name, the
+// inline free-spacing option) are
 // rejected with ArgumentException, as is every escape the original engine rejects.
 #pragma once
 

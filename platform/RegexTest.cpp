@@ -22,7 +22,8 @@ using ::testing::HasSubstr;
 constexpr const char* kAddressInText = "[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}";
 constexpr const char* kEmailAddress =
     "(?:[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*|\"(?:[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f\\x21"
-    "\\x23-\\x5b\\x5d-\\x7f]|\\\\[\\x01-\\x09\\x0b\\x0c\\x0e-\\x7f])*\")@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+[a-z0-9]"
+    "\\x23-\\x5b\\x5d-\\x7f]|\\\\[\\x01-\\x09\\x0b\\x0c\\x0e-\\x7f])*\")@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+[a-"
+    "z0-9]"
     "(?:[a-z0-9-]*[a-z0-9])?|\\[(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(?:25[0-5]|2[0-4][0-9]|[01]?[0-9]"
     "[0-9]?|[a-z0-9-]*[a-z0-9]:(?:[\\x01-\\x08\\x0b\\x0c\\x0e-\\x1f\\x21-\\x5a\\x53-\\x7f]|\\\\[\\x01-\\x09\\x0b\\x0c"
     "\\x0e-\\x7f])+)\\])";
@@ -128,8 +129,7 @@ TEST(Regex, HeaderAndDatePatterns) {
             "attachment; filename=a.txt");
 
   const Regex asctime(kAsctimeDate);
-  EXPECT_THAT(asctime.GetGroupNames(),
-              ElementsAre("0", "1", "weekDay", "month", "day", "time", "year", "timeZone"));
+  EXPECT_THAT(asctime.GetGroupNames(), ElementsAre("0", "1", "weekDay", "month", "day", "time", "year", "timeZone"));
   Match date = asctime.Match("Fri Mar  1 10:00:00 2019 (CET)");
   ASSERT_TRUE(date.Success());
   EXPECT_EQ(date.Groups()[1].Value(), ":00");
@@ -179,16 +179,11 @@ TEST(Regex, LineEndsAreLineFeedsOnly) {
     const char* input;
     bool matches;
   } cases[] = {
-      {"a.b", RegexOptions::None, "a\rb", true},
-      {"a.b", RegexOptions::None, "a\nb", false},
-      {"a.b", RegexOptions::Singleline, "a\nb", true},
-      {"a$", RegexOptions::None, "a\n", true},
-      {"a$", RegexOptions::None, "a\r\n", false},
-      {"a\\r$", RegexOptions::None, "a\r\n", true},
-      {"a$", RegexOptions::None, "a\nb", false},
-      {"a$", RegexOptions::Multiline, "a\nb", true},
-      {"a$", RegexOptions::Multiline, "a\rb", false},
-      {"^b", RegexOptions::Multiline, "a\nb", true},
+      {"a.b", RegexOptions::None, "a\rb", true},       {"a.b", RegexOptions::None, "a\nb", false},
+      {"a.b", RegexOptions::Singleline, "a\nb", true}, {"a$", RegexOptions::None, "a\n", true},
+      {"a$", RegexOptions::None, "a\r\n", false},      {"a\\r$", RegexOptions::None, "a\r\n", true},
+      {"a$", RegexOptions::None, "a\nb", false},       {"a$", RegexOptions::Multiline, "a\nb", true},
+      {"a$", RegexOptions::Multiline, "a\rb", false},  {"^b", RegexOptions::Multiline, "a\nb", true},
       {"^b", RegexOptions::Multiline, "a\rb", false},
   };
   for (const Case& c : cases) {
@@ -202,8 +197,16 @@ TEST(Regex, EscapesKeepTheOriginalMeaning) {
   // \v is U+000B alone, also inside a class; \s covers it, NEL and Unicode spaces.
   EXPECT_TRUE(Regex("\\v").IsMatch("\x0B"));
   EXPECT_FALSE(Regex("\\v").IsMatch("\n\r\f"));
-  EXPECT_EQ(Regex("[^\\r\\n\\t\\f\\v]+").Match("ab\x0B" "cd").Value(), "ab");
-  EXPECT_EQ(Regex("[^\\r\\n\\t\\f\\v]+").Match("\x0B" "ab\x0B").Value(), "ab");
+  EXPECT_EQ(Regex("[^\\r\\n\\t\\f\\v]+")
+                .Match("ab\x0B"
+                       "cd")
+                .Value(),
+            "ab");
+  EXPECT_EQ(Regex("[^\\r\\n\\t\\f\\v]+")
+                .Match("\x0B"
+                       "ab\x0B")
+                .Value(),
+            "ab");
   EXPECT_EQ(Regex("\\s+").Match("a \t\x0B\xC2\x85\xE3\x80\x80z").Length(), 8u);
   EXPECT_EQ(Regex("\\d+").Match("x٣٤").Value(), "٣٤");
   EXPECT_EQ(Regex("\\w+").Match("-Ünïcode_1-").Value(), "Ünïcode_1");
@@ -287,6 +290,8 @@ TEST(Regex, InvalidPatternsNameErrorAndOffset) {
        "Invalid pattern '(?<n>a)(?<n>b)\\k<n>' at offset 19. A back reference to a group name used more than "
        "once is not supported."},
       {"a\\", "Invalid pattern 'a\\' at offset 2. Illegal \\ at end of pattern."},
+      {"(?ix) a # (b)",
+       "Invalid pattern '(?ix) a # (b)' at offset 4. The inline option x (free spacing) is not supported."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -17,10 +17,22 @@ constexpr size_t npos = std::string::npos;
 bool IsAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsHex(unsigned char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsUnreservedAscii(unsigned char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsUnreservedAscii(unsigned char c) {
+  return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 bool IsSubDelim(unsigned char c) {
   switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
       return true;
     default:
       return false;
@@ -121,8 +133,7 @@ bool IsIPv6(std::string_view text) {
   int before = 0;
   int after = 0;
   if (gap == npos) return count(text, true, before) && before == 8;
-  return count(text.substr(0, gap), false, before) && count(text.substr(gap + 2), true, after) &&
-         before + after <= 7;
+  return count(text.substr(0, gap), false, before) && count(text.substr(gap + 2), true, after) && before + after <= 7;
 }
 
 bool IsIPvFuture(std::string_view text) {
@@ -145,9 +156,7 @@ bool IsIPvFuture(std::string_view text) {
 
 std::string NormalizePercent(std::string_view text, bool lowerCase) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  auto hexValue = [](char c) {
-    return IsDigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
-  };
+  auto hexValue = [](char c) { return IsDigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10; };
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -206,8 +215,15 @@ std::string RemoveDotSegments(std::string_view input) {
 
 std::string_view DefaultPort(std::string_view lowerScheme) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kPorts = {{
-      {"http", "80"}, {"https", "443"}, {"ws", "80"}, {"wss", "443"}, {"ftp", "21"},
-      {"gopher", "70"}, {"nntp", "119"}, {"telnet", "23"}, {"ldap", "389"},
+      {"http", "80"},
+      {"https", "443"},
+      {"ws", "80"},
+      {"wss", "443"},
+      {"ftp", "21"},
+      {"gopher", "70"},
+      {"nntp", "119"},
+      {"telnet", "23"},
+      {"ldap", "389"},
   }};
   for (const auto& [scheme, port] : kPorts) {
     if (scheme == lowerScheme) return port;
@@ -228,8 +244,8 @@ std::optional<Uri> Uri::Parse(std::string_view text, bool absolute) {
   size_t pos = 0;
   const size_t colon = t.find(':');
   const size_t firstDelimiter = t.find_first_of("/?#");
-  const bool hasScheme = colon != npos && (firstDelimiter == npos || colon < firstDelimiter) &&
-                         IsScheme(t.substr(0, colon));
+  const bool hasScheme =
+      colon != npos && (firstDelimiter == npos || colon < firstDelimiter) && IsScheme(t.substr(0, colon));
   if (absolute) {
     if (!hasScheme) return std::nullopt;
     uri.schemeEnd_ = colon;
@@ -304,9 +320,12 @@ std::optional<Uri> Uri::Parse(std::string_view text, bool absolute) {
   key = scheme + ":";
   if (uri.authorityStart_ != npos) {
     key += "//";
-    if (uri.hostStart_ > uri.authorityStart_) key += NormalizePercent(t.substr(uri.authorityStart_, uri.hostStart_ - uri.authorityStart_), false);
+    if (uri.hostStart_ > uri.authorityStart_)
+      key += NormalizePercent(t.substr(uri.authorityStart_, uri.hostStart_ - uri.authorityStart_), false);
     key += NormalizePercent(uri.Host(), true);
-    std::string_view port = uri.hostEnd_ < uri.authorityEnd_ ? t.substr(uri.hostEnd_ + 1, uri.authorityEnd_ - uri.hostEnd_ - 1) : std::string_view();
+    std::string_view port = uri.hostEnd_ < uri.authorityEnd_
+                                ? t.substr(uri.hostEnd_ + 1, uri.authorityEnd_ - uri.hostEnd_ - 1)
+                                : std::string_view();
     while (port.size() > 1 && port[0] == '0') port.remove_prefix(1);
     if (!port.empty() && port != DefaultPort(scheme)) {
       key += ":";
@@ -314,7 +333,8 @@ std::optional<Uri> Uri::Parse(std::string_view text, bool absolute) {
     }
   }
   std::string normalizedPath = NormalizePercent(path, false);
-  if (uri.authorityStart_ != npos || normalizedPath.starts_with("/")) normalizedPath = RemoveDotSegments(normalizedPath);
+  if (uri.authorityStart_ != npos || normalizedPath.starts_with("/"))
+    normalizedPath = RemoveDotSegments(normalizedPath);
   if (uri.authorityStart_ != npos && normalizedPath.empty()) normalizedPath = "/";
   key += normalizedPath;
   if (uri.queryStart_ != npos) key += NormalizePercent(uri.Query(), false);
@@ -369,7 +389,8 @@ std::string_view Uri::AbsolutePath() const {
 std::string_view Uri::Query() const {
   RequireAbsolute();
   if (queryStart_ == npos) return {};
-  return std::string_view(text_).substr(queryStart_, (fragmentStart_ == npos ? text_.size() : fragmentStart_) - queryStart_);
+  return std::string_view(text_).substr(queryStart_,
+                                        (fragmentStart_ == npos ? text_.size() : fragmentStart_) - queryStart_);
 }
 
 std::string_view Uri::Fragment() const {
@@ -389,7 +410,8 @@ std::optional<Uri> Uri::Resolve(const Uri& baseUri, const Uri& reference) {
   auto slice = [](std::string_view text, size_t start, size_t end) { return text.substr(start, end - start); };
   auto queryOf = [](const Uri& uri, std::string_view text) -> std::optional<std::string_view> {
     if (uri.queryStart_ == npos) return std::nullopt;
-    return text.substr(uri.queryStart_, (uri.fragmentStart_ == npos ? text.size() : uri.fragmentStart_) - uri.queryStart_);
+    return text.substr(uri.queryStart_,
+                       (uri.fragmentStart_ == npos ? text.size() : uri.fragmentStart_) - uri.queryStart_);
   };
   auto authorityOf = [](const Uri& uri, std::string_view text) -> std::optional<std::string_view> {
     if (uri.authorityStart_ == npos) return std::nullopt;

@@ -58,9 +58,7 @@ class Uri {
   // to case, percent-escapes of unreserved characters and the case of hex digits are normalised, dot
   // segments are removed, a scheme's default port equals no port, and the fragment is ignored.
   // Relative references are equal when their texts are; an absolute one never equals a relative one.
-  bool operator==(const Uri& other) const noexcept {
-    return absolute_ == other.absolute_ && key_ == other.key_;
-  }
+  bool operator==(const Uri& other) const noexcept { return absolute_ == other.absolute_ && key_ == other.key_; }
   size_t Hash() const noexcept;
 
  private:
@@ -72,16 +70,16 @@ class Uri {
   std::string text_;
   bool absolute_ = false;
   // Offsets into text_ of the components; npos marks one that is absent.
-  size_t schemeEnd_ = std::string::npos;     // the ":" after the scheme
+  size_t schemeEnd_ = std::string::npos;  // the ":" after the scheme
   size_t authorityStart_ = std::string::npos;
   size_t authorityEnd_ = std::string::npos;
   size_t hostStart_ = 0;
   size_t hostEnd_ = 0;
   size_t pathStart_ = 0;
   size_t pathEnd_ = 0;
-  size_t queryStart_ = std::string::npos;    // at "?"
-  size_t fragmentStart_ = std::string::npos; // at "#"
-  std::string key_;  // the normalised form that equality compares
+  size_t queryStart_ = std::string::npos;     // at "?"
+  size_t fragmentStart_ = std::string::npos;  // at "#"
+  std::string key_;                           // the normalised form that equality compares
 };
 
 }  // namespace Platform

@@ -41,6 +41,7 @@ inline constexpr const char* RegexUnsupportedConditional = "Conditional groups a
 inline constexpr const char* RegexUnsupportedBalancing = "Balancing groups are not supported.";
 inline constexpr const char* RegexUnsupportedSubtraction = "Character class subtraction is not supported.";
 inline constexpr const char* RegexUnsupportedNumberedName = "Group names made of digits are not supported.";
+inline constexpr const char* RegexUnsupportedFreeSpacing = "The inline option x (free spacing) is not supported.";
 inline constexpr const char* RegexUnsupportedRepeatedNameReference =
     "A back reference to a group name used more than once is not supported.";
 inline constexpr const char* RegexStopped =
