@@ -62,5 +62,35 @@ inline constexpr const char* GuidDashes = "Dashes are in the wrong position for 
 inline constexpr const char* GuidInvalidChar = "Guid string should only contain hexadecimal characters.";
 inline constexpr const char* GuidBadFormatSpecifier =
     "Format string can be only \"D\", \"d\", \"N\", \"n\", \"P\", \"p\", \"B\", \"b\", \"X\" or \"x\".";
+// Regular expressions: {0} the pattern, {1} the offset in UTF-16 units, {2} the reason.
+inline constexpr const char* RegexInvalidPattern = "Invalid pattern '{0}' at offset {1}. {2}";
+inline constexpr const char* RegexIllegalEndEscape = "Illegal \\ at end of pattern.";
+inline constexpr const char* RegexUnrecognizedEscape = "Unrecognized escape sequence \\{0}.";
+inline constexpr const char* RegexInsufficientHex = "Insufficient hex digits.";
+inline constexpr const char* RegexMissingControl = "Missing control character.";
+inline constexpr const char* RegexIncompleteProperty = "Incomplete \\p{X} character escape.";
+inline constexpr const char* RegexUndefinedGroupNumber = "Reference to undefined group number {0}.";
+inline constexpr const char* RegexUndefinedGroupName = "Reference to undefined group name '{0}'.";
+inline constexpr const char* RegexMalformedNamedReference = "Malformed \\k<...> named back reference.";
+inline constexpr const char* RegexUnterminatedSet = "Unterminated [] set.";
+inline constexpr const char* RegexUnterminatedComment = "Unterminated (?#...) comment.";
+inline constexpr const char* RegexInvalidGroupName = "Invalid group name: Group names must begin with a word character.";
+inline constexpr const char* RegexUnsupportedConditional = "Conditional groups are not supported.";
+inline constexpr const char* RegexUnsupportedBalancing = "Balancing groups are not supported.";
+inline constexpr const char* RegexUnsupportedSubtraction = "Character class subtraction is not supported.";
+inline constexpr const char* RegexUnsupportedNumberedName = "Group names made of digits are not supported.";
+inline constexpr const char* RegexUnsupportedFreeSpacing = "The inline option x (free spacing) is not supported.";
+inline constexpr const char* RegexUnsupportedRepeatedNameReference =
+    "A back reference to a group name used more than once is not supported.";
+inline constexpr const char* RegexStopped =
+    "Regex: search for \"{0}\" from byte {1} stopped ({2}, limit {3} steps); no further match is reported.";
+
+// IDN and URI.
+inline constexpr const char* IdnIllegalName = "Decoded string is not a valid IDN name.";
+inline constexpr const char* UriRelativeOperation = "This operation is not supported for a relative URI.";
+inline constexpr const char* UriFormatUndetermined = "Invalid URI: The format of the URI could not be determined.";
+inline constexpr const char* UriRelativeGivenAbsolute =
+    "A relative URI cannot be created because the 'uriString' parameter represents an absolute URI.";
+inline constexpr const char* UriCannotResolve = "Invalid URI: The resolved URI is not well formed.";
 
 }  // namespace Platform::Wordings
