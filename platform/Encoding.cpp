@@ -252,8 +252,7 @@ size_t Encoding::GetCharCount(ByteSpan bytes) const {
 }
 
 std::string Encoding::GetString(ByteSpan bytes) const {
-  std::string text;
-  text.reserve(bytes.size());
+  std::string text;  // backends size it: a blind reserve can double it past what it needs
   EncodingInternal::DecodeSink sink(*decoderFallback_, &text);
   backend_->DecodeAll(bytes, sink);
   return text;

@@ -55,9 +55,26 @@ bool DecodesAsciiToItself(const SingleByteTable& table) {
   return true;
 }
 
+// The decoding table in the form the hot loop wants: each byte's UTF-8 (at most four bytes, one
+// code point) packed into a word; length 0 sends the byte to the general path (invalid bytes and
+// decode-only entries of several code points).
+struct PackedDecodeTable {
+  explicit PackedDecodeTable(const SingleByteTable& table) {
+    for (int b = 0; b < 256; ++b) {
+      const auto& entry = table.decode[b];
+      if (entry.length == 0 || entry.length > 4) continue;
+      std::memcpy(&utf8[b], table.text.data() + entry.offset, entry.length);
+      length[b] = entry.length;
+    }
+  }
+  std::array<uint32_t, 256> utf8{};
+  std::array<uint8_t, 256> length{};
+};
+
 class SingleByteDecoderCore final : public DecoderCore {
  public:
-  explicit SingleByteDecoderCore(const SingleByteTable& table) : table_(table) {}
+  SingleByteDecoderCore(const SingleByteTable& table, const PackedDecodeTable& packed, bool asciiIdentity)
+      : table_(table), packed_(packed), asciiIdentity_(asciiIdentity) {}
 
   void Decode(ByteSpan bytes, bool, DecodeSink& sink) override {
     const uint8_t* p = bytes.data();
@@ -79,29 +96,51 @@ class SingleByteDecoderCore final : public DecoderCore {
     constexpr size_t kChunk = 4096;
     char buffer[kChunk + 64];
     size_t used = 0;
-    const char* text = table_.text.data();
-    for (size_t i = 0; i < n; ++i) {
-      const auto& entry = decode[p[i]];
-      if (entry.length == 0) {
-        sink.Append(buffer, used);
-        used = 0;
-        sink.Invalid(ByteSpan(p + i, 1), static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      std::memcpy(buffer + used, text + entry.offset, entry.length);
-      used += entry.length;
+    size_t i = 0;
+    while (i < n) {
       if (used >= kChunk) {
         sink.Append(buffer, used);
         used = 0;
       }
+      if (asciiIdentity_ && i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          std::memcpy(buffer + used, &word, 8);
+          used += 8;
+          i += 8;
+          continue;
+        }
+      }
+      const uint8_t b = p[i];
+      if (const uint8_t length = packed_.length[b]; length != 0) {
+        std::memcpy(buffer + used, &packed_.utf8[b], 4);
+        used += length;
+        ++i;
+        continue;
+      }
+      const auto& entry = decode[b];
+      if (entry.length == 0) {
+        sink.Append(buffer, used);
+        used = 0;
+        sink.Invalid(ByteSpan(p + i, 1), static_cast<std::ptrdiff_t>(i));
+      } else {
+        std::memcpy(buffer + used, table_.text.data() + entry.offset, entry.length);
+        used += entry.length;
+      }
+      ++i;
     }
     sink.Append(buffer, used);
   }
   void Reset() override {}
-  std::unique_ptr<DecoderCore> Clone() const override { return std::make_unique<SingleByteDecoderCore>(table_); }
+  std::unique_ptr<DecoderCore> Clone() const override {
+    return std::make_unique<SingleByteDecoderCore>(table_, packed_, asciiIdentity_);
+  }
 
  private:
   const SingleByteTable& table_;
+  const PackedDecodeTable& packed_;
+  bool asciiIdentity_;
 };
 
 class SingleByteEncoderCore final : public EncoderCore {
@@ -157,12 +196,39 @@ class SingleByteEncoderCore final : public EncoderCore {
 class SingleByteBackend final : public Backend {
  public:
   explicit SingleByteBackend(SingleByteTable table)
-      : table_(std::move(table)), asciiIdentity_(DecodesAsciiToItself(table_)) {
+      : table_(std::move(table)), packed_(table_), asciiIdentity_(DecodesAsciiToItself(table_)) {
     for (const auto& entry : table_.decode) maxUnits_ = std::max<int64_t>(maxUnits_, entry.utf16Length);
   }
-  std::unique_ptr<DecoderCore> NewDecoder() const override { return std::make_unique<SingleByteDecoderCore>(table_); }
+  std::unique_ptr<DecoderCore> NewDecoder() const override {
+    return std::make_unique<SingleByteDecoderCore>(table_, packed_, asciiIdentity_);
+  }
   std::unique_ptr<EncoderCore> NewEncoder() const override {
     return std::make_unique<SingleByteEncoderCore>(table_, asciiIdentity_);
+  }
+  // One-shot decoding sizes the text exactly first, then writes it in place.
+  void DecodeAll(ByteSpan bytes, DecodeSink& sink) const override {
+    if (sink.Counting()) {
+      NewDecoder()->Decode(bytes, true, sink);
+      return;
+    }
+    size_t total = 0;
+    for (uint8_t b : bytes) {
+      const uint8_t length = packed_.length[b];
+      if (length == 0) {  // invalid or several code points: the general path
+        NewDecoder()->Decode(bytes, true, sink);
+        return;
+      }
+      total += length;
+    }
+    std::string& out = *sink.Output();
+    const size_t start = out.size();
+    out.resize(start + total + 4);  // room for the last four-byte store
+    char* target = out.data() + start;
+    for (uint8_t b : bytes) {
+      std::memcpy(target, &packed_.utf8[b], 4);
+      target += packed_.length[b];
+    }
+    out.resize(start + total);
   }
   bool IsSingleByte() const noexcept override { return true; }
   int64_t MaxByteCount(int64_t charCount) const noexcept override { return charCount + 1; }
@@ -170,6 +236,7 @@ class SingleByteBackend final : public Backend {
 
  private:
   SingleByteTable table_;
+  PackedDecodeTable packed_;
   bool asciiIdentity_;
   int64_t maxUnits_ = 1;
 };
