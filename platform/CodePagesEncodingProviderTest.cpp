@@ -43,7 +43,7 @@ TEST(CodePagesEncodingProvider, RegistrationMakesItsPagesReachable) {
     EXPECT_EQ(Encoding::GetEncoding("Windows-1252"), direct);
   }
   EXPECT_EQ(Encoding::GetEncoding("ks_c_5601-1987")->CodePage(), 949);
-  EXPECT_EQ(Encoding::GetEncoding(1252)->GetString(Platform::Bytes{0x80}), "€");
+  EXPECT_EQ(Encoding::GetEncoding(1252)->GetString({0x80}), "€");
 }
 
 TEST(CodePagesEncodingProvider, AnswersNullForWhatItDoesNotProvide) {

@@ -137,8 +137,6 @@ class Encoding {
   Encoding(const Encoding&) = delete;
   Encoding& operator=(const Encoding&) = delete;
 
-  const std::shared_ptr<const EncodingInternal::Backend>& Backend() const noexcept { return backend_; }
-
  private:
   int codePage_;
   std::string webName_;
