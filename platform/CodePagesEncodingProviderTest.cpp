@@ -146,8 +146,8 @@ TEST(CodePagesEncodingProvider, DetectorAndMimeNamesResolveAsDecided) {
       {"windows-1256", 1256}, {"viscii", 0}, {"windows-1258", 1258}, {"iso-8859-13", 28603},
       {"iso-8859-10", 0}, {"iso-8859-4", 28594}, {"x-mac-ce", 10029}, {"ibm852", 852}, {"iso-8859-16", 0},
       {"windows-1257", 1257},
-      // The MIME charset table's alias groups. Names the original platform already gives another
-      // page keep it ("unicode" is UTF-16, "ks_c_5601-1987" is 949, "gbk" is 936).
+      // The MIME charset table's alias groups. Names that already belong to another page keep it
+      // ("unicode" is UTF-16, "ks_c_5601-1987" is 949, "gbk" is 936).
       {"utf8", 65001}, {"unicode", 1200}, {"ansi_x3.4-1968", 20127}, {"ansi_x3.110-1983", 28591},
       {"latin1", 28591}, {"macintosh", 10000}, {"x-mac-icelandic", 10079}, {"ksc-5601-1987", 51949},
       {"ksc-5601_1987", 51949}, {"ksc-5601", 51949}, {"5601", 51949}, {"ks_c_5861-1992", 51949},

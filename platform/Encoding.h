@@ -1,9 +1,8 @@
 // File: platform/Encoding.h
 //
-// Text encodings by Windows code page and by name, in the manner of the original platform:
-// immutable Encoding objects handed out as std::shared_ptr<const Encoding>, with web names,
-// preambles, encoder and decoder fallbacks, and stateful Encoder/Decoder objects for data that
-// arrives in pieces. Text in and out is UTF-8; character counts are UTF-16 units.
+// Text encodings by Windows code page and by name: immutable Encoding objects handed out as
+// std::shared_ptr<const Encoding>, with web names, preambles, encoder and decoder fallbacks, and
+// stateful Encoder/Decoder objects for data that arrives in pieces. Text in and out is UTF-8; character counts are UTF-16 units.
 //
 // Code pages 65001 (UTF-8), 1200/1201 (UTF-16LE/BE), 12000/12001 (UTF-32LE/BE), 20127 (US-ASCII)
 // and 28591 (ISO-8859-1) are always there; code page 0 is the default encoding (UTF-8 without

@@ -15,7 +15,7 @@ constexpr BackendKind kIconv = BackendKind::Iconv;
 constexpr BackendKind kMac = BackendKind::Mac;
 constexpr BackendKind kNone = BackendKind::NotProvided;
 
-// Sorted by code page. Web names are the spellings of the original platform's list.
+// Sorted by code page. Web names are the Windows spellings.
 constexpr CodePageInfo kCodePages[] = {
     {37, "IBM037", kIcu, "ibm-37_P100-1995", nullptr, false},
     {437, "IBM437", kIcu, "ibm-437_P100-1995", nullptr, false},
@@ -165,7 +165,7 @@ constexpr CodePageInfo kCodePages[] = {
     {65001, "utf-8", BackendKind::Utf8, nullptr, nullptr, true},
 };
 
-// Names beyond the web names: the original platform's aliases, IANA names, and the names the
+// Names beyond the web names: the Windows aliases, IANA names, and the names the
 // charset detector and the MIME charset table use. Where a name is listed here, it wins over a
 // web name spelled the same ("EUC-JP" of 20932 and "iso-2022-jp" of 50222 resolve to 51932 and
 // 50220).
