@@ -92,5 +92,24 @@ inline constexpr const char* UriFormatUndetermined = "Invalid URI: The format of
 inline constexpr const char* UriRelativeGivenAbsolute =
     "A relative URI cannot be created because the 'uriString' parameter represents an absolute URI.";
 inline constexpr const char* UriCannotResolve = "Invalid URI: The resolved URI is not well formed.";
+// Text encodings ({0}, {1}: filled in by the raising code).
+inline constexpr const char* CodePageOutOfRange = "Valid values are between 0 and 65535, inclusive.";
+inline constexpr const char* CodePageNotSupported =
+    "No data is available for encoding {0}. For information on defining a custom encoding, see the documentation for the Encoding.RegisterProvider method.";
+inline constexpr const char* EncodingNameNotSupported =
+    "'{0}' is not a supported encoding name. For information on defining a custom encoding, see the documentation for the Encoding.RegisterProvider method.";
+inline constexpr const char* DecoderFallbackBytes =
+    "Unable to translate bytes {0} at index {1} from specified code page to Unicode.";
+inline constexpr const char* EncoderFallbackCharacter =
+    "Unable to translate Unicode character {0} at index {1} to specified code page.";
+inline constexpr const char* EncodingRecursiveFallback = "Recursive fallback not allowed for character {0}.";
+inline constexpr const char* EncodingInvalidReplacement = "String contains invalid Unicode code points.";
+inline constexpr const char* EncodingBufferTooSmall =
+    "The output byte buffer is too small to contain the encoded data, encoding codepage '{0}' and fallback '{1}'.";
+inline constexpr const char* GetByteCountOverflow =
+    "Too many characters. The resulting number of bytes is larger than what can be returned as an int.";
+inline constexpr const char* GetCharCountOverflow =
+    "Too many bytes. The resulting number of chars is larger than what can be returned as an int.";
+inline constexpr const char* EncodingConverterFailed = "The text converter failed: {0}.";
 
 }  // namespace Platform::Wordings
