@@ -111,5 +111,31 @@ inline constexpr const char* GetByteCountOverflow =
 inline constexpr const char* GetCharCountOverflow =
     "Too many bytes. The resulting number of chars is larger than what can be returned as an int.";
 inline constexpr const char* EncodingConverterFailed = "The text converter failed: {0}.";
+// Memory streams.
+inline constexpr const char* StreamLength = "Stream length must be non-negative and less than 2^31 - 1 - origin.";
+inline constexpr const char* MemoryStreamNotExpandable = "Memory stream is not expandable.";
+inline constexpr const char* MemoryStreamBufferHidden = "MemoryStream's internal buffer cannot be accessed.";
+
+// File streams. "{0}" stands for the full path, "{1}" for a second value.
+inline constexpr const char* EnumOutOfRange = "Enum value was out of legal range.";
+inline constexpr const char* EmptyPath = "Empty path name is not legal.";
+inline constexpr const char* NullCharInPath = "Null character in path.";
+inline constexpr const char* InvalidFileModeAndAccess = "Combining FileMode: {0} with FileAccess: {1} is invalid.";
+inline constexpr const char* InvalidAppendMode = "Append access can be requested only in write-only mode.";
+inline constexpr const char* FileNotFound = "Could not find file '{0}'.";
+inline constexpr const char* PathNotFound = "Could not find a part of the path '{0}'.";
+inline constexpr const char* AccessDenied = "Access to the path '{0}' is denied.";
+inline constexpr const char* FileExists = "The file '{0}' already exists.";
+inline constexpr const char* PathTooLong = "The path '{0}' is too long, or a component of the specified path is too long.";
+inline constexpr const char* SharingViolation =
+    "The process cannot access the file '{0}' because it is being used by another process.";
+inline constexpr const char* SeekAppendOverwrite =
+    "Unable seek backward to overwrite data that previously existed in a file opened in Append mode.";
+inline constexpr const char* SetLengthAppendTruncate =
+    "Unable to truncate data that previously existed in a file opened in Append mode.";
+
+// Readers and writers of primitive values.
+inline constexpr const char* StreamNotReadable = "Stream was not readable.";
+inline constexpr const char* StreamNotWritable = "Stream was not writable.";
 
 }  // namespace Platform::Wordings
