@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Bytes.h"
@@ -69,6 +70,16 @@ struct StreamContractProfile {
   bool gapsReadAsZero = true;
   StreamContractTexts texts;
   DisposedProfile disposed;
+  // For streams whose position cannot pass their length: what a Seek beyond the end raises (the
+  // position stays). Empty: seeking beyond the end is allowed and reads there give 0.
+  std::optional<ExpectedError> seekPastEnd;
+  // For streams that name the offset when it lies past the buffer's end: what the array forms
+  // raise then. Empty: texts.readPastEnd and texts.writePastEnd.
+  std::optional<ExpectedError> readOffsetPastEnd;
+  std::optional<ExpectedError> writeOffsetPastEnd;
+  // False for a stream that cannot write but may still move its own end (a window onto read-only
+  // data): SetLength is then not expected to be refused.
+  bool setLengthNeedsWrite = true;
 };
 
 // Distinct, recognisable bytes: pattern[i] = (i * 7 + 3) mod 251.
@@ -116,6 +127,8 @@ TYPED_TEST_SUITE_P(StreamContract);
 
 TYPED_TEST_P(StreamContract, ArrayFormsCheckTheirArguments) {
   const StreamContractTexts& texts = this->Texts();
+  const ExpectedError& readOffsetPastEnd = this->Profile().readOffsetPastEnd.value_or(texts.readPastEnd);
+  const ExpectedError& writeOffsetPastEnd = this->Profile().writeOffsetPastEnd.value_or(texts.writePastEnd);
   auto stream = this->OpenPattern();
   Platform::Bytes buffer(4, 0xEE);
   struct Case {
@@ -131,8 +144,8 @@ TYPED_TEST_P(StreamContract, ArrayFormsCheckTheirArguments) {
       {0, -1, texts.readNegativeCount, texts.writeNegativeCount},
       {0, 5, texts.readPastEnd, texts.writePastEnd},
       {2, 3, texts.readPastEnd, texts.writePastEnd},
-      {5, 0, texts.readPastEnd, texts.writePastEnd},         // offset past the buffer's end
-      {INT32_MAX, 1, texts.readPastEnd, texts.writePastEnd},  // would wrap in size_t arithmetic
+      {5, 0, readOffsetPastEnd, writeOffsetPastEnd},          // offset past the buffer's end
+      {INT32_MAX, 1, readOffsetPastEnd, writeOffsetPastEnd},  // would wrap in size_t arithmetic
       {1, INT32_MAX, texts.readPastEnd, texts.writePastEnd},
   };
   for (const Case& c : cases) {
@@ -175,10 +188,17 @@ TYPED_TEST_P(StreamContract, ReadsAtAndAfterTheEnd) {
   EXPECT_EQ(stream->ReadByte(), -1);
   EXPECT_EQ(stream->Read(all), 0);
 
-  EXPECT_EQ(stream->Seek(5, Platform::SeekOrigin::End), 15);
-  EXPECT_EQ(stream->Read(all), 0);
-  EXPECT_EQ(stream->ReadByte(), -1);
-  EXPECT_EQ(stream->Position(), 15);
+  if (const auto& refused = this->Profile().seekPastEnd) {
+    EXPECT_TRUE(Raises(*refused, [&] { stream->Seek(5, Platform::SeekOrigin::End); }));
+    EXPECT_TRUE(Raises(*refused, [&] { stream->SetPosition(11); }));
+    EXPECT_EQ(stream->Position(), 10);
+    EXPECT_EQ(stream->Read(all), 0);
+  } else {
+    EXPECT_EQ(stream->Seek(5, Platform::SeekOrigin::End), 15);
+    EXPECT_EQ(stream->Read(all), 0);
+    EXPECT_EQ(stream->ReadByte(), -1);
+    EXPECT_EQ(stream->Position(), 15);
+  }
   EXPECT_EQ(stream->Length(), 10);
 
   stream->SetPosition(3);
@@ -245,7 +265,9 @@ TYPED_TEST_P(StreamContract, WritesOverwriteAndExtendOrAreRefused) {
     EXPECT_TRUE(Raises(refused, [&] { stream->Write(middle); }));
     EXPECT_TRUE(Raises(refused, [&] { stream->Write(middle, 0, 3); }));
     EXPECT_TRUE(Raises(refused, [&] { stream->WriteByte(1); }));
-    EXPECT_TRUE(Raises(refused, [&] { stream->SetLength(3); }));
+    if (this->Profile().setLengthNeedsWrite) {
+      EXPECT_TRUE(Raises(refused, [&] { stream->SetLength(3); }));
+    }
     EXPECT_EQ(stream->Position(), 0);
     EXPECT_EQ(ContentOf(*stream), expected);
     return;
@@ -273,15 +295,17 @@ TYPED_TEST_P(StreamContract, GapsReadAsZeros) {
     GTEST_SKIP() << "the stream does not write or does not clear gaps";
   }
   auto stream = this->OpenPattern();
-  // A far write leaves zeros between the old end and the new bytes.
-  stream->SetPosition(15);
-  const uint8_t far[] = {0xD1, 0xD2};
-  stream->Write(far);
-  EXPECT_EQ(stream->Length(), 17);
   Platform::Bytes expected = ContractPattern(this->kSize);
-  expected.resize(15, 0);
-  expected.insert(expected.end(), {0xD1, 0xD2});
-  EXPECT_EQ(ContentOf(*stream), expected);
+  if (!this->Profile().seekPastEnd) {
+    // A far write leaves zeros between the old end and the new bytes.
+    stream->SetPosition(15);
+    const uint8_t far[] = {0xD1, 0xD2};
+    stream->Write(far);
+    EXPECT_EQ(stream->Length(), 17);
+    expected.resize(15, 0);
+    expected.insert(expected.end(), {0xD1, 0xD2});
+    EXPECT_EQ(ContentOf(*stream), expected);
+  }
 
   // Shrinking and growing again never brings the old bytes back.
   stream->SetLength(4);
