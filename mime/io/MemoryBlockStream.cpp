@@ -27,7 +27,9 @@ Utils::BufferPool& MemoryBlockStream::Pool() {
   return *pool;
 }
 
-MemoryBlockStream::MemoryBlockStream() { blocks_.push_back(Pool().Rent(true)); }
+// Blocks are rented without clearing: a block may still hold an earlier stream's bytes, but bytes
+// become readable only by being written or by SetLength growing the stream, which zeroes them.
+MemoryBlockStream::MemoryBlockStream() { blocks_.push_back(Pool().Rent(false)); }
 
 MemoryBlockStream::~MemoryBlockStream() { DisposeFromDestructor(); }
 
@@ -49,7 +51,17 @@ void MemoryBlockStream::SetPosition(int64_t value) { Seek(value, Platform::SeekO
 
 void MemoryBlockStream::AddBlocksUpTo(int64_t length) {
   while (static_cast<int64_t>(blocks_.size()) * BlockSize < length) {
-    blocks_.push_back(Pool().Rent(true));
+    blocks_.push_back(Pool().Rent(false));
+  }
+}
+
+void MemoryBlockStream::ZeroRange(int64_t from, int64_t to) {
+  while (from < to) {
+    const auto block = static_cast<size_t>(from / BlockSize);
+    const auto at = static_cast<size_t>(from % BlockSize);
+    const auto piece = static_cast<size_t>(std::min<int64_t>(to - from, static_cast<int64_t>(kBlock - at)));
+    std::memset(blocks_[block].data() + at, 0, piece);
+    from += static_cast<int64_t>(piece);
   }
 }
 
@@ -145,9 +157,9 @@ void MemoryBlockStream::SetLength(int64_t value) {
     throw Platform::ArgumentOutOfRangeException("value");
   }
   if (value > length_) {
-    // The blocks are rented cleared and everything past the length is kept zero, so the new bytes
-    // read as zeros.
+    // Whatever the blocks held past the old length, the new bytes read as zeros.
     AddBlocksUpTo(value);
+    ZeroRange(length_, value);
   } else if (value < length_) {
     while (static_cast<int64_t>(blocks_.size()) * BlockSize - value > BlockSize) {
       Pool().Return(std::move(blocks_.back()));

@@ -1,8 +1,9 @@
 // File: mime/io/MemoryBlockStream.h
 //
 // An in-memory stream made of 2048-byte blocks from one process-wide pool (at most 200 idle blocks
-// are kept), so large contents grow without copying and blocks are recycled. Blocks are rented
-// cleared: bytes past the length always read as zeros, never as an earlier stream's content.
+// are kept), so large contents grow without copying and blocks are recycled. No earlier stream's
+// content can ever be read: every byte that becomes readable without being written (SetLength
+// growing the stream) is zeroed. Blocks that a write fills are not cleared first.
 //
 // The position never passes the length: seeking beyond the end raises IOException. Lengths and
 // positions are limited to MaxLength = 2048 x 2147483647 bytes.
@@ -48,8 +49,9 @@ class MemoryBlockStream final : public Platform::Stream {
   void Write(std::span<const uint8_t> buffer, int32_t offset, int32_t count) override;
   // IOException for a target before 0, above MaxLength or beyond the length.
   int64_t Seek(int64_t offset, Platform::SeekOrigin origin) override;
-  // ArgumentOutOfRangeException ("value") outside 0..MaxLength. Shrinking returns whole blocks past
-  // the new end to the pool and zeroes the rest of the block that holds it.
+  // ArgumentOutOfRangeException ("value") outside 0..MaxLength. Growing adds blocks and zeroes the
+  // new bytes; shrinking returns whole blocks past the new end to the pool and zeroes the rest of
+  // the block that holds it.
   void SetLength(int64_t value) override;
   void Flush() override;
 
@@ -66,6 +68,7 @@ class MemoryBlockStream final : public Platform::Stream {
   int32_t ReadCore(std::span<uint8_t> buffer);
   void WriteCore(std::span<const uint8_t> buffer);
   void AddBlocksUpTo(int64_t length);
+  void ZeroRange(int64_t from, int64_t to);
 
   std::vector<Platform::Bytes> blocks_;
   int64_t position_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -83,19 +84,31 @@ TEST(MemoryBlockStream, ShrinkingReturnsBlocksAndZeroesTheTail) {
   EXPECT_EQ(Bytes(all.begin() + 100, all.end()), Bytes(1948, 0)) << "bytes 100-2047 were zeroed";
 }
 
-TEST(MemoryBlockStream, BlocksFromThePoolAreClearedForTheNextStream) {
+TEST(MemoryBlockStream, NoEarlierStreamsBytesEverShow) {
   // Fill blocks with 0xAA and give them back; a new stream grown with SetLength must read zeros
-  // wherever its blocks came from.
-  {
+  // wherever its blocks came from, also after a short write into its first block.
+  const auto dirty = [] {
     MemoryBlockStream old;
     old.Write(Bytes(MemoryBlockStream::BlockSize * 4, 0xAA));
     old.Dispose();
-  }
+  };
+  const int32_t size = MemoryBlockStream::BlockSize * 4;
+  dirty();
   MemoryBlockStream fresh;
-  fresh.SetLength(MemoryBlockStream::BlockSize * 4);
-  Bytes all(static_cast<size_t>(MemoryBlockStream::BlockSize * 4));
-  EXPECT_EQ(fresh.Read(all), MemoryBlockStream::BlockSize * 4);
+  fresh.SetLength(size);
+  Bytes all(static_cast<size_t>(size));
+  EXPECT_EQ(fresh.Read(all), size);
   EXPECT_EQ(all, Bytes(all.size(), 0));
+
+  dirty();
+  MemoryBlockStream written;
+  written.Write(Bytes(10, 0x11));
+  written.SetLength(size);
+  written.SetPosition(0);
+  EXPECT_EQ(written.Read(all), size);
+  Bytes expected(all.size(), 0);
+  std::fill(expected.begin(), expected.begin() + 10, uint8_t{0x11});
+  EXPECT_EQ(all, expected);
 }
 
 TEST(MemoryBlockStream, WritesAcrossBlockBoundariesReadBack) {

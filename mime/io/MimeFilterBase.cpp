@@ -1,5 +1,7 @@
 #include "mime/io/MimeFilterBase.h"
 
+#include <algorithm>
+
 #include "platform/Exception.h"
 
 namespace Missive::IO::Filters {
@@ -26,7 +28,10 @@ std::span<const uint8_t> IMimeFilter::Flush(std::span<const uint8_t> input, int3
 
 std::span<uint8_t> MimeFilterBase::EnsureOutputSize(size_t size, bool keep) {
   if (output_.size() < size) {
-    const size_t rounded = (size + 63) / 64 * 64;
+    // Half as much again, so outputs that vary from block to block (a newline filter behind an
+    // encoder) do not reallocate once the chain is warm.
+    const size_t wanted = std::max(size + size / 2, output_.size() + output_.size() / 2);
+    const size_t rounded = (wanted + 63) / 64 * 64;
     if (keep) {
       output_.resize(rounded);
     } else {

@@ -25,8 +25,9 @@ class MimeFilterBase : public IMimeFilter {
  protected:
   virtual std::span<const uint8_t> FilterCore(std::span<const uint8_t> input, bool flush) = 0;
 
-  // Makes the output buffer at least size bytes (rounded up to a multiple of 64); keep preserves
-  // its content when it grows. Returns the whole buffer.
+  // Makes the output buffer at least size bytes; when it grows, it takes half as much again,
+  // rounded up to a multiple of 64. keep preserves its content when it grows. Returns the whole
+  // buffer.
   std::span<uint8_t> EnsureOutputSize(size_t size, bool keep);
 
  private:
