@@ -92,6 +92,51 @@ inline constexpr const char* UriFormatUndetermined = "Invalid URI: The format of
 inline constexpr const char* UriRelativeGivenAbsolute =
     "A relative URI cannot be created because the 'uriString' parameter represents an absolute URI.";
 inline constexpr const char* UriCannotResolve = "Invalid URI: The resolved URI is not well formed.";
+// Text encodings ({0}, {1}: filled in by the raising code).
+inline constexpr const char* CodePageOutOfRange = "Valid values are between 0 and 65535, inclusive.";
+inline constexpr const char* CodePageNotSupported =
+    "No data is available for encoding {0}. For information on defining a custom encoding, see the documentation for the Encoding.RegisterProvider method.";
+inline constexpr const char* EncodingNameNotSupported =
+    "'{0}' is not a supported encoding name. For information on defining a custom encoding, see the documentation for the Encoding.RegisterProvider method.";
+inline constexpr const char* DecoderFallbackBytes =
+    "Unable to translate bytes {0} at index {1} from specified code page to Unicode.";
+inline constexpr const char* EncoderFallbackCharacter =
+    "Unable to translate Unicode character {0} at index {1} to specified code page.";
+inline constexpr const char* EncodingRecursiveFallback = "Recursive fallback not allowed for character {0}.";
+inline constexpr const char* EncodingInvalidReplacement = "String contains invalid Unicode code points.";
+inline constexpr const char* EncodingBufferTooSmall =
+    "The output byte buffer is too small to contain the encoded data, encoding codepage '{0}' and fallback '{1}'.";
+inline constexpr const char* GetByteCountOverflow =
+    "Too many characters. The resulting number of bytes is larger than what can be returned as an int.";
+inline constexpr const char* GetCharCountOverflow =
+    "Too many bytes. The resulting number of chars is larger than what can be returned as an int.";
+inline constexpr const char* EncodingConverterFailed = "The text converter failed: {0}.";
+// Memory streams.
+inline constexpr const char* StreamLength = "Stream length must be non-negative and less than 2^31 - 1 - origin.";
+inline constexpr const char* MemoryStreamNotExpandable = "Memory stream is not expandable.";
+inline constexpr const char* MemoryStreamBufferHidden = "MemoryStream's internal buffer cannot be accessed.";
+
+// File streams. "{0}" stands for the full path, "{1}" for a second value.
+inline constexpr const char* EnumOutOfRange = "Enum value was out of legal range.";
+inline constexpr const char* EmptyPath = "Empty path name is not legal.";
+inline constexpr const char* NullCharInPath = "Null character in path.";
+inline constexpr const char* InvalidFileModeAndAccess = "Combining FileMode: {0} with FileAccess: {1} is invalid.";
+inline constexpr const char* InvalidAppendMode = "Append access can be requested only in write-only mode.";
+inline constexpr const char* FileNotFound = "Could not find file '{0}'.";
+inline constexpr const char* PathNotFound = "Could not find a part of the path '{0}'.";
+inline constexpr const char* AccessDenied = "Access to the path '{0}' is denied.";
+inline constexpr const char* FileExists = "The file '{0}' already exists.";
+inline constexpr const char* PathTooLong = "The path '{0}' is too long, or a component of the specified path is too long.";
+inline constexpr const char* SharingViolation =
+    "The process cannot access the file '{0}' because it is being used by another process.";
+inline constexpr const char* SeekAppendOverwrite =
+    "Unable seek backward to overwrite data that previously existed in a file opened in Append mode.";
+inline constexpr const char* SetLengthAppendTruncate =
+    "Unable to truncate data that previously existed in a file opened in Append mode.";
+
+// Readers and writers of primitive values.
+inline constexpr const char* StreamNotReadable = "Stream was not readable.";
+inline constexpr const char* StreamNotWritable = "Stream was not writable.";
 
 // Formatting and parsing: composite formats, numbers, dates and times.
 inline constexpr const char* FormatInvalidString = "Input string was not in a correct format.";
