@@ -6,7 +6,6 @@
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
 #include <unicode/usearch.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +16,7 @@
 #include "platform/Environment.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "platform/Wordings.h"
 
 namespace Platform {
@@ -242,102 +242,39 @@ namespace {
 
 enum class CaseDirection { Upper, Lower };
 
-UChar32 MapCase(UChar32 c, CaseDirection direction, bool turkic, bool invariant) {
-  constexpr UChar32 kDottedCapitalI = 0x130;
-  constexpr UChar32 kDotlessSmallI = 0x131;
+char32_t MapCase(char32_t c, CaseDirection direction, bool turkic) {
+  constexpr char32_t kDottedCapitalI = 0x130;
+  constexpr char32_t kDotlessSmallI = 0x131;
   if (direction == CaseDirection::Upper) {
     if (turkic && c == 'i') return kDottedCapitalI;
-    if (c == kDotlessSmallI && invariant) return c;
-    return u_toupper(c);
+    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
   }
   if (turkic && c == 'I') return kDotlessSmallI;
-  if (c == kDottedCapitalI && invariant) return c;
-  return u_tolower(c);
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
 }
 
-std::string ChangeCase(std::string_view text, CaseDirection direction, bool turkic, bool invariant) {
+std::string ChangeCase(std::string_view text, CaseDirection direction, bool turkic) {
   std::string out;
   out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const int32_t length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-  int32_t i = 0;
-  while (i < length) {
-    const uint8_t b = bytes[i];
-    if (b < 0x80 && !(turkic && (b == 'i' || b == 'I'))) {
-      char c = static_cast<char>(b);
-      if (direction == CaseDirection::Upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (direction == CaseDirection::Lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      out.push_back(c);
-      ++i;
+  for (const Utf8CodePoint c : CodePoints(text)) {
+    if (c.value < 0x80 && !(turkic && (c.value == 'i' || c.value == 'I'))) {
+      char ascii = static_cast<char>(c.value);
+      if (direction == CaseDirection::Upper && ascii >= 'a' && ascii <= 'z') ascii = static_cast<char>(ascii - 0x20);
+      if (direction == CaseDirection::Lower && ascii >= 'A' && ascii <= 'Z') ascii = static_cast<char>(ascii + 0x20);
+      out += ascii;
       continue;
     }
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) {
-      out.append(text.data() + start, static_cast<size_t>(i - start));
-      continue;
-    }
-    const UChar32 mapped = MapCase(c, direction, turkic, invariant);
-    char buffer[U8_MAX_LENGTH];
-    int32_t written = 0;
-    U8_APPEND_UNSAFE(buffer, written, mapped);
-    out.append(buffer, static_cast<size_t>(written));
+    AppendUtf8(out, MapCase(c.value, direction, turkic));
   }
-  if (text.size() > static_cast<size_t>(length)) out.append(text.substr(static_cast<size_t>(length)));
   return out;
 }
 
-// Code points in order; ill-formed sequences read as U+FFFD.
-class CodePoints {
- public:
-  explicit CodePoints(std::string_view text) : text_(text) {}
-  bool Next(UChar32& c) {
-    if (pos_ >= text_.size()) return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
-    int32_t i = static_cast<int32_t>(pos_);
-    const int32_t length = static_cast<int32_t>(std::min<size_t>(text_.size(), INT32_MAX));
-    if (i >= length) return false;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) c = 0xFFFD;
-    pos_ = static_cast<size_t>(i);
-    return true;
-  }
-
- private:
-  std::string_view text_;
-  size_t pos_ = 0;
-};
-
-// The first UTF-16 unit of a code point, and the second (0 when there is none).
-std::pair<uint16_t, uint16_t> Utf16Units(UChar32 c) {
-  if (c <= 0xFFFF) return {static_cast<uint16_t>(c), 0};
-  return {static_cast<uint16_t>(U16_LEAD(c)), static_cast<uint16_t>(U16_TRAIL(c))};
-}
-
-int CompareOrdinal(std::string_view left, std::string_view right) {
-  CodePoints a(left);
-  CodePoints b(right);
-  while (true) {
-    UChar32 x = 0;
-    UChar32 y = 0;
-    const bool hasX = a.Next(x);
-    const bool hasY = b.Next(y);
-    if (!hasX || !hasY) return hasX ? 1 : hasY ? -1 : 0;
-    if (x == y) continue;
-    const auto ux = Utf16Units(x);
-    const auto uy = Utf16Units(y);
-    return ux < uy ? -1 : 1;
-  }
-}
-
 bool IsPrefixOrdinal(std::string_view source, std::string_view prefix) {
-  CodePoints a(source);
-  CodePoints b(prefix);
-  UChar32 y = 0;
-  while (b.Next(y)) {
-    UChar32 x = 0;
-    if (!a.Next(x) || x != y) return false;
+  CodePointIterator s = CodePoints(source).begin();
+  const CodePointIterator sourceEnd = CodePoints(source).end();
+  for (const Utf8CodePoint c : CodePoints(prefix)) {
+    if (s == sourceEnd || s->value != c.value) return false;
+    ++s;
   }
   return true;
 }
@@ -345,11 +282,13 @@ bool IsPrefixOrdinal(std::string_view source, std::string_view prefix) {
 }  // namespace
 
 std::string CultureInfo::ToUpper(std::string_view text) const {
-  return ChangeCase(text, CaseDirection::Upper, turkic_, IsInvariant());
+  if (IsInvariant()) return ToUpperInvariant(text);
+  return ChangeCase(text, CaseDirection::Upper, turkic_);
 }
 
 std::string CultureInfo::ToLower(std::string_view text) const {
-  return ChangeCase(text, CaseDirection::Lower, turkic_, IsInvariant());
+  if (IsInvariant()) return ToLowerInvariant(text);
+  return ChangeCase(text, CaseDirection::Lower, turkic_);
 }
 
 // ---- Collation ------------------------------------------------------------------------------
@@ -373,7 +312,10 @@ CultureInfo::Collation& CultureInfo::GetCollation() const {
 }
 
 int CultureInfo::Compare(std::string_view left, std::string_view right, CompareOptions options) const {
-  if (options == CompareOptions::Ordinal) return CompareOrdinal(left, right);
+  if (options == CompareOptions::Ordinal) {
+    const int order = CompareOrdinal(left, right);
+    return (order > 0) - (order < 0);
+  }
   Collation& collation = GetCollation();
   icu::Collator& collator = options == CompareOptions::IgnoreCase ? *collation.secondary : *collation.tertiary;
   UErrorCode status = U_ZERO_ERROR;
@@ -381,7 +323,10 @@ int CultureInfo::Compare(std::string_view left, std::string_view right, CompareO
   const UCollationResult result = collator.compareUTF8(icu::StringPiece(left.data(), static_cast<int32_t>(left.size())),
                                                        icu::StringPiece(right.data(), static_cast<int32_t>(right.size())),
                                                        status);
-  if (U_FAILURE(status)) return CompareOrdinal(left, right);
+  if (U_FAILURE(status)) {
+    const int order = CompareOrdinal(left, right);
+    return (order > 0) - (order < 0);
+  }
   return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 

@@ -108,15 +108,15 @@ class CultureInfo {
 
   // ToUpper and ToLower: each code point mapped by its simple (one-to-one) case mapping, so text
   // keeps its length in UTF-16 units ("ß" stays "ß"). Under Turkish and Azeri, "i" and "İ",
-  // "ı" and "I" pair up; elsewhere "i" and "I" do. The invariant culture leaves "ı" and "İ" as
-  // they are. Bytes that are not well-formed UTF-8 are kept unchanged.
+  // "ı" and "I" pair up; elsewhere "i" and "I" do. The invariant culture is Text.h's invariant
+  // casing, which leaves "ı" and "İ" as they are. Ill-formed UTF-8 becomes U+FFFD, as in Text.h.
   std::string ToUpper(std::string_view text) const;
   std::string ToLower(std::string_view text) const;
 
   // Compare: -1, 0 or 1 as left sorts before, equal to or after right. IsPrefix: whether source
   // begins with prefix under the same rules (an empty prefix always matches; under collation,
-  // characters the collation ignores may precede or follow the matched prefix). Ill-formed UTF-8
-  // compares as U+FFFD.
+  // characters the collation ignores may precede or follow the matched prefix). Ordinal order is
+  // Text.h's CompareOrdinal (UTF-16 order). Ill-formed UTF-8 compares as U+FFFD.
   int Compare(std::string_view left, std::string_view right, CompareOptions options = CompareOptions::None) const;
   bool IsPrefix(std::string_view source, std::string_view prefix,
                 CompareOptions options = CompareOptions::None) const;

@@ -115,7 +115,7 @@ TEST(CultureInfo, Casing) {
       {"de-DE", "straße", "STRAßE", "straße"},  // one-to-one mappings: ß stays
       {"", "Ǆǅǆ", "ǄǄǄ", "ǆǆǆ"},
       {"", "ÀÉ Ωσ 😀", "ÀÉ ΩΣ 😀", "àé ωσ 😀"},
-      {"", "a\xFF\xC3z", "A\xFF\xC3Z", "a\xFF\xC3z"},  // ill-formed bytes kept
+      {"tr-TR", "a\xFF\xC3z", "A\uFFFD\uFFFDZ", "a\uFFFD\uFFFDz"},  // ill-formed bytes replaced
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Culture(c.culture).ToUpper(c.text), c.upper) << c.culture << " " << c.text;

@@ -8,6 +8,7 @@
 #include "platform/CultureInfo.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "platform/TimeZoneInfo.h"
 #include "platform/Wordings.h"
 
@@ -59,17 +60,9 @@ int RepeatCount(std::string_view format, size_t pos) {
   return static_cast<int>(end - pos);
 }
 
-// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
-  return 1;
-}
-
-// One character (a whole UTF-8 sequence, cut at the end of the format) starting at pos.
+// One character (a whole UTF-8 sequence) starting at pos.
 std::string_view CharacterAt(std::string_view format, size_t pos) {
-  return format.substr(pos, SequenceLength(static_cast<unsigned char>(format[pos])));
+  return format.substr(pos, DecodeUtf8At(format, pos).length);
 }
 
 // A quoted literal starting at the quote at `pos`: its text (with "\" escapes) is appended and

@@ -7,9 +7,9 @@
 #include <typeinfo>
 
 #include "platform/Exception.h"
+#include "platform/Text.h"
 #include "platform/Wordings.h"
 #include "platform/internal/DateTimeFormat.h"
-#include "platform/internal/Utf16Count.h"
 
 namespace Platform {
 
@@ -38,25 +38,6 @@ void AppendException(std::string& out, const std::exception& error) {
     out += DemangledName(typeid(error));
     out += ": ";
     out += error.what();
-  }
-}
-
-void AppendCharacter(std::string& out, char32_t c) {
-  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -146,7 +127,7 @@ void AppendFormatArg(std::string& out, const CultureInfo& culture, const FormatA
       out += arg.TextValue();
       break;
     case Kind::Character:
-      AppendCharacter(out, arg.CharacterValue());
+      AppendUtf8(out, arg.CharacterValue());
       break;
     case Kind::DateTime:
       Internal::AppendDateTime(out, arg.Object<DateTime>(), format, culture);
@@ -249,7 +230,7 @@ void AppendFormatArgs(std::string& out, const CultureInfo& culture, std::string_
       const size_t start = out.size();
       AppendFormatArg(out, culture, args[static_cast<size_t>(index)], itemFormat);
       if (width > 0) {
-        const size_t units = Internal::Utf16Length(std::string_view(out).substr(start));
+        const size_t units = Utf16Length(std::string_view(out).substr(start));
         if (units < static_cast<size_t>(width)) {
           const size_t padding = static_cast<size_t>(width) - units;
           if (leftJustify) {

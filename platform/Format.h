@@ -254,6 +254,7 @@ void AppendFormat(std::string& out, std::string_view format, const Args&... args
 template <typename... Args>
 std::string Format(const CultureInfo& culture, std::string_view format, const Args&... args) {
   std::string out;
+  out.reserve(format.size() + 16 * sizeof...(Args));  // most results in one allocation
   AppendFormat(out, culture, format, args...);
   return out;
 }

@@ -106,16 +106,6 @@ void ReadFixed(const char* first, const char* last, NumberBuffer& number) {
   number.TrimTrailingZeros();
 }
 
-template <typename F>
-void FillShortest(F value, NumberBuffer& number) {
-  number.count = 0;
-  number.scale = 0;
-  if (value == 0) return;
-  char text[64];
-  auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
-  ReadScientific(text, result.ptr, number);
-}
-
 // Correctly rounded to `significant` digits (ties to even, which only exact binary halves meet).
 template <typename F>
 void FillSignificant(F value, int significant, NumberBuffer& number) {
@@ -700,6 +690,65 @@ void AppendHex(std::string& out, uint64_t value, int minDigits, bool upper) {
   out.append(text + 16 - length, static_cast<size_t>(length));
 }
 
+// The default text: the shortest round-trip digits, fixed while the decimal exponent x satisfies
+// -5 < x < maxDigits, else "d.dddE+XX". The same layout as FormatGeneral, built in one buffer.
+template <typename F>
+void AppendShortest(std::string& out, F magnitude, bool negative, int maxDigits, const NumberFormatInfo& info,
+                    char expChar) {
+  if (negative) out += info.NegativeSign();
+  if (magnitude == 0) {
+    out += '0';
+    return;
+  }
+  char scientific[48];
+  const auto result = std::to_chars(scientific, scientific + sizeof scientific, magnitude, std::chars_format::scientific);
+  // "d[.ddd]e[+-]XX": the digits without the point, and the exponent.
+  char digits[24];
+  int count = 0;
+  const char* p = scientific;
+  for (; p < result.ptr && *p != 'e'; ++p) {
+    if (*p != '.') digits[count++] = *p;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
+
+  const std::string& separator = info.NumberDecimalSeparator();
+  if (exponent >= maxDigits || exponent < -4) {
+    out += digits[0];
+    if (count > 1) {
+      out += separator;
+      out.append(digits + 1, static_cast<size_t>(count - 1));
+    }
+    out += expChar;
+    out += exponent < 0 ? info.NegativeSign() : info.PositiveSign();
+    const int absolute = exponent < 0 ? -exponent : exponent;
+    char text[8];
+    char* end = text;
+    if (absolute < 10) *end++ = '0';
+    end = std::to_chars(end, text + sizeof text, absolute).ptr;
+    out.append(text, end);
+    return;
+  }
+  if (exponent >= 0) {
+    const int integerDigits = exponent + 1;
+    if (count >= integerDigits) {
+      out.append(digits, static_cast<size_t>(integerDigits));
+    } else {
+      out.append(digits, static_cast<size_t>(count));
+      out.append(static_cast<size_t>(integerDigits - count), '0');
+    }
+    if (count > integerDigits) {
+      out += separator;
+      out.append(digits + integerDigits, static_cast<size_t>(count - integerDigits));
+    }
+    return;
+  }
+  out += '0';
+  out += separator;
+  out.append(static_cast<size_t>(-exponent - 1), '0');
+  out.append(digits, static_cast<size_t>(count));
+}
+
 template <typename F>
 void AppendFloating(std::string& out, F value, std::string_view format, const NumberFormatInfo& info) {
   constexpr bool kSingle = std::is_same_v<F, float>;
@@ -722,11 +771,8 @@ void AppendFloating(std::string& out, F value, std::string_view format, const Nu
     case 'R':
     case 'G':
       if (ToUpperAscii(fmt) == 'R' || precision <= 0) {
-        // The shortest round-trip digits, laid out with the runtime's precision constant.
-        FillShortest(magnitude, number);
-        if (number.negative) out += info.NegativeSign();
-        FormatGeneral(out, number, kSingle ? kSinglePrecision : kDoublePrecision, info,
-                      (fmt == 'g' || fmt == 'r') ? 'e' : 'E');
+        AppendShortest(out, magnitude, number.negative, kSingle ? kSinglePrecision : kDoublePrecision, info,
+                       (fmt == 'g' || fmt == 'r') ? 'e' : 'E');
         return;
       }
       FillSignificant(magnitude, precision, number);
@@ -804,6 +850,7 @@ void AppendSingle(std::string& out, float value, std::string_view format, const 
 
 std::string ToString(double value, std::string_view format, const CultureInfo& culture) {
   std::string out;
+  out.reserve(32);  // room for any default text: one allocation
   AppendNumber(out, value, format, culture);
   return out;
 }
@@ -812,6 +859,7 @@ std::string ToString(double value, std::string_view format) {
 }
 std::string ToString(float value, std::string_view format, const CultureInfo& culture) {
   std::string out;
+  out.reserve(32);
   AppendNumber(out, value, format, culture);
   return out;
 }
