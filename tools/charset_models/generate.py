@@ -242,6 +242,12 @@ def clean_line(line, lang):
     return line
 
 
+def clean_ascii_line(line):
+    """A line of the negative set: ASCII only, white space collapsed."""
+    line = " ".join(line.split())
+    return line if line and line.isascii() else None
+
+
 def unit_hash(salt, key):
     return int.from_bytes(hashlib.sha256((salt + key).encode("utf-8")).digest()[:8], "big")
 
@@ -268,7 +274,8 @@ class Corpus:
 
     def add_unit(self, language, key, lines, dropped):
         """lines: the unit's cleaned lines (see clean_unit)."""
-        held_out = is_held_out(key)
+        negative = language in languages.NEGATIVE
+        held_out = negative or is_held_out(key)
         validation = not held_out and is_validation(key)
         self.units[language] += 1
         self.dropped[language] += dropped
@@ -291,13 +298,14 @@ class Corpus:
 def read_and_clean(task):
     """Runs in a reader process: the file's units with their cleaned lines and drop counts."""
     language, read_task = task
-    lang = languages.language(language)
+    negative = language in languages.NEGATIVE
+    lang = None if negative else languages.language(language)
     result = []
     for suffix, lines in extract.read(read_task):
         kept = []
         dropped = 0
         for raw in lines:
-            line = clean_line(raw, lang)
+            line = clean_ascii_line(raw) if negative else clean_line(raw, lang)
             if line is not None:
                 kept.append(line)
             elif raw.strip():
@@ -330,6 +338,9 @@ def build_corpus(packages, scratch, jobs):
 def write_text(corpus, scratch):
     folder = os.path.join(scratch, "text")
     os.makedirs(folder, exist_ok=True)
+    for name in languages.NEGATIVE:
+        with open(os.path.join(folder, f"{name}.negative.txt"), "w", encoding="utf-8") as out:
+            out.write("".join(line + "\n" for line in corpus.held_out[name]))
     for name in languages.all_language_names():
         for kind, lines in (("train", corpus.training(name)), ("held-out", corpus.held_out[name])):
             with open(os.path.join(folder, f"{name}.{kind}.txt"), "w", encoding="utf-8") as out:
@@ -518,6 +529,9 @@ def command_generate(args, out_dir):
             "train_bytes": sum(len(l.encode("utf-8")) + 1 for l in train),
             "held_out_bytes": sum(len(l.encode("utf-8")) + 1 for l in held),
             "units": corpus.units[name], "dropped_lines": corpus.dropped[name]}
+    stats["negative"] = {name: {"lines": len(corpus.held_out[name]),
+                                "bytes": sum(len(l) + 1 for l in corpus.held_out[name])}
+                         for name in languages.NEGATIVE}
     models = []
     for lang in languages.SINGLE_BYTE:
         log(f"model {lang.name}")

@@ -171,6 +171,10 @@ RANK_TABLES = [
 ]
 
 
+# Text read only for the evaluation's negative set (never modelled).
+NEGATIVE = ("English",)
+
+
 def all_language_names():
     return [lang.name for lang in SINGLE_BYTE] + [lang.name for lang in CJK]
 

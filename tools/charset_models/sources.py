@@ -131,6 +131,8 @@ SOURCES = [
     _lo_help("Korean", "ko"),
     _lo_l10n("Korean", "ko"),
     _iso_codes("Korean", "ko"),
+    # The evaluation's negative set: ASCII-only English text.
+    ("manpages", "English", "man", "-", "usr/share/man/man*/*.gz"),
 ]
 
 # Debian tools the generator runs: program -> package.
