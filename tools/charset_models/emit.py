@@ -34,11 +34,18 @@ def _write(path, text):
 NAMESPACE = "CharsetDetection::Core::Models::Generated"
 
 
+FILES = ("GeneratedTables.h", "CjkTables.cpp", "LanguageModels.cpp", "DefaultModels.cpp")
+
+
 def write_sources(out_dir, provenance, ranks, context, models):
+    """Writes FILES into out_dir and removes any other file there."""
     os.makedirs(out_dir, exist_ok=True)
+    for name in sorted(os.listdir(out_dir)):
+        if name not in FILES:
+            os.remove(os.path.join(out_dir, name))
     head = _header(provenance)
 
-    decl = [head, "// Tables behind DefaultModels(); only DefaultModels.cpp uses this header.\n",
+    decl = [head, "// The tables behind DefaultModels(), defined by the other generated sources.\n",
             "#pragma once\n\n#include <array>\n#include <cstdint>\n#include <string_view>\n\n",
             '#include "charset_detection/models/ModelData.h"\n\n', f"namespace {NAMESPACE} {{\n\n"]
     for name, table in ranks:

@@ -121,6 +121,7 @@ def ensure_tools():
     if missing:
         log("installing " + " ".join(missing))
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL, env=env)
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends"] + missing, check=True, env=env,
                        stdout=subprocess.DEVNULL)
     for tool in ("apt-get", "dpkg-deb"):
@@ -128,8 +129,14 @@ def ensure_tools():
             fail(f"{tool} is needed")
 
 
+def _apt_download(package, folder):
+    return subprocess.run(["apt-get", "download", f"{package.name}={package.version}"], cwd=folder,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
 def download(package, scratch):
-    """Fetches NAME=VERSION into scratch/debs, checks it and unpacks it into scratch/root/NAME."""
+    """Fetches NAME=VERSION into scratch/debs, checks it and unpacks it into
+    scratch/root/NAME-DIGEST (the first 16 hex digits of the .deb's SHA-256)."""
     debs = os.path.join(scratch, "debs")
     os.makedirs(debs, exist_ok=True)
     prefix = package.name + "_"
@@ -138,8 +145,11 @@ def download(package, scratch):
     if deb is None or (package.sha256 and sha256_file(deb) != package.sha256):
         for f in existing:
             os.remove(os.path.join(debs, f))
-        result = subprocess.run(["apt-get", "download", f"{package.name}={package.version}"], cwd=debs,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        result = _apt_download(package, debs)
+        if result.returncode != 0:
+            # A fresh machine may lack the package lists: refresh them once and try again.
+            subprocess.run(["apt-get", "update"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            result = _apt_download(package, debs)
         if result.returncode != 0:
             fail(f"the pinned version {package.version} of {package.name} is no longer downloadable "
                  f"(apt-get: {result.stderr.decode(errors='replace').strip()}); "
@@ -151,7 +161,7 @@ def download(package, scratch):
     digest = sha256_file(deb)
     if package.sha256 and digest != package.sha256:
         fail(f"{package.name} {package.version}: SHA-256 {digest} differs from the lock's {package.sha256}")
-    root = os.path.join(scratch, "root", package.name)
+    root = os.path.join(scratch, "root", f"{package.name}-{digest[:16]}")
     if not os.path.isdir(root):
         tmp = root + ".part"
         shutil.rmtree(tmp, ignore_errors=True)
