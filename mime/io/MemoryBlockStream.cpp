@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "mime/io/StreamChecks.h"
+#include "platform/CultureInfo.h"
 #include "platform/Exception.h"
+#include "platform/Format.h"
 
 namespace Missive::IO {
 
@@ -14,9 +15,9 @@ namespace {
 constexpr const char* kName = "MemoryBlockStream";
 constexpr size_t kBlock = MemoryBlockStream::BlockSize;
 
-// "Cannot exceed {0} bytes" with MaxLength, formatted invariantly.
 [[noreturn]] void ThrowCannotExceed() {
-  throw Platform::IOException("Cannot exceed " + std::to_string(MemoryBlockStream::MaxLength) + " bytes");
+  throw Platform::IOException(Platform::Format(Platform::CultureInfo::InvariantCulture(), "Cannot exceed {0} bytes",
+                                               MemoryBlockStream::MaxLength));
 }
 
 }  // namespace
