@@ -142,10 +142,16 @@ TEST(BoundStream, SeeksWithinTheWindow) {
   EXPECT_TRUE(Raises(kSeekBeforeBegin, [&] { window.Seek(-5, SeekOrigin::Current); }));
   EXPECT_EQ(window.Position(), 4);
 
-  auto shared = std::make_shared<TestSupport::NonSeekableStream>(std::make_shared<MemoryStream>());
-  BoundStream unseekable(shared, 0, -1, true);
+  // Over a pipe the window reads on from where the pipe is, up to its end boundary.
+  auto pipe = std::make_shared<TestSupport::NonSeekableStream>(Hundred());
+  pipe->Inner().SetPosition(0);
+  BoundStream unseekable(pipe, 0, 5, true);
   EXPECT_TRUE(Raises({"System.NotSupportedException", "The stream does not support seeking"},
                      [&] { unseekable.Seek(0, SeekOrigin::Begin); }));
+  Bytes buffer(10);
+  EXPECT_EQ(unseekable.Read(buffer, 0, 10), 5);
+  EXPECT_EQ(buffer[4], 4);
+  EXPECT_EQ(unseekable.Read(buffer, 0, 10), 0);
 }
 
 TEST(BoundStream, SetLengthMovesTheWindowsEnd) {

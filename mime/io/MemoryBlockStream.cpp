@@ -20,6 +20,11 @@ constexpr size_t kBlock = MemoryBlockStream::BlockSize;
                                                MemoryBlockStream::MaxLength));
 }
 
+// A plain call of the C library's copy. Knowing that a piece is at most one block, the compiler
+// would expand the copies below into "rep movs", several times slower than the library's vector
+// copy for pieces of this size.
+[[gnu::noinline]] void CopyBytes(uint8_t* to, const uint8_t* from, size_t count) { std::memcpy(to, from, count); }
+
 }  // namespace
 
 Utils::BufferPool& MemoryBlockStream::Pool() {
@@ -88,7 +93,7 @@ int32_t MemoryBlockStream::ReadCore(std::span<uint8_t> buffer) {
     const auto block = static_cast<size_t>(position_ / BlockSize);
     const auto at = static_cast<size_t>(position_ % BlockSize);
     const size_t piece = std::min(count - done, kBlock - at);
-    std::memcpy(buffer.data() + done, blocks_[block].data() + at, piece);
+    CopyBytes(buffer.data() + done, blocks_[block].data() + at, piece);
     done += piece;
     position_ += static_cast<int64_t>(piece);
   }
@@ -118,7 +123,7 @@ void MemoryBlockStream::WriteCore(std::span<const uint8_t> buffer) {
     const auto block = static_cast<size_t>(position_ / BlockSize);
     const auto at = static_cast<size_t>(position_ % BlockSize);
     const size_t piece = std::min(buffer.size() - done, kBlock - at);
-    std::memcpy(blocks_[block].data() + at, buffer.data() + done, piece);
+    CopyBytes(blocks_[block].data() + at, buffer.data() + done, piece);
     done += piece;
     position_ += static_cast<int64_t>(piece);
   }
