@@ -110,23 +110,27 @@ void PooledMemoryStream::EnsureCapacity(int64_t newCapacity) {
   if (ToSize(needed) > blocks_.capacity()) {
     blocks_.reserve(std::max(ToSize(needed), std::min(blocks_.capacity() * 2, blocks_.max_size())));
   }
-  while (CurrentCapacity() < newCapacity) {
-    AppendBlock();
-  }
+  const int64_t missing = newCapacity - CurrentCapacity();
+  AppendBlocks(missing / blockSize_ + (missing % blockSize_ != 0 ? 1 : 0));
 }
 
-void PooledMemoryStream::AppendBlock() {
-  Bytes block = manager_->GetBlock();
-  if (block.size() != static_cast<size_t>(blockSize_)) {
+void PooledMemoryStream::AppendBlocks(int64_t count) {
+  const size_t first = blocks_.size();
+  const int64_t created = manager_->GetBlocks(count, blocks_);
+  if (blocks_.back().size() != static_cast<size_t>(blockSize_)) {
     // BlockSize changed while this stream holds blocks of the old size: mixing sizes would break
-    // the block arithmetic, so the new block goes back and the stream stops growing.
-    std::vector<Bytes> refused;
-    refused.push_back(std::move(block));
+    // the block arithmetic, so the new blocks go back and the stream stops growing.
+    std::vector<Bytes> refused(std::make_move_iterator(blocks_.begin() + static_cast<ptrdiff_t>(first)),
+                               std::make_move_iterator(blocks_.end()));
+    blocks_.resize(first);
     manager_->ReturnBlocks(refused, id_, tag_);
     throw Platform::InvalidOperationException("BlockSize changed while the stream held blocks of the former size.");
   }
-  std::memset(block.data(), 0, block.size());
-  blocks_.push_back(std::move(block));
+  // Reused blocks hold what their last user left there; new ones are zero-filled already.
+  const size_t reusedEnd = blocks_.size() - static_cast<size_t>(created);
+  for (size_t i = first; i < reusedEnd; ++i) {
+    std::memset(blocks_[i].data(), 0, blocks_[i].size());
+  }
 }
 
 void PooledMemoryStream::ReleaseLargeBuffer(Bytes&& buffer) {

@@ -158,7 +158,8 @@ class PooledMemoryStream final : public Platform::Stream {
   void CheckCapacityLimit(int64_t capacity) const;
   void EnsureCapacity(int64_t newCapacity);
   int64_t CurrentCapacity() const noexcept;
-  void AppendBlock();
+  // Takes count blocks from the manager, cleared.
+  void AppendBlocks(int64_t count);
   // The replaced large buffer goes back at once with ReturnBuffersEagerly, else waits for Dispose.
   void ReleaseLargeBuffer(Platform::Bytes&& buffer);
   // Gives every block, large and dirty buffer back; the first failure is rethrown after the rest.

@@ -124,27 +124,47 @@ int32_t PooledMemoryStreamManager::GetPoolIndex(int64_t size) const { return Cla
 // ---- Memory ------------------------------------------------------------------------------------
 
 Bytes PooledMemoryStreamManager::GetBlock() {
+  std::vector<Bytes> one;
+  one.reserve(1);
+  GetBlocks(1, one);
+  return std::move(one.front());
+}
+
+int64_t PooledMemoryStreamManager::GetBlocks(int64_t count, std::vector<Bytes>& into) {
   const int32_t blockSize = options_->BlockSize;
   if (blockSize <= 0) {
     throw Platform::InvalidOperationException("BlockSize must be a positive number");
   }
-  smallPoolInUse_.fetch_add(blockSize, std::memory_order_relaxed);
-  Bytes block;
+  if (count <= 0) return 0;
+  into.reserve(into.size() + static_cast<size_t>(count));
+  int64_t reused = 0;
   {
+    // In-use bytes grow before the pops, as count calls of GetBlock would make them.
     std::lock_guard lock(smallPoolMutex_);
-    if (!smallPool_.empty()) {
-      block = std::move(smallPool_.back());
+    const int64_t counted = std::min<int64_t>(count, static_cast<int64_t>(smallPool_.size()));
+    smallPoolInUse_.fetch_add(counted * blockSize, std::memory_order_relaxed);
+    int64_t taken = 0;
+    while (reused < count && !smallPool_.empty()) {
+      Bytes& block = smallPool_.back();
+      taken += static_cast<int64_t>(block.size());
+      // A block kept from before a change of BlockSize is not handed out; it is dropped here.
+      if (block.size() == static_cast<size_t>(blockSize)) {
+        into.push_back(std::move(block));
+        ++reused;
+      }
       smallPool_.pop_back();
-      smallPoolFree_.fetch_sub(static_cast<int64_t>(block.size()), std::memory_order_relaxed);
+    }
+    smallPoolFree_.fetch_sub(taken, std::memory_order_relaxed);
+    if (reused != counted) {
+      smallPoolInUse_.fetch_sub((counted - reused) * blockSize, std::memory_order_relaxed);  // counted below
     }
   }
-  // A block kept from before a change of BlockSize is not handed out; it is dropped here.
-  if (block.size() == static_cast<size_t>(blockSize)) {
-    return block;
+  for (int64_t created = reused; created < count; ++created) {
+    smallPoolInUse_.fetch_add(blockSize, std::memory_order_relaxed);
+    into.emplace_back(static_cast<size_t>(blockSize));
+    ReportBlockCreated();
   }
-  block = Bytes(static_cast<size_t>(blockSize));
-  ReportBlockCreated();
-  return block;
+  return count - reused;
 }
 
 Bytes PooledMemoryStreamManager::GetLargeBuffer(int64_t requiredSize, const Guid& id, const StreamTag& tag) {
@@ -241,18 +261,27 @@ void PooledMemoryStreamManager::ReturnBlocks(std::vector<Bytes>& blocks, const G
   const int64_t cap = options_->MaximumSmallPoolFreeBytes;
   bool discarded = false;
   {
+    // Pool and free counter change together under the lock, so the counter read here is exact.
     std::lock_guard lock(smallPoolMutex_);
-    for (Bytes& block : blocks) {
-      if (cap != 0 && smallPoolFree_.load(std::memory_order_relaxed) >= cap) {
-        discarded = true;
-        break;
+    const int64_t free = smallPoolFree_.load(std::memory_order_relaxed);
+    int64_t added = 0;
+    try {
+      for (Bytes& block : blocks) {
+        if (cap != 0 && free + added >= cap) {
+          discarded = true;
+          break;
+        }
+        if (zero) {
+          std::fill(block.begin(), block.end(), uint8_t{0});
+        }
+        smallPool_.push_back(std::move(block));
+        added += blockSize;
       }
-      if (zero) {
-        std::fill(block.begin(), block.end(), uint8_t{0});
-      }
-      smallPool_.push_back(std::move(block));
-      smallPoolFree_.fetch_add(blockSize, std::memory_order_relaxed);
+    } catch (...) {
+      smallPoolFree_.fetch_add(added, std::memory_order_relaxed);
+      throw;
     }
+    smallPoolFree_.fetch_add(added, std::memory_order_relaxed);
   }
   if (discarded) {
     ReportBufferDiscarded(id, tag, MemoryStreamBufferType::Block, MemoryStreamDiscardReason::PoolFull);

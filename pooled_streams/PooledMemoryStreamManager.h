@@ -134,6 +134,9 @@ class PooledMemoryStreamManager : public std::enable_shared_from_this<PooledMemo
   // left it), else new. Small in-use bytes grow before the pool is asked. Raises
   // InvalidOperationException when BlockSize is no longer positive.
   Platform::Bytes GetBlock();
+  // GetBlocks: appends count blocks to `into`, as count calls of GetBlock would, taking the pool's
+  // lock once. Returns how many of them are new (zero-filled); they come after the reused ones.
+  int64_t GetBlocks(int64_t count, std::vector<Platform::Bytes>& into);
 
   // GetLargeBuffer: a buffer of RoundToLargeBufferSize(requiredSize) bytes, from its class's pool
   // when it holds one, else new (and never kept if no class is that large). OutOfMemoryException

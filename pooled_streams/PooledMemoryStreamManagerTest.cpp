@@ -269,6 +269,7 @@ TEST(PooledMemoryStreamManager, ChangedSizeOptionsNeverHandOutMemoryOfTheFormerS
   options->BlockSize = 2048;
   options->LargeBufferMultiple = 2 * kMiB;
   EXPECT_EQ(manager->GetBlock().size(), 2048u);
+  EXPECT_EQ(manager->SmallPoolInUseSize(), 2048) << "the dropped block is not counted";
   EXPECT_EQ(manager->GetLargeBuffer(2 * kMiB, kId, {}).size(), static_cast<size_t>(2 * kMiB));
   EXPECT_EQ(manager->SmallPoolFreeSize(), 0);
   EXPECT_EQ(manager->LargePoolFreeSize(), 0);
