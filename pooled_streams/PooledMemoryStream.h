@@ -1,5 +1,3 @@
-// File: pooled_streams/PooledMemoryStream.h
-//
 // PooledMemoryStream is a seekable, readable and writable in-memory stream whose bytes live in
 // memory borrowed from a PooledMemoryStreamManager. It starts in block mode: the content is a list
 // of BlockSize blocks (block i holds bytes [i x BlockSize, (i + 1) x BlockSize)), and growth appends

@@ -1,5 +1,3 @@
-// File: pooled_streams/PooledMemoryStreamEvents.h
-//
 // The records that PooledMemoryStreamManager hands to its subscribers, one per notification, and the
 // two enumerations that travel with a discarded buffer. Each record is built only when somebody has
 // subscribed to its notification.

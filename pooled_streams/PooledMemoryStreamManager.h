@@ -1,5 +1,3 @@
-// File: pooled_streams/PooledMemoryStreamManager.h
-//
 // PooledMemoryStreamManager owns the memory behind pooled memory streams. It hands out
 //  - blocks: all BlockSize bytes long, kept in one small pool;
 //  - large buffers: contiguous, their length rounded up to a size class, one pool per class;
@@ -74,7 +72,7 @@ class RelaxedAtomic {
 
 class PooledMemoryStreamManager : public std::enable_shared_from_this<PooledMemoryStreamManager> {
  public:
-  // The largest array length the original platform allows; larger buffers are refused.
+  // The longest buffer the manager hands out (and the largest position of a large-buffer stream).
   static constexpr int64_t kMaximumArrayLength = 2147483591;
 
   // The caller's settings, kept by reference and read at every use. Defaults: 128 KiB blocks,

@@ -1,5 +1,3 @@
-// File: testing/PooledStreamFixtures.h
-//
 // Pool managers for tests and benchmarks of pooled memory streams (header only; include it only where
 // pooled_streams is linked).
 //
