@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/Exception.h"
+#include "platform/Number.h"
 #include "platform/StackTrace.h"
 #include "platform/Wordings.h"
 #include "pooled_streams/PooledMemoryStreamManager.h"
@@ -24,16 +25,6 @@ size_t ToSize(int64_t value) { return static_cast<size_t>(value); }
 
 CallStackText CaptureIf(bool capture) {
   return capture ? CallStackText(Platform::StackTrace::Current()) : std::nullopt;
-}
-
-// The length in the "N0" form: digits in groups of three.
-std::string GroupedDigits(int64_t value) {
-  std::string digits = std::to_string(value);
-  const size_t start = value < 0 ? 1 : 0;
-  for (size_t i = digits.size(); i > start + 3; i -= 3) {
-    digits.insert(i - 3, 1, ',');
-  }
-  return digits;
 }
 
 }  // namespace
@@ -553,10 +544,11 @@ void PooledMemoryStream::ThrowDisposedException() const {
 
 std::string PooledMemoryStream::ToString() const {
   const std::string head = "Id = " + id_.ToString() + ", Tag = " + tag_.value_or("");
+  const std::string length = Platform::ToString(length_, "N0");  // under the current culture
   if (disposed_) {
-    return "Disposed: " + head + ", Final Length: " + GroupedDigits(length_) + " bytes";
+    return "Disposed: " + head + ", Final Length: " + length + " bytes";
   }
-  return head + ", Length = " + GroupedDigits(length_) + " bytes";
+  return head + ", Length = " + length + " bytes";
 }
 
 }  // namespace PooledStreams

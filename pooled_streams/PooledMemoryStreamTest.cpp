@@ -15,6 +15,7 @@
 #include "platform/Wordings.h"
 #include "pooled_streams/PooledMemoryStreamManager.h"
 #include "testing/ExpectedError.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/PooledStreamFixtures.h"
 #include "testing/StreamContract.h"
 
@@ -320,13 +321,27 @@ TEST_F(ReaderPoolStream, DisposedStreamNamesItselfAndAnswersOnlyItsTests) {
   EXPECT_EQ(manager.SmallPoolInUseSize(), 0);
 }
 
-TEST_F(ReaderPoolStream, ToStringGivesIdTagAndGroupedLength) {
+TEST_F(ReaderPoolStream, ToStringGroupsTheLengthUnderTheCurrentCulture) {
   PooledMemoryStream stream(pool.manager, kId, "body", 0);
   stream.SetLength(1234567);
-  EXPECT_EQ(stream.ToString(), "Id = 01234567-89ab-cdef-0123-456789abcdef, Tag = body, Length = 1,234,567 bytes");
+  struct Case {
+    const char* lang;
+    const char* length;
+  };
+  for (const Case& c : {Case{nullptr, "1,234,567"}, Case{"de_DE.UTF-8", "1.234.567"}}) {
+    SCOPED_TRACE(c.length);
+    auto environment = std::make_shared<TestSupport::FakeEnvironment>();
+    if (c.lang != nullptr) environment->SetVariable("LANG", c.lang);
+    TestSupport::ScopedEnvironmentSource installed(environment);
+    EXPECT_EQ(stream.ToString(),
+              std::string("Id = 01234567-89ab-cdef-0123-456789abcdef, Tag = body, Length = ") + c.length + " bytes");
+  }
   stream.Dispose();
+  TestSupport::ScopedEnvironmentSource invariant(std::make_shared<TestSupport::FakeEnvironment>());
   EXPECT_EQ(stream.ToString(),
             "Disposed: Id = 01234567-89ab-cdef-0123-456789abcdef, Tag = body, Final Length: 1,234,567 bytes");
+  PooledMemoryStream untagged(pool.manager, kId, std::nullopt, 0);
+  EXPECT_EQ(untagged.ToString(), "Id = 01234567-89ab-cdef-0123-456789abcdef, Tag = , Length = 0 bytes");
 }
 
 TEST_F(ReaderPoolStream, CapacityLimitIsReportedAndRefused) {
