@@ -55,7 +55,7 @@ PooledMemoryStream::PooledMemoryStream(std::shared_ptr<PooledMemoryStreamManager
   }
   try {
     if (!largeMode_) {
-      EnsureCapacity(reported);
+      Grow(reported);
     }
     allocationStack_ = CaptureIf(options.CaptureCallStacks);
     manager_->ReportStreamCreated(id_, tag_, requestedSize, reported);
@@ -85,6 +85,10 @@ void PooledMemoryStream::CheckCapacityLimit(int64_t capacity) const {
 
 void PooledMemoryStream::EnsureCapacity(int64_t newCapacity) {
   CheckCapacityLimit(newCapacity);
+  Grow(newCapacity);
+}
+
+void PooledMemoryStream::Grow(int64_t newCapacity) {
   if (largeMode_) {
     if (static_cast<int64_t>(largeBuffer_.size()) >= newCapacity) return;
     Bytes bigger = manager_->GetLargeBuffer(newCapacity, id_, tag_);
@@ -107,14 +111,24 @@ void PooledMemoryStream::EnsureCapacity(int64_t newCapacity) {
 
 void PooledMemoryStream::AppendBlocks(int64_t count) {
   const size_t first = blocks_.size();
-  const int64_t created = manager_->GetBlocks(count, blocks_);
+  // Gives back the blocks appended by this call, which may not all be cleared yet.
+  auto giveBack = [&] {
+    std::vector<Bytes> appended(std::make_move_iterator(blocks_.begin() + static_cast<ptrdiff_t>(first)),
+                                std::make_move_iterator(blocks_.end()));
+    blocks_.resize(first);
+    manager_->ReturnBlocks(appended, id_, tag_);
+  };
+  int64_t created = 0;
+  try {
+    created = manager_->GetBlocks(count, blocks_);
+  } catch (...) {
+    if (blocks_.size() > first) giveBack();  // out of memory halfway
+    throw;
+  }
   if (blocks_.back().size() != static_cast<size_t>(blockSize_)) {
     // BlockSize changed while this stream holds blocks of the old size: mixing sizes would break
     // the block arithmetic, so the new blocks go back and the stream stops growing.
-    std::vector<Bytes> refused(std::make_move_iterator(blocks_.begin() + static_cast<ptrdiff_t>(first)),
-                               std::make_move_iterator(blocks_.end()));
-    blocks_.resize(first);
-    manager_->ReturnBlocks(refused, id_, tag_);
+    giveBack();
     throw Platform::InvalidOperationException("BlockSize changed while the stream held blocks of the former size.");
   }
   // Reused blocks hold what their last user left there; new ones are zero-filled already.

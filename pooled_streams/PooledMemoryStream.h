@@ -154,7 +154,11 @@ class PooledMemoryStream final : public Platform::Stream {
   }
   // StreamCapacityLimit: the over-capacity report and OutOfMemoryException when capacity exceeds it.
   void CheckCapacityLimit(int64_t capacity) const;
+  // The limit check, then Grow.
   void EnsureCapacity(int64_t newCapacity);
+  // Block mode: appends blocks until Capacity64 >= newCapacity (never copies). Large-buffer mode:
+  // moves the content to a larger buffer when the current one is shorter.
+  void Grow(int64_t newCapacity);
   int64_t CurrentCapacity() const noexcept;
   // Takes count blocks from the manager, cleared.
   void AppendBlocks(int64_t count);

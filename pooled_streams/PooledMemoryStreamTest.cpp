@@ -368,6 +368,21 @@ TEST_F(ReaderPoolStream, CapacityLimitIsReportedAndRefused) {
   EXPECT_EQ(reports[1].requestedCapacity, 4100);
 }
 
+TEST_F(ReaderPoolStream, StreamRefusesBlocksOfAChangedBlockSize) {
+  PooledMemoryStream stream(pool.manager, kId, "t", 0);
+  stream.Write(ContractPattern(1000));
+  pool.options->BlockSize = 2048;
+  EXPECT_TRUE(Raises({"System.InvalidOperationException",
+                      "BlockSize changed while the stream held blocks of the former size."},
+                     [&] { stream.Write(ContractPattern(100)); }));
+  EXPECT_EQ(stream.Capacity64(), 1024);
+  EXPECT_EQ(stream.ToArray(), ContractPattern(1000));
+  EXPECT_EQ(manager.SmallPoolInUseSize(), 1024) << "the refused block went back";
+  pool.options->BlockSize = 1024;
+  stream.Dispose();
+  EXPECT_EQ(manager.SmallPoolInUseSize(), 0);
+}
+
 // ---- Arithmetic at the edges --------------------------------------------------------------------
 
 struct Snapshot {
