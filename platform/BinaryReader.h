@@ -1,5 +1,3 @@
-// File: platform/BinaryReader.h
-//
 // Reads little-endian integers and byte runs from a stream. Reads are exact: a value the stream
 // cannot supply in full raises EndOfStreamException ("Unable to read beyond the end of the
 // stream."), looping over short reads first. ReadBytes is the exception: it returns fewer bytes at

@@ -1,5 +1,3 @@
-// File: platform/BinaryWriter.h
-//
 // Writes little-endian integers and byte runs straight to a stream (no buffer of its own).
 //
 // The writer does not own the stream object; Dispose() disposes the stream, or only flushes it when

@@ -53,8 +53,8 @@ const char* AccessName(FileAccess access) {
   return "";
 }
 
-bool HasWrite(FileAccess access) { return (static_cast<int32_t>(access) & static_cast<int32_t>(FileAccess::Write)) != 0; }
-bool HasRead(FileAccess access) { return (static_cast<int32_t>(access) & static_cast<int32_t>(FileAccess::Read)) != 0; }
+bool HasWrite(FileAccess access) { return access == FileAccess::Write || access == FileAccess::ReadWrite; }
+bool HasRead(FileAccess access) { return access == FileAccess::Read || access == FileAccess::ReadWrite; }
 
 void ValidateArguments(std::string_view path, FileMode mode, FileAccess access, FileShare share, int32_t bufferSize) {
   if (path.empty()) {
@@ -64,13 +64,14 @@ void ValidateArguments(std::string_view path, FileMode mode, FileAccess access, 
     throw ArgumentException(Wordings::NullCharInPath, "path");
   }
   int32_t shareBits = static_cast<int32_t>(share) & ~static_cast<int32_t>(FileShare::Inheritable);
+  constexpr int32_t kAllShareBits = static_cast<int32_t>(FileShare::ReadWrite) | static_cast<int32_t>(FileShare::Delete);
   if (mode < FileMode::CreateNew || mode > FileMode::Append) {
     throw ArgumentOutOfRangeException("mode", Wordings::EnumOutOfRange);
   }
   if (access < FileAccess::Read || access > FileAccess::ReadWrite) {
     throw ArgumentOutOfRangeException("access", Wordings::EnumOutOfRange);
   }
-  if (shareBits < 0 || shareBits > (static_cast<int32_t>(FileShare::ReadWrite) | static_cast<int32_t>(FileShare::Delete))) {
+  if (shareBits < 0 || shareBits > kAllShareBits) {
     throw ArgumentOutOfRangeException("share", Wordings::EnumOutOfRange);
   }
   if (bufferSize < 0) {
@@ -86,7 +87,7 @@ void ValidateArguments(std::string_view path, FileMode mode, FileAccess access, 
   }
 }
 
-// The absolute, lexically normalised path (as the original platform resolves it before opening).
+// The absolute, lexically normalised path; the file is opened and named by it.
 std::string FullPath(std::string_view path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);

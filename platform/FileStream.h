@@ -1,7 +1,5 @@
-// File: platform/FileStream.h
-//
-// A stream over a file descriptor, opened by path with the original platform's modes, access and
-// sharing, and one buffer shared by reads and writes.
+// A stream over a file descriptor, opened by path with a mode, an access and a sharing
+// mode, and one buffer shared by reads and writes.
 //
 // Opening (path made absolute and normalised first; Name() gives that full path):
 //  - ArgumentException for an empty path, a NUL in it, or a mode/access pair that cannot work
@@ -68,10 +66,10 @@ class FileStream : public Stream {
   void Write(std::span<const uint8_t> buffer) override;
   void WriteByte(uint8_t value) override;
 
-  // In Append mode a target before the file's original end raises IOException.
+  // In Append mode a target before the file's end at opening raises IOException.
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   // Moves the position back to the new end when it lay beyond. In Append mode a value below the
-  // original end raises IOException.
+  // end at opening raises IOException.
   void SetLength(int64_t value) override;
   // Writes the buffered bytes and drops the read-ahead (no fsync).
   void Flush() override;
@@ -105,7 +103,7 @@ class FileStream : public Stream {
   int32_t readLen_ = 0;
   int32_t writePos_ = 0;     // buffer_[0, writePos_) is not yet written; never together with read-ahead
   int64_t filePosition_ = 0; // where the next descriptor transfer happens (seekable files)
-  int64_t appendStart_ = -1; // Append mode: the original end, which seeks may not pass back over
+  int64_t appendStart_ = -1; // Append mode: the end at opening, which seeks may not pass back over
 };
 
 }  // namespace Platform

@@ -171,7 +171,8 @@ TEST_F(FileStreamTest, ArgumentsOutsideTheEnumerations) {
   };
   EXPECT_TRUE(Raises(badEnum[0], [&] { FileStream(path, static_cast<FileMode>(7), FileAccess::Read); }));
   EXPECT_TRUE(Raises(badEnum[1], [&] { FileStream(path, FileMode::Open, static_cast<FileAccess>(0)); }));
-  EXPECT_TRUE(Raises(badEnum[2], [&] { FileStream(path, FileMode::Open, FileAccess::Read, static_cast<FileShare>(8)); }));
+  EXPECT_TRUE(
+      Raises(badEnum[2], [&] { FileStream(path, FileMode::Open, FileAccess::Read, static_cast<FileShare>(8)); }));
   EXPECT_TRUE(Raises({"System.ArgumentOutOfRangeException", WithParameter(Wordings::NeedNonNegative, "bufferSize")},
                      [&] { FileStream(path, FileMode::Open, FileAccess::Read, FileShare::Read, -1); }));
   EXPECT_TRUE(Raises({"System.ArgumentException", WithParameter(Wordings::EmptyPath, "path")},

@@ -1,5 +1,3 @@
-// File: platform/MemoryStream.h
-//
 // A stream over bytes in memory, in one of three forms:
 //  - expandable (MemoryStream(), MemoryStream(capacity)): owns its memory and grows on writes;
 //    GetBuffer/TryGetBuffer expose that memory;
@@ -12,7 +10,7 @@
 // gap, never bytes that were there before. The position may lie anywhere at or after 0.
 //
 // After Dispose the Stream members raise ObjectDisposedException ("Cannot access a closed
-// Stream."), but ToArray and GetBuffer still answer, as on the original platform, so a caller can
+// Stream."), but ToArray and GetBuffer still answer, so a caller can
 // collect the bytes after a writer closed the stream.
 #pragma once
 

@@ -1,18 +1,18 @@
-// File: platform/Stream.h
+// The abstract byte stream every reader and writer of the project works on: capability tests,
+// length and position, reads and writes in a span form and an "array" form (span, offset, count),
+// seeking, flushing, copying and disposal.
 //
-// The abstract byte stream every reader and writer of the project works on, with the members of the
-// original platform's stream: capability tests, length and position, reads and writes in a span form
-// and an "array" form (span, offset, count), seeking, flushing, copying and disposal.
+// Lengths and positions are int64_t, counts int32_t. Read may return fewer bytes than asked
+// (callers loop, or use ReadExactly); it returns 0 only at the end of the data or for an empty
+// request.
 //
-// Lengths and positions are int64_t, counts int32_t. Read may return fewer bytes than asked (callers
-// loop, or use ReadExactly); it returns 0 only at the end of the data or for an empty request.
-//
-// Disposal: Dispose() (and Close()) run the protected virtual Dispose(bool) once; later calls do
-// nothing. Afterwards, unless a stream documents otherwise, the capability tests answer false and the
-// other members raise ObjectDisposedException. A base destructor cannot reach a derived override, so
-// every concrete stream calls DisposeFromDestructor() in its own destructor. A stream that overrides
-// Dispose(bool), Read or Write adds `using Stream::Dispose;` (Read, Write) so that the overloads of the
-// base stay visible.
+// Disposal: Dispose() (and Close()) run the protected virtual Dispose(bool) once; later calls only
+// reach the OnDisposeRepeated() hook, which does nothing by default. Afterwards, unless a stream
+// documents otherwise, the capability tests answer false and the other members raise
+// ObjectDisposedException. A base destructor cannot reach a derived override, so every concrete
+// stream calls DisposeFromDestructor() in its own destructor. A stream that overrides
+// Dispose(bool), Read or Write adds `using Stream::Dispose;` (Read, Write) so that the overloads of
+// the base stay visible.
 //
 // Example:
 //   Platform::MemoryStream source(bytes);
@@ -45,12 +45,14 @@ class Stream {
 
   // The length in bytes. NotSupportedException when the stream cannot seek.
   virtual int64_t Length() const = 0;
-  // The current position (may lie beyond Length). NotSupportedException when the stream cannot seek.
+  // The current position (may lie beyond Length). NotSupportedException when the stream cannot
+  // seek.
   virtual int64_t Position() const = 0;
   // Moves to an absolute position. Negative values raise ArgumentOutOfRangeException.
   virtual void SetPosition(int64_t value) = 0;
 
-  // Reads up to buffer.size() bytes (at most INT32_MAX) and returns how many were read; 0 at the end.
+  // Reads up to buffer.size() bytes (at most INT32_MAX) and returns how many were read; 0 at the
+  // end.
   virtual int32_t Read(std::span<uint8_t> buffer) = 0;
   // Reads up to count bytes into buffer[offset...]. The arguments are checked first
   // (ValidateBufferArguments); the default then calls Read(span).
@@ -70,17 +72,17 @@ class Stream {
   virtual void SetLength(int64_t value) = 0;
   virtual void Flush() = 0;
 
-  // Reads with the array form into a buffer of bufferSize bytes until a read returns 0, writing each
-  // piece to destination. A bufferSize of 0 or less raises ArgumentOutOfRangeException ("bufferSize")
-  // before anything is read or allocated.
+  // Reads with the array form into a buffer of bufferSize bytes until a read returns 0, writing
+  // each piece to destination. A bufferSize of 0 or less raises ArgumentOutOfRangeException
+  // ("bufferSize") before anything is read or allocated.
   virtual void CopyTo(Stream& destination, int32_t bufferSize = kDefaultCopyBufferSize);
 
   // Fills buffer completely; EndOfStreamException when the stream ends first (the bytes read so far
   // stay in buffer and the position has moved over them).
   void ReadExactly(std::span<uint8_t> buffer);
 
-  // Runs Dispose(true) on the first call; later calls do nothing. If Dispose(true) raises, the
-  // stream still counts as disposed and the exception passes to the caller.
+  // Runs Dispose(true) on the first call; later calls run OnDisposeRepeated(). If Dispose(true)
+  // raises, the stream still counts as disposed and the exception passes to the caller.
   void Dispose();
   // The same as Dispose().
   void Close() { Dispose(); }

@@ -43,7 +43,8 @@ TEST(Stream, CopyToRefusesABufferSizeBelowOneBeforeReading) {
   CountingStream counted(source);
   MemoryStream sink;
   for (int32_t size : {0, -1, INT32_MIN}) {
-    EXPECT_TRUE(Raises({"System.ArgumentOutOfRangeException", WithParameter(Platform::Wordings::NeedPositive, "bufferSize")},
+    EXPECT_TRUE(Raises({"System.ArgumentOutOfRangeException",
+                        WithParameter(Platform::Wordings::NeedPositive, "bufferSize")},
                        [&] { counted.CopyTo(sink, size); }));
   }
   EXPECT_EQ(counted.Calls(Member::Read), 0);

@@ -1,5 +1,3 @@
-// File: testing/CountingStream.h
-//
 // Wraps a stream and counts the calls of each member and the bytes read and written, so tests can
 // check how a reader uses its stream ("one read per sector", "no seek back"). Both forms of Read
 // count as Member::Read, both forms of Write as Member::Write. CopyTo counts once and then runs the

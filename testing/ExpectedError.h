@@ -1,5 +1,3 @@
-// File: testing/ExpectedError.h
-//
 // An expected exception as data (dotted type name and full message), and Raises(), which runs an
 // action and says whether it raised exactly that. Tables of error cases then read as data:
 //

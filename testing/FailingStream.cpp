@@ -30,7 +30,8 @@ int32_t FailingStream::Read(std::span<uint8_t> buffer) {
   if (left <= 0) {
     Fail();
   }
-  int32_t read = Inner().Read(buffer.first(static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())))));
+  size_t allowed = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+  int32_t read = Inner().Read(buffer.first(allowed));
   passed_ += read;
   return read;
 }

@@ -1,5 +1,3 @@
-// File: testing/FailingStream.h
-//
 // A stream that raises IOException ("Simulated I/O failure after <n> bytes.") once n bytes have
 // passed through it, reading and writing together: a write that would cross the limit passes the
 // bytes up to it and then raises, a read stops short at the limit and the next one raises. Flush and

@@ -1,5 +1,3 @@
-// File: testing/ForwardingStream.h
-//
 // A stream that passes every member to an inner stream; the stream test doubles derive from it and
 // change the members they are about. The inner stream is either borrowed (the caller keeps it alive)
 // or shared. An explicit Dispose() disposes the inner stream too; destroying the wrapper does not.

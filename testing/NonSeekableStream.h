@@ -1,5 +1,3 @@
-// File: testing/NonSeekableStream.h
-//
 // Wraps a stream and hides its seeking, as a pipe would: CanSeek is false and Length, Position,
 // SetPosition, Seek and SetLength raise NotSupportedException ("Stream does not support seeking.").
 // Reads and writes pass through.

@@ -1,5 +1,3 @@
-// File: testing/ScratchFolder.h
-//
 // A new, empty folder under the system's temporary folder, removed with everything in it when the
 // object is destroyed (errors while removing are ignored). File helpers use the standard library, not
 // the platform's streams, so tests can check those independently.

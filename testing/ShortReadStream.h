@@ -1,5 +1,3 @@
-// File: testing/ShortReadStream.h
-//
 // Wraps a stream and delivers at most a fixed number of bytes per Read (1 by default), as pipes and
 // sockets may: callers that assume a full read fail against it. ReadByte and writes pass through.
 #pragma once

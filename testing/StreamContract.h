@@ -1,5 +1,3 @@
-// File: testing/StreamContract.h
-//
 // A typed GoogleTest suite that checks what every Platform::Stream promises: argument checks of the
 // array forms, reads at and after the end, seeking from each origin, targets before the beginning
 // (also by overflow), zero-filled gaps, CopyTo through short reads, and the state after Dispose. It
