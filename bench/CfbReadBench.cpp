@@ -1,8 +1,9 @@
 // Compound-file reading, with files built in memory by the fixture writer.
 //
-// CopyTo: one stream of 1 MiB or 64 MiB in a version 3 file (512-byte sectors, sequential
-// placement), copied with the default buffer into a sink that only counts, against
-// MemoryStream::CopyTo of the same bytes into the same sink. Bytes per second are reported.
+// CopyTo: one stream of 1, 64 or 128 MiB in a version 3 file (512-byte sectors, sequential
+// placement), copied with the default buffer into a sink that copies into a small scratch area,
+// against MemoryStream::CopyTo of the same bytes into the same sink. Bytes per second are reported.
+// (1 MiB stays in the processor's caches, 64 and 128 MiB do not: compare 64 with 128 for scaling.)
 //
 // Walk: open the file, list every storage, open every child and read every stream, for files of
 // 1,000 and 10,000 small streams (20 to 1,000 bytes) in storages of five, placed shuffled; and the
@@ -11,9 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -38,9 +42,16 @@ class CountingSink : public Platform::Stream {
   int64_t Position() const override { return count_; }
   void SetPosition(int64_t) override {}
   int32_t Read(std::span<uint8_t>) override { return 0; }
+  // Consumes the bytes as a real destination would: copies them into a scratch area that stays in
+  // the cache.
   void Write(std::span<const uint8_t> buffer) override {
+    for (size_t done = 0; done < buffer.size();) {
+      const size_t piece = std::min(buffer.size() - done, scratch_.size());
+      std::memcpy(scratch_.data(), buffer.data() + done, piece);
+      benchmark::DoNotOptimize(scratch_.data());
+      done += piece;
+    }
     count_ += static_cast<int64_t>(buffer.size());
-    benchmark::DoNotOptimize(buffer.data());
   }
   int64_t Seek(int64_t, Platform::SeekOrigin) override { return count_; }
   void SetLength(int64_t) override {}
@@ -48,6 +59,7 @@ class CountingSink : public Platform::Stream {
 
  private:
   int64_t count_ = 0;
+  std::array<uint8_t, 64 * 1024> scratch_{};
 };
 
 Platform::Bytes Pattern(size_t size, unsigned salt) {
@@ -62,9 +74,8 @@ struct BigFile {
 };
 
 const BigFile& OneStream(int64_t mebibytes) {
-  static BigFile small;
-  static BigFile large;
-  BigFile& target = mebibytes == 1 ? small : large;
+  static std::map<int64_t, BigFile> files;
+  BigFile& target = files[mebibytes];
   if (!target.file) {
     CompoundFileWriter writer(3);
     Platform::Bytes content = Pattern(static_cast<size_t>(mebibytes) << 20, 1);
@@ -168,7 +179,7 @@ void WalkLargestCorpusMessage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(CfbStreamCopyTo)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemoryStreamCopyTo)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(CfbStreamCopyTo)->Arg(1)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryStreamCopyTo)->Arg(1)->Arg(64)->Arg(128)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkSmallStreams)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkLargestCorpusMessage)->Unit(benchmark::kMillisecond);

@@ -1,24 +1,8 @@
 #include "storage/EntryInfo.h"
 
-#include <cstdio>
+#include "platform/CultureInfo.h"
 
 namespace Cfb {
-
-namespace {
-
-// The invariant general date-time form, "MM/dd/yyyy HH:mm:ss".
-std::string GeneralDateTime(Platform::DateTime value) {
-  int32_t year = 0;
-  int32_t month = 0;
-  int32_t day = 0;
-  value.GetDate(year, month, day);
-  char text[32];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", month, day, year, value.Hour(), value.Minute(),
-                value.Second());
-  return text;
-}
-
-}  // namespace
 
 EntryInfo::EntryInfo(Cfb::EntryType type, std::string path, std::string name, int64_t length, Platform::Guid clsid,
                      Platform::DateTime creationTime, Platform::DateTime modifiedTime)
@@ -33,8 +17,8 @@ EntryInfo::EntryInfo(Cfb::EntryType type, std::string path, std::string name, in
 std::string EntryInfo::ToString() const {
   return "EntryInfo { Type = " + Cfb::ToString(type_) + ", Path = " + path_ + ", Name = " + name_ +
          ", Length = " + std::to_string(length_) + ", CLSID = " + clsid_.ToString() +
-         ", CreationTime = " + GeneralDateTime(creationTime_) + ", ModifiedTime = " + GeneralDateTime(modifiedTime_) +
-         " }";
+         ", CreationTime = " + creationTime_.ToString("G", Platform::CultureInfo::InvariantCulture()) +
+         ", ModifiedTime = " + modifiedTime_.ToString("G", Platform::CultureInfo::InvariantCulture()) + " }";
 }
 
 }  // namespace Cfb
