@@ -135,7 +135,7 @@ TEST(RootStorage, ReadsBackNestedTreesOfBothVersions) {
     writer.SetPlacement(c.placement, 42).SetColouring(c.colouring);
     FillNestedTree(writer);
     CompoundFileImage file = writer.Build();
-    ASSERT_GT(file.layout.miniFatSectors.size(), c.version == 3 ? 1u : 0u);
+    ASSERT_GT(file.layout.miniFatSectors.size(), 1u);  // the mini stream spans several mini FAT sectors
     auto root = Cfb::RootStorage::Open(file.OpenStream());
     ExpectSameTree(writer, *root);
     EXPECT_EQ(root->Name(), "Root Entry");
