@@ -9,10 +9,14 @@
 
 #include <compare>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/TimeSpan.h"
 
 namespace Platform {
+
+class CultureInfo;
 
 enum class DateTimeKind : uint8_t { Unspecified = 0, Utc = 1, Local = 2 };
 
@@ -141,6 +145,23 @@ class DateTime {
   // 0001-01-01 is 0; a time on that first day counts as that time on 1899-12-30. Dates before
   // 0100-01-01 are OverflowException "Not a legal OleAut date.". Truncated to the millisecond.
   double ToOADate() const;
+
+  // Text (English names and the invariant patterns under every culture; without a culture, the
+  // current one). Standard formats: "d" MM/dd/yyyy, "D" dddd, dd MMMM yyyy, "f" D + " HH:mm",
+  // "F" D + " HH:mm:ss", "g" d + " HH:mm", "G" (also "") d + " HH:mm:ss", "M"/"m" MMMM dd,
+  // "Y"/"y" yyyy MMMM, "t" HH:mm, "T" HH:mm:ss, "o"/"O" yyyy-MM-ddTHH:mm:ss.fffffffK,
+  // "s" yyyy-MM-ddTHH:mm:ss, "u" yyyy-MM-dd HH:mm:ssZ and "r"/"R" ddd, dd MMM yyyy HH:mm:ss GMT
+  // (both without conversion), "U" the "F" text of ToUniversalTime(). Custom formats: y, yy
+  // (year mod 100), yyy... (the year, at least that many digits), M, MM, MMM, MMMM, d, dd, ddd,
+  // dddd, h, hh, H, HH, m, mm, s, ss, f..fffffff, F..FFFFFFF (trailing zeros dropped, and with
+  // them a "." written just before), t, tt (A/P, AM/PM), z, zz, zzz (the offset: Utc +00:00,
+  // otherwise the local zone's), K ("Z" for Utc, the local offset for Local, nothing for
+  // Unspecified), g (A.D.), ":" and "/", quoted literals, "\" and "%" before a one-letter
+  // format. Another one-letter format, an unclosed quote, f or F more than seven times, or a
+  // trailing "\" or "%" raises FormatException.
+  std::string ToString() const;
+  std::string ToString(std::string_view format) const;
+  std::string ToString(std::string_view format, const CultureInfo& culture) const;
 
  private:
   friend class DateTimeOffset;  // builds values from ticks it has already checked

@@ -5,6 +5,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/DateTime.h"
 #include "platform/TimeSpan.h"
@@ -110,6 +112,13 @@ class DateTimeOffset {
   friend constexpr std::strong_ordering operator<=>(const DateTimeOffset& left, const DateTimeOffset& right) noexcept {
     return left.UtcTicks() <=> right.UtcTicks();
   }
+
+  // Text as DateTime::ToString of the clock time, with these differences: "" is
+  // "MM/dd/yyyy HH:mm:ss zzz"; z, zz, zzz and K give this value's offset ("+00:00" for zero);
+  // "o" ends in the offset; "u" and "r" show the UTC time; "U" raises FormatException.
+  std::string ToString() const;
+  std::string ToString(std::string_view format) const;
+  std::string ToString(std::string_view format, const CultureInfo& culture) const;
 
  private:
   struct Unchecked {};

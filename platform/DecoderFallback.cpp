@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/DecoderFallback.h"
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 
 namespace Platform {
 
-using EncodingInternal::FillWording;
 
 const std::shared_ptr<const DecoderFallback>& DecoderFallback::ReplacementFallback() {
   static const auto* fallback = new std::shared_ptr<const DecoderFallback>(std::make_shared<DecoderReplacementFallback>());
@@ -69,7 +69,7 @@ std::string DescribeBytes(const Bytes& bytes) {
 }  // namespace
 
 DecoderFallbackException::DecoderFallbackException(Bytes bytesUnknown, std::ptrdiff_t index)
-    : ArgumentException(FillWording(Wordings::DecoderFallbackBytes, DescribeBytes(bytesUnknown), std::to_string(index))),
+    : ArgumentException(Format(Wordings::DecoderFallbackBytes, DescribeBytes(bytesUnknown), std::to_string(index))),
       bytesUnknown_(std::move(bytesUnknown)),
       index_(index) {}
 

@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/EncoderFallback.h"
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 
 namespace Platform {
 
-using EncodingInternal::FillWording;
 
 const std::shared_ptr<const EncoderFallback>& EncoderFallback::ReplacementFallback() {
   static const auto* fallback = new std::shared_ptr<const EncoderFallback>(std::make_shared<EncoderReplacementFallback>());
@@ -60,7 +60,7 @@ std::string DescribeCharacter(char32_t c) {
 }  // namespace
 
 EncoderFallbackException::EncoderFallbackException(char32_t charUnknown, size_t index)
-    : ArgumentException(FillWording(Wordings::EncoderFallbackCharacter, DescribeCharacter(charUnknown), std::to_string(index))),
+    : ArgumentException(Format(Wordings::EncoderFallbackCharacter, DescribeCharacter(charUnknown), std::to_string(index))),
       charUnknown_(charUnknown),
       index_(index) {}
 

@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/Encoding.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 namespace Platform {
 
 using EncodingInternal::EncodingRegistry;
-using EncodingInternal::FillWording;
 
 namespace {
 
@@ -75,11 +75,11 @@ std::shared_ptr<const Encoding> Find(std::string_view name, const std::shared_pt
 }
 
 [[noreturn]] void ThrowUnknownCodePage(int codePage) {
-  throw NotSupportedException(FillWording(Wordings::CodePageNotSupported, std::to_string(codePage)));
+  throw NotSupportedException(Format(Wordings::CodePageNotSupported, std::to_string(codePage)));
 }
 
 [[noreturn]] void ThrowUnknownName(std::string_view name) {
-  throw ArgumentException(FillWording(Wordings::EncodingNameNotSupported, name), "name");
+  throw ArgumentException(Format(Wordings::EncodingNameNotSupported, name), "name");
 }
 
 const std::shared_ptr<const Encoding>& Keep(std::shared_ptr<const Encoding> encoding) {
@@ -239,7 +239,7 @@ size_t Encoding::GetBytes(std::string_view text, MutableByteSpan bytes) const {
   Bytes encoded = GetBytes(text);
   if (encoded.size() > bytes.size()) {
     throw ArgumentException(
-        FillWording(Wordings::EncodingBufferTooSmall, std::to_string(codePage_), encoderFallback_->TypeName()), "bytes");
+        Format(Wordings::EncodingBufferTooSmall, std::to_string(codePage_), encoderFallback_->TypeName()), "bytes");
   }
   std::copy(encoded.begin(), encoded.end(), bytes.begin());
   return encoded.size();

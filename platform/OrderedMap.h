@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/Format.h"
 #include "platform/Wordings.h"
 
 namespace Platform {
@@ -49,12 +50,6 @@ std::optional<std::string> KeyText(const Q& key) {
   } else {
     return std::nullopt;
   }
-}
-
-inline std::string FillHole(std::string_view format, std::string_view value) {
-  std::string text(format);
-  if (auto hole = text.find("{0}"); hole != std::string::npos) text.replace(hole, 3, value);
-  return text;
 }
 
 }  // namespace OrderedMapInternal
@@ -358,13 +353,13 @@ class OrderedMap {
   template <typename Q>
   [[noreturn]] static void ThrowDuplicate(const Q& key) {
     auto text = OrderedMapInternal::KeyText(key);
-    if (text) throw ArgumentException(OrderedMapInternal::FillHole(Wordings::DuplicateKeyWithKey, *text));
+    if (text) throw ArgumentException(Format(Wordings::DuplicateKeyWithKey, *text));
     throw ArgumentException(Wordings::DuplicateKey);
   }
   template <typename Q>
   [[noreturn]] static void ThrowKeyNotFound(const Q& key) {
     auto text = OrderedMapInternal::KeyText(key);
-    if (text) throw KeyNotFoundException(OrderedMapInternal::FillHole(Wordings::KeyNotFoundWithKey, *text));
+    if (text) throw KeyNotFoundException(Format(Wordings::KeyNotFoundWithKey, *text));
     throw KeyNotFoundException();
   }
 

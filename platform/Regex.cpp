@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/Regex.h"
 
 #include <unicode/regex.h>
@@ -57,9 +58,7 @@ class Searcher {
     bool found = matcher_->find(static_cast<int64_t>(start), status);
     if (U_SUCCESS(status)) return found;
     if (status == U_MEMORY_ALLOCATION_ERROR) throw OutOfMemoryException();
-    Trace::WriteLine(RegexSyntax::FillWording(
-        Wordings::RegexStopped,
-        {program_.pattern, std::to_string(start), u_errorName(status), std::to_string(program_.timeLimit)}));
+    Trace::WriteLine(Format(Wordings::RegexStopped, program_.pattern, std::to_string(start), u_errorName(status), std::to_string(program_.timeLimit)));
     return false;
   }
 

@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/RegexSyntax.h"
 
 #include <unicode/utf8.h>
@@ -207,7 +208,7 @@ class Translator {
       pos_ = end;
       EmitBackReference(*number, start, end);
     } else if (digits.size() == 1) {
-      Fail(end, FillWording(Wordings::RegexUndefinedGroupNumber, {digits}));
+      Fail(end, Format(Wordings::RegexUndefinedGroupNumber, digits));
     } else if (digits[0] == '8' || digits[0] == '9') {
       ++pos_;
       Copy(digits.size());
@@ -217,7 +218,7 @@ class Translator {
   }
 
   [[noreturn]] void UnrecognizedEscape(size_t start) const {
-    Fail(start + 2, FillWording(Wordings::RegexUnrecognizedEscape, {pattern_.substr(start + 1, 1)}));
+    Fail(start + 2, Format(Wordings::RegexUnrecognizedEscape, pattern_.substr(start + 1, 1)));
   }
 
   void RequireHex(size_t digits) const {
@@ -259,7 +260,7 @@ class Translator {
     } else if (auto found = result_.groupNumbers.find(std::string(name)); found != result_.groupNumbers.end()) {
       number = found->second;
     }
-    if (!number) Fail(pos_, FillWording(Wordings::RegexUndefinedGroupName, {name}));
+    if (!number) Fail(pos_, Format(Wordings::RegexUndefinedGroupName, name));
     EmitBackReference(*number, start, pos_);
   }
 
@@ -402,27 +403,9 @@ size_t NextCharacter(std::string_view text, size_t offset) {
   return i;
 }
 
-std::string FillWording(std::string_view wording, std::initializer_list<std::string_view> args) {
-  std::string text;
-  text.reserve(wording.size());
-  for (size_t i = 0; i < wording.size(); ++i) {
-    if (wording[i] == '{' && i + 2 < wording.size() && IsAsciiDigit(static_cast<unsigned char>(wording[i + 1])) &&
-        wording[i + 2] == '}') {
-      const size_t index = static_cast<size_t>(wording[i + 1] - '0');
-      if (index < args.size()) {
-        text.append(*(args.begin() + index));
-        i += 2;
-        continue;
-      }
-    }
-    text.push_back(wording[i]);
-  }
-  return text;
-}
-
 void ThrowInvalidPattern(std::string_view pattern, size_t byteOffset, std::string_view reason) {
   throw ArgumentException(
-      FillWording(Wordings::RegexInvalidPattern, {pattern, std::to_string(Utf16Offset(pattern, byteOffset)), reason}),
+      Format(Wordings::RegexInvalidPattern, pattern, std::to_string(Utf16Offset(pattern, byteOffset)), reason),
       "pattern");
 }
 

@@ -47,8 +47,6 @@ Translation Translate(std::string_view pattern);
 // as ICU does.
 size_t NextCharacter(std::string_view text, size_t offset);
 
-// Fills the holes {0}, {1}, ... of a wording with the given texts.
-std::string FillWording(std::string_view wording, std::initializer_list<std::string_view> args);
 
 // Raises the ArgumentException of an invalid pattern; byteOffset is turned into UTF-16 units.
 [[noreturn]] void ThrowInvalidPattern(std::string_view pattern, size_t byteOffset, std::string_view reason);

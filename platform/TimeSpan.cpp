@@ -1,7 +1,6 @@
 #include "platform/TimeSpan.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "platform/Exception.h"
 #include "platform/Wordings.h"
@@ -92,29 +91,6 @@ TimeSpan TimeSpan::Duration() const {
     throw OverflowException(Wordings::DurationOfMinValue);
   }
   return TimeSpan(ticks_ < 0 ? -ticks_ : ticks_);
-}
-
-std::string TimeSpan::ToString() const {
-  // The magnitude in unsigned arithmetic, so MinValue needs no special case.
-  uint64_t magnitude = ticks_ < 0 ? 0 - static_cast<uint64_t>(ticks_) : static_cast<uint64_t>(ticks_);
-  uint64_t days = magnitude / TicksPerDay;
-  uint64_t timeOfDay = magnitude % TicksPerDay;
-  unsigned hours = static_cast<unsigned>(timeOfDay / TicksPerHour);
-  unsigned minutes = static_cast<unsigned>(timeOfDay / TicksPerMinute % 60);
-  unsigned seconds = static_cast<unsigned>(timeOfDay / TicksPerSecond % 60);
-  unsigned fraction = static_cast<unsigned>(timeOfDay % TicksPerSecond);
-
-  char buffer[64];
-  int length = 0;
-  if (ticks_ < 0) buffer[length++] = '-';
-  if (days != 0) {
-    length += std::snprintf(buffer + length, sizeof buffer - length, "%llu.", static_cast<unsigned long long>(days));
-  }
-  length += std::snprintf(buffer + length, sizeof buffer - length, "%02u:%02u:%02u", hours, minutes, seconds);
-  if (fraction != 0) {
-    length += std::snprintf(buffer + length, sizeof buffer - length, ".%07u", fraction);
-  }
-  return std::string(buffer, static_cast<size_t>(length));
 }
 
 }  // namespace Platform

@@ -6,8 +6,11 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Platform {
+
+class CultureInfo;
 
 class TimeSpan {
  public:
@@ -72,6 +75,13 @@ class TimeSpan {
 
   // The constant form "c": [-][d.]hh:mm:ss[.fffffff], the fraction only when not zero.
   std::string ToString() const;
+  // Formats: "" and "c" (also "t", "T") as above; "g" [-][d:]h:mm:ss[.FFFFFFF] (trailing zeros of
+  // the fraction dropped) and "G" [-]d:hh:mm:ss.fffffff, both with the culture's decimal separator;
+  // or a custom pattern of d..dddddddd, h, hh, m, mm, s, ss, f..fffffff, F..FFFFFFF, quoted
+  // literals, "\" and "%" (custom patterns never write the sign). Anything else raises
+  // FormatException "Input string was not in a correct format.". Without a culture, the current one.
+  std::string ToString(std::string_view format) const;
+  std::string ToString(std::string_view format, const CultureInfo& culture) const;
 
  private:
   int64_t ticks_ = 0;

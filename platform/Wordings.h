@@ -138,4 +138,17 @@ inline constexpr const char* SetLengthAppendTruncate =
 inline constexpr const char* StreamNotReadable = "Stream was not readable.";
 inline constexpr const char* StreamNotWritable = "Stream was not writable.";
 
+// Formatting and parsing: composite formats, numbers, dates and times.
+inline constexpr const char* FormatInvalidString = "Input string was not in a correct format.";
+inline constexpr const char* FormatIndexOutOfRange =
+    "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.";
+inline constexpr const char* FormatBadSpecifier = "Format specifier was invalid.";
+// {0} the quote character.
+inline constexpr const char* FormatBadQuote = "Cannot find a matching quote character for the character '{0}'.";
+inline constexpr const char* Int32Overflow = "Value was either too large or too small for an Int32.";
+inline constexpr const char* Int64Overflow = "Value was either too large or too small for an Int64.";
+
+// Cultures: {0} the requested name.
+inline constexpr const char* CultureNotSupported = "Culture is not supported. {0} is an invalid culture identifier.";
+
 }  // namespace Platform::Wordings

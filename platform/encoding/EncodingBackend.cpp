@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/encoding/EncodingBackend.h"
 
 #include <cstdio>
@@ -6,13 +7,6 @@
 #include "platform/Wordings.h"
 
 namespace Platform::EncodingInternal {
-
-std::string FillWording(std::string_view pattern, std::string_view first, std::string_view second) {
-  std::string text(pattern);
-  if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, first);
-  if (size_t at = text.find("{1}"); at != std::string::npos) text.replace(at, 3, second);
-  return text;
-}
 
 void ThrowRecursiveFallback(char32_t character) {
   char units[32];
@@ -23,7 +17,7 @@ void ThrowRecursiveFallback(char32_t character) {
   } else {
     std::snprintf(units, sizeof units, "\\u%04X", static_cast<unsigned>(character));
   }
-  throw ArgumentException(FillWording(Wordings::EncodingRecursiveFallback, units));
+  throw ArgumentException(Format(Wordings::EncodingRecursiveFallback, units));
 }
 
 size_t IncompleteUtf8Tail(std::string_view text) {

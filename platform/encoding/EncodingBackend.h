@@ -115,8 +115,6 @@ class Backend {
   virtual void EncodeAll(std::string_view text, EncodeSink& sink) const { NewEncoder()->Encode(text, true, sink); }
 };
 
-// pattern with "{0}" and "{1}" replaced (platform wordings).
-std::string FillWording(std::string_view pattern, std::string_view first, std::string_view second = {});
 
 // Raises the ArgumentException of a replacement text the code page cannot encode.
 [[noreturn]] void ThrowRecursiveFallback(char32_t character);

@@ -1,3 +1,4 @@
+#include "platform/Format.h"
 #include "platform/encoding/IcuBackend.h"
 
 #include <unicode/ucnv.h>
@@ -39,7 +40,7 @@ bool IsConversionError(UErrorCode error) {
 }
 
 [[noreturn]] void ThrowIcuFailure(UErrorCode error) {
-  throw InvalidOperationException(FillWording(Wordings::EncodingConverterFailed, u_errorName(error)));
+  throw InvalidOperationException(Format(Wordings::EncodingConverterFailed, u_errorName(error)));
 }
 
 class IcuDecoderCore final : public DecoderCore {
