@@ -1,19 +1,19 @@
 // File: charset_detection/StatusText.h
 //
-// Number texts of the detector's diagnostic output, written the same whatever the locale.
+// Number texts of the detector's diagnostic output, written the same whatever the locale (the
+// platform's invariant number formatting).
 #pragma once
 
 #include <string>
 
 namespace CharsetDetection::Core {
 
-// ShortestText gives the shortest decimal text that reads back as the same float ("0.5",
-// "0.99", "1"; scientific where that is shorter, e.g. "1e-05").
+// ShortestText gives the shortest text that reads back as the same float ("0.5", "0.99", "1";
+// "1E-05" from an exponent of -5 down).
 std::string ShortestText(float value);
 
-// StatusNumberText formats `value` like the custom number format "0.00############": the value
-// rounded to seven significant digits, then at least two and at most sixteen decimals ("0.50",
-// "0.9384999", "0.00").
+// StatusNumberText formats `value` with the number format "0.00############": seven significant
+// digits, then at least two and at most sixteen decimals ("0.50", "0.6666667", "0.00").
 std::string StatusNumberText(float value);
 
 }  // namespace CharsetDetection::Core
