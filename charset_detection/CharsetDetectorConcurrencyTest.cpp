@@ -1,11 +1,11 @@
-#include "charset_detection/CharsetDetector.h"
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "charset_detection/CharsetDetector.h"
 
 namespace {
 
@@ -20,9 +20,15 @@ std::vector<std::vector<uint8_t>> Inputs() {
   for (int i = 0; i < 40; ++i) mixed += "\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0 \xC2\xE0\xF1\xFF ";  // windows-1251
   std::string korean;
   for (int i = 0; i < 40; ++i) korean += "\xC7\xD1\xB1\xB9\xBE\xEE \xB9\xAE\xC0\xE5 ";  // EUC-KR
-  return {Bytes("\xEF\xBB\xBFtext"), Bytes("\x1B$B$3$s\x1B(B"), Bytes("caf\xC3\xA9 na\xC3\xAFve \xC3\xA0 \xC3\xA9t\xC3\xA9"),
-          Bytes(mixed),              Bytes(korean),               Bytes("caf\xE9 cr\xE8me"),
-          Bytes("plain ASCII"),      {0x81, 0x30, 0x81, 0x30},    {0xFF}};
+  return {Bytes("\xEF\xBB\xBFtext"),
+          Bytes("\x1B$B$3$s\x1B(B"),
+          Bytes("caf\xC3\xA9 na\xC3\xAFve \xC3\xA0 \xC3\xA9t\xC3\xA9"),
+          Bytes(mixed),
+          Bytes(korean),
+          Bytes("caf\xE9 cr\xE8me"),
+          Bytes("plain ASCII"),
+          {0x81, 0x30, 0x81, 0x30},
+          {0xFF}};
 }
 
 // Detections from many threads at once, the first ones racing to build the shared tables, give

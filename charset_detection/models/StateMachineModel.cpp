@@ -106,8 +106,9 @@ constinit const StateMachineModel Iso_2022_CN_SMModel = Make(kIso2022Cn, "iso-20
 
 std::span<const StateMachineModel* const> AllStateMachineModels() noexcept {
   static constexpr std::array<const StateMachineModel*, 12> kAll = {
-      &UTF8_SMModel,  &CP949SMModel,   &EUCKRSMModel,    &Iso_2022_KR_SMModel, &EUCJPSMModel,       &Iso_2022_JP_SMModel,
-      &SJIS_SMModel,  &BIG5SMModel,    &EUCTWSMModel,    &GB18030_SMModel,     &HZ_GB_2312_SMModel, &Iso_2022_CN_SMModel,
+      &UTF8_SMModel, &CP949SMModel,    &EUCKRSMModel,       &Iso_2022_KR_SMModel,
+      &EUCJPSMModel, &Iso_2022_JP_SMModel, &SJIS_SMModel,   &BIG5SMModel,
+      &EUCTWSMModel, &GB18030_SMModel, &HZ_GB_2312_SMModel, &Iso_2022_CN_SMModel,
   };
   return kAll;
 }

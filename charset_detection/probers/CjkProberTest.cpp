@@ -1,8 +1,8 @@
-#include "charset_detection/probers/CjkProber.h"
+#include <gtest/gtest.h>
 
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "charset_detection/probers/CjkProber.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ TEST(CjkProber, JapaneseContextReadsTheCharacterThatEnded) {
   const Models::ModelSet models = micro.Set();
   // Shift_JIS hiragana with a half-width katakana and an ASCII byte in between, whole and byte by
   // byte: the pairs counted are the same.
-  const std::vector<uint8_t> sjisText = {0x82, 0xA0, 0x82, 0xA2, 0xB1, 0x82, 0xA4, 0x82, 0xA6, 0x41, 0x82, 0xA8, 0x82, 0xA9};
+  const std::vector<uint8_t> sjisText = {0x82, 0xA0, 0x82, 0xA2, 0xB1, 0x82, 0xA4,
+                                         0x82, 0xA6, 0x41, 0x82, 0xA8, 0x82, 0xA9};
   Japanese::SJISProber whole(models);
   whole.HandleData(sjisText);
   Japanese::SJISProber pieces(models);

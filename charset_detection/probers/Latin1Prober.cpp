@@ -22,7 +22,7 @@ constexpr std::array<uint8_t, 256> kLatin1CharToClass = Models::Notation::ParseC
 
 // Row = class of the previous byte, column = class of the current one: 0 impossible, 1 very
 // unlikely, 2 likely, 3 very likely.
-constexpr std::array<uint8_t, kClassCount * kClassCount> kLatin1ClassModel =
+constexpr std::array<uint8_t, kClassCount* kClassCount> kLatin1ClassModel =
     Models::Notation::ParseRows<kClassCount, kClassCount>(
         "(0 0 0 0 0 0 0 0) (0 3 3 3 3 3 3 3) (0 3 3 3 3 3 3 3) (0 3 3 3 1 1 3 3) "
         "(0 3 3 3 1 2 1 2) (0 3 3 3 3 3 3 3) (0 3 1 3 1 1 1 3) (0 3 1 3 1 1 3 3)");
@@ -61,7 +61,8 @@ float Latin1Prober::GetConfidence(std::string* /*status*/) const {
   const uint64_t total = freqCounter_[0] + freqCounter_[1] + freqCounter_[2] + freqCounter_[3];
   if (total == 0) return 0.0f;
   const float totalF = static_cast<float>(total);
-  float confidence = static_cast<float>(freqCounter_[3]) / totalF - 20.0f * static_cast<float>(freqCounter_[1]) / totalF;
+  float confidence =
+      static_cast<float>(freqCounter_[3]) / totalF - 20.0f * static_cast<float>(freqCounter_[1]) / totalF;
   if (confidence < 0.0f) confidence = 0.0f;
   // Windows-1252 shares its letters with many code pages: keep it below them.
   return confidence * 0.5f;
