@@ -1,0 +1,80 @@
+// File: storage/Fat.h
+//
+// The file allocation table: entry k holds the id of the sector after sector k in its chain, or a
+// special value (SectorType). Fat reads entries through a one-sector cache; FatEnumerator walks the
+// entries in slot order, testing each link against the file's sector count.
+//
+// Example:
+//   uint32_t next = context.FatTable()[sectorId];  // FileFormatException when the FAT ends first
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/Bytes.h"
+#include "storage/FatSectorEnumerator.h"
+#include "storage/Sector.h"
+
+namespace Cfb {
+
+class RootContext;
+
+// One FAT (or mini FAT) entry: the slot and the link stored there.
+struct FatEntry {
+  uint32_t Slot = SectorType::Free;
+  uint32_t Link = SectorType::Free;
+
+  // "#5: 6".
+  std::string ToString() const { return "#" + std::to_string(Slot) + ": " + std::to_string(Link); }
+  friend bool operator==(const FatEntry&, const FatEntry&) = default;
+};
+
+class FatEnumerator;
+
+class Fat {
+ public:
+  explicit Fat(RootContext& context);
+
+  // The link of sector `id`: ArgumentOutOfRangeException for an id above MaxRegSect,
+  // FileFormatException "FAT index not found: <id>." when the FAT does not reach that far.
+  uint32_t operator[](uint32_t id);
+  // The same, but false (and value Free) when the FAT does not reach that far. A FAT sector cut by
+  // the end of the file raises EndOfStreamException and leaves the cache empty.
+  bool TryGetValue(uint32_t id, uint32_t& value);
+  // Writes the cached sector back when it was changed (never, while writing is not built).
+  void Flush();
+  FatEnumerator GetEnumerator();
+
+ private:
+  RootContext& context_;
+  FatSectorEnumerator fatSectors_;
+  Platform::Bytes sectorData_;
+  std::optional<uint32_t> cachedSector_;  // the FAT sector held in sectorData_
+  bool dirty_ = false;
+};
+
+// Walks the FAT entries from slot 0. A regular link not below the file's sector count raises
+// FileFormatException "FAT entry #<slot> for sector <link> is beyond the end of the stream.".
+class FatEnumerator {
+ public:
+  FatEnumerator(RootContext& context, Fat& fat);
+
+  bool MoveNext();
+  // Moves to slot `id`; false when the FAT does not reach it.
+  bool MoveTo(uint32_t id);
+  // Moves forward to the next entry whose link is Free; false at the end of the table.
+  bool MoveNextFreeEntry();
+  void Reset();
+  // InvalidOperationException before a successful move.
+  FatEntry Current() const;
+
+ private:
+  RootContext& context_;
+  Fat& fat_;
+  bool atStart_ = true;
+  uint32_t slot_ = SectorType::Free;
+  uint32_t link_ = SectorType::Free;
+};
+
+}  // namespace Cfb

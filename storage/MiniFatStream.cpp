@@ -1,0 +1,117 @@
+#include "storage/MiniFatStream.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/Exception.h"
+#include "platform/Wordings.h"
+#include "storage/FatStream.h"
+#include "storage/FileFormatException.h"
+#include "storage/RootContext.h"
+#include "storage/ThrowHelper.h"
+
+namespace Cfb {
+
+namespace {
+
+constexpr std::string_view kObjectName = "Cfb.MiniFatStream";
+constexpr const char* kChainTooShort = "The mini FAT chain was shorter than the stream length.";
+
+// Reads from the mini stream until `buffer` is full or the mini stream ends.
+int32_t ReadFully(FatStream& miniStream, std::span<uint8_t> buffer) {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const int32_t read = miniStream.Read(buffer.subspan(done));
+    if (read <= 0) {
+      break;
+    }
+    done += static_cast<size_t>(read);
+  }
+  return static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+MiniFatStream::MiniFatStream(RootContext& context, DirectoryEntry entry)
+    : context_(context), entry_(std::move(entry)), chain_(context, entry_.FirstSector) {}
+
+MiniFatStream::~MiniFatStream() { DisposeFromDestructor(); }
+
+bool MiniFatStream::CanWrite() const { return !context_.IsClosed() && context_.Writer() != nullptr; }
+
+void MiniFatStream::SetPosition(int64_t value) { Seek(value, Platform::SeekOrigin::Begin); }
+
+int32_t MiniFatStream::Read(std::span<uint8_t> buffer) {
+  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  if (buffer.empty() || position_ >= Length()) {
+    return 0;
+  }
+  const int64_t remaining = std::min<int64_t>(Length() - position_, std::numeric_limits<int32_t>::max());
+  const int32_t count = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(buffer.size()), remaining));
+  const int32_t miniSectorBytes = context_.MiniSectorBytes();
+  const int64_t step = position_ / miniSectorBytes;
+  int32_t offset = static_cast<int32_t>(position_ % miniSectorBytes);
+  if (step >= MiniFatChainEnumerator::NoStep || !chain_.MoveTo(static_cast<uint32_t>(step))) {
+    throw FileFormatException(kChainTooShort);
+  }
+  FatStream& miniStream = context_.MiniStream();
+  int32_t done = 0;
+  for (;;) {
+    const MiniSector sector = chain_.CurrentSector();
+    const int32_t piece = std::min(miniSectorBytes - offset, count - done);
+    miniStream.Seek(sector.Position() + offset, Platform::SeekOrigin::Begin);
+    const int32_t read =
+        ReadFully(miniStream, buffer.subspan(static_cast<size_t>(done), static_cast<size_t>(piece)));
+    position_ += read;
+    done += read;
+    if (read < piece || done >= count) {
+      return done;
+    }
+    offset = 0;
+    if (!chain_.MoveNext()) {
+      throw FileFormatException(kChainTooShort);
+    }
+  }
+}
+
+void MiniFatStream::Write(std::span<const uint8_t> /*buffer*/) {
+  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+}
+
+int64_t MiniFatStream::Seek(int64_t offset, Platform::SeekOrigin origin) {
+  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  int64_t base = 0;
+  switch (origin) {
+    case Platform::SeekOrigin::Begin: base = 0; break;
+    case Platform::SeekOrigin::Current: base = position_; break;
+    case Platform::SeekOrigin::End: base = Length(); break;
+    default: throw Platform::ArgumentException("Invalid seek origin.", "origin");
+  }
+  position_ = SeekTarget(base, offset);
+  return position_;
+}
+
+void MiniFatStream::SetLength(int64_t /*value*/) {
+  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+}
+
+void MiniFatStream::Flush() {
+  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  if (!context_.IsClosed() && context_.Writer() != nullptr) {
+    context_.MiniStream().Flush();
+  }
+}
+
+void MiniFatStream::Dispose(bool disposing) {
+  if (disposed_) {
+    return;
+  }
+  if (disposing && !context_.IsClosed()) {
+    Flush();
+  }
+  disposed_ = true;
+}
+
+}  // namespace Cfb
