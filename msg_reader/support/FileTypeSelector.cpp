@@ -193,7 +193,7 @@ std::optional<FileTypeFileInfo> TextType(Platform::ByteSpan data) {
   size_t start = 0;
   while (start <= data.size()) {
     const auto* begin = data.data() + start;
-    const void* newline = std::memchr(begin, '\n', data.size() - start);
+    const void* newline = start < data.size() ? std::memchr(begin, '\n', data.size() - start) : nullptr;
     const size_t end = newline ? static_cast<size_t>(static_cast<const uint8_t*>(newline) - data.data()) : data.size();
     const Platform::ByteSpan line = data.subspan(start, end - start);
     if (LineContains(line, "<?xml")) return Result("xml", "Extensible Markup Language");
