@@ -43,7 +43,8 @@ void Allowing(Action&& action) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace RivUroraz::Mime;
   const std::span<const uint8_t> bytes(data, size);
-  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Text reaches the decoders as UTF-8, as every string of the program is.
+  const std::string text = Platform::ToValidUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
 
   Allowing([&] {
     std::shared_ptr<Header::MessageHeader> headers;
@@ -63,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Allowing([&] { Decode::SizeParser::Parse(text); });
   Allowing([&] {
     const Platform::Bytes decoded = Decode::Base64::Decode(text);
-    if (decoded.size() > size) std::abort();
+    if (decoded.size() > text.size()) std::abort();
     if (Decode::Base64::Decode(Decode::Base64::Encode(bytes)) != Platform::Bytes(bytes.begin(), bytes.end())) std::abort();
   });
   Allowing([&] {
-    if (Decode::QuotedPrintable::Rfc2047QuotedPrintableDecode(text, true).size() > size) std::abort();
+    if (Decode::QuotedPrintable::Rfc2047QuotedPrintableDecode(text, true).size() > text.size()) std::abort();
     Decode::QuotedPrintable::DecodeContentTransferEncoding(text);
   });
   Allowing([&] { Decode::UUEncode::Decode(bytes); });
