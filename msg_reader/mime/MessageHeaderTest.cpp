@@ -54,6 +54,14 @@ TEST(MessageHeader, ParsesTheKnownHeaders) {
   EXPECT_FALSE(header.Disposition());
 }
 
+TEST(MessageHeader, ReceivedSpellings) {
+  const MessageHeader alike = Parse("Received: from a by b; 1 Mar 2019 10:00:00 Z\r\nReceived: from c by d\r\n\r\n");
+  ASSERT_EQ(alike.ReceivedList().size(), 1u);
+  EXPECT_EQ(alike.ReceivedList()[0].RawText(), "from a by b; 1 Mar 2019 10:00:00 Z,from c by d");
+  const MessageHeader differing = Parse("Received: from a by b\r\nRECEIVED: from c by d\r\n\r\n");
+  EXPECT_EQ(differing.ReceivedList().size(), 2u);
+}
+
 TEST(MessageHeader, DefaultsAndUndatedMessages) {
   TestSupport::FixedClock clock(Platform::DateTime(2024, 5, 6, 7, 8, 9, Platform::DateTimeKind::Utc));
   const MessageHeader header = Parse("Date: sometime\r\nFrom: nobody\r\n\r\n");

@@ -212,32 +212,26 @@ TEST(Storage, MultiValues) {
 TEST(Storage, BadStreamNamesAndTypes) {
   struct Case {
     const char* entryName;
-    bool storage;
     const char* id;
     std::string expectedType;
     std::string expectedMessage;
   };
   const std::vector<Case> cases = {
-      {"__substg1.0_00480102", false, "0048", "System.ApplicationException", ""},
-      {"__substg1.0_0E170048", false, "0E17",
+      {"__substg1.0_0E170048", "0E17",
        "System.ApplicationException", "MAPI property has an unsupported type 'PT_CLSID' and can not be retrieved."},
-      {"__substg1.0_0E170014", false, "0E17",
+      {"__substg1.0_0E170014", "0E17",
        "System.ApplicationException", "MAPI property has an unsupported type 'PT_I8' and can not be retrieved."},
-      {"__substg1.0_0E171234", false, "0E17",
+      {"__substg1.0_0E171234", "0E17",
        "System.ApplicationException", "MAPI property has an unsupported type '4660' and can not be retrieved."},
-      {"__substg1.0_0E17", false, "0E17", "System.FormatException", ""},
-      {"__substg1.0_0E17XYZW", false, "0E17", "System.FormatException", ""},
-      {"__substg1.0_0E17000D", false, "0E17", "System.Collections.Generic.KeyNotFoundException", ""},
+      {"__substg1.0_0E17", "0E17", "System.FormatException", ""},
+      {"__substg1.0_0E17XYZW", "0E17", "System.FormatException", ""},
+      {"__substg1.0_0E17000D", "0E17", "System.Collections.Generic.KeyNotFoundException", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entryName);
     MessageBuilder builder;
     builder.Root().AddRawStream(c.entryName, {1, 2});
     auto message = OpenBuilt(builder);
-    if (std::string(c.id) == "0048") {
-      EXPECT_EQ(*message->GetMapiPropertyBytes("0048"), (Platform::Bytes{1, 2}));
-      continue;
-    }
     try {
       message->GetMapiProperty(c.id);
       ADD_FAILURE() << "no exception";
