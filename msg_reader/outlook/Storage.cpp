@@ -1,0 +1,347 @@
+#include "msg_reader/outlook/Storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "msg_reader/outlook/PropertyType.h"
+#include "msg_reader/support/StreamHelpers.h"
+#include "platform/DecoderFallback.h"
+#include "platform/Exception.h"
+#include "platform/Guid.h"
+#include "platform/Text.h"
+#include "storage/RootContext.h"
+
+namespace RivUroraz::Outlook {
+
+namespace {
+
+constexpr size_t kTagLength = 8;  // four digits of id, four of type
+
+bool ParseHexType(std::string_view text, uint16_t& type) {
+  // Blanks around the digits are allowed, as a hexadecimal number parse allows them.
+  while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r'))) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) text.remove_suffix(1);
+  if (text.empty()) return false;
+  uint32_t value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else return false;
+    value = value * 16 + static_cast<uint32_t>(digit);
+  }
+  type = static_cast<uint16_t>(value);
+  return true;
+}
+
+template <typename T>
+T ReadLittleEndian(const uint8_t* p) {
+  T value;
+  std::memcpy(&value, p, sizeof(T));  // the build targets little-endian machines only
+  return value;
+}
+
+std::string RemoveNul(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  return text;
+}
+
+}  // namespace
+
+// ---- Construction -------------------------------------------------------------------------------
+
+std::unique_ptr<Storage> Storage::Open(const std::string& path, int openAccess) {
+  std::unique_ptr<Storage> storage(new Storage());
+  storage->InitializeFromFile(path, openAccess);
+  return storage;
+}
+
+std::unique_ptr<Storage> Storage::Open(std::shared_ptr<Cfb::RootStorage> root) {
+  std::unique_ptr<Storage> storage(new Storage());
+  storage->InitializeFromRoot(std::move(root));
+  return storage;
+}
+
+std::unique_ptr<Storage> Storage::FromStorage(std::shared_ptr<const Cfb::Storage> cfbStorage) {
+  std::unique_ptr<Storage> storage(new Storage());
+  storage->InitializeFromStorage(std::move(cfbStorage));
+  return storage;
+}
+
+Storage::~Storage() { Dispose(); }
+
+void Storage::InitializeFromFile(const std::string& path, int openAccess) {
+  openAccess_ = openAccess;
+  if (openAccess == 1) {
+    root_ = Cfb::RootStorage::OpenRead(path, Cfb::StorageModeFlags::None);
+  } else if (openAccess == 2 || openAccess == 3) {
+    throw Platform::NotSupportedException("Writing is not supported: .msg files are opened for reading only.");
+  }
+  LoadStorage(root_);
+}
+
+void Storage::InitializeFromRoot(std::shared_ptr<Cfb::RootStorage> root) {
+  openAccess_ = 1;
+  root_ = std::move(root);
+  LoadStorage(root_);
+}
+
+void Storage::InitializeFromStorage(std::shared_ptr<const Cfb::Storage> storage) { LoadStorage(storage); }
+
+void Storage::LoadStorage(const std::shared_ptr<const Cfb::Storage>& storage) {
+  if (!storage) return;
+  currentStorage_ = storage;
+  for (const Cfb::EntryInfo& info : storage->EnumerateEntries()) {
+    if (info.Type() == Cfb::EntryType::Storage) {
+      storageEntries_.Add(info.Name(), storage->OpenStorage(info.Name()));
+    } else {
+      streamEntries_.Add(info.Name(), storage->OpenStream(info.Name()));
+    }
+  }
+}
+
+void Storage::Dispose() noexcept {
+  if (!root_) return;
+  if (!leaveStreamOpen_) {
+    try {
+      root_->Dispose();
+    } catch (...) {
+      // Closing errors are of no use to a reader that is done.
+    }
+  }
+  root_.reset();
+}
+
+// ---- Streams ------------------------------------------------------------------------------------
+
+Platform::SharedBytes Storage::GetStreamBytes(std::string_view streamName) const {
+  const std::shared_ptr<Cfb::CfbStream>* found = streamEntries_.Find(streamName);
+  if (!found) return nullptr;
+  Cfb::CfbStream& stream = **found;
+  stream.SetPosition(0);
+  const int64_t fileLength = stream.Parent() ? stream.Parent()->Context().FileLength() : 0;
+  const int64_t reserve = std::max<int64_t>(0, std::min(stream.Length(), fileLength));
+  auto bytes = std::make_shared<Platform::Bytes>(static_cast<size_t>(reserve));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == bytes->size()) bytes->resize(filled + 65536);
+    const int32_t read = stream.Read(std::span<uint8_t>(bytes->data() + filled, bytes->size() - filled));
+    if (read <= 0) break;
+    filled += static_cast<size_t>(read);
+  }
+  bytes->resize(filled);
+  return bytes;
+}
+
+std::unique_ptr<PooledStreams::PooledMemoryStream> Storage::GetStream(std::string_view streamName) const {
+  const std::shared_ptr<Cfb::CfbStream>* found = streamEntries_.Find(streamName);
+  if (!found) return nullptr;
+  Cfb::CfbStream& source = **found;
+  auto copy = std::make_unique<PooledStreams::PooledMemoryStream>(
+      Helpers::StreamHelpers::Manager(), Platform::Guid::NewGuid(), std::string(Helpers::StreamHelpers::StreamTag),
+      source.Length());
+  source.SetPosition(0);
+  source.CopyTo(*copy);
+  copy->SetPosition(0);
+  return copy;
+}
+
+std::optional<std::string> Storage::GetStreamAsString(std::string_view streamName, const EncodingPtr& encoding) const {
+  if (!encoding) throw Platform::ArgumentNullException("encoding");
+  const Platform::SharedBytes bytes = GetStreamBytes(streamName);
+  if (!bytes) return std::nullopt;
+  Platform::ByteSpan content(*bytes);
+  EncodingPtr decoding = encoding;
+  if (const auto mark = Platform::Encoding::DetectPreamble(content)) {
+    decoding = mark->encoding;
+    content = content.subspan(mark->length);
+  }
+  // Never raise on bad input, whatever fallback the given encoding carries.
+  static const auto replacement = std::make_shared<Platform::DecoderReplacementFallback>("\uFFFD");
+  if (dynamic_cast<const Platform::DecoderExceptionFallback*>(decoding->DecoderFallback().get())) {
+    decoding = decoding->WithFallbacks(decoding->EncoderFallback(), replacement);
+  }
+  return RemoveNul(decoding->GetString(content));
+}
+
+// ---- Properties ---------------------------------------------------------------------------------
+
+std::optional<std::string> Storage::FindSubStorageName(std::string_view propertyId) const {
+  const std::string prefix = std::string(SubStoragePrefix) + std::string(propertyId);
+  for (const auto& [name, stream] : streamEntries_) {
+    if (name.starts_with(prefix)) return name;
+  }
+  for (const auto& [name, storage] : storageEntries_) {
+    if (name.starts_with(prefix)) return name;
+  }
+  return std::nullopt;
+}
+
+Storage::PropertyValue Storage::GetMapiProperty(std::string_view propertyId) const {
+  std::string id(propertyId);
+  if (namedPropertyMappings_) {
+    const auto& mappings = *namedPropertyMappings_;
+    auto left = std::find_if(mappings.begin(), mappings.end(), [&](const MapiTagMapping& m) { return m.LeftTag == id; });
+    if (left != mappings.end()) {
+      id = left->RightTag;
+    } else {
+      auto right = std::find_if(mappings.begin(), mappings.end(), [&](const MapiTagMapping& m) { return m.RightTag == id; });
+      if (right != mappings.end()) id = right->LeftTag;
+    }
+  }
+  PropertyValue value = GetMapiPropertyFromStreamOrStorage(id);
+  if (!std::holds_alternative<std::monostate>(value)) return value;
+  return GetMapiPropertyFromPropertyStream(id);
+}
+
+Storage::PropertyValue Storage::GetMapiPropertyFromStreamOrStorage(std::string_view propertyId) const {
+  const std::optional<std::string> found = FindSubStorageName(propertyId);
+  if (!found) return std::monostate{};
+  const size_t prefixLength = std::strlen(SubStoragePrefix);
+  if (found->size() < prefixLength + kTagLength) {
+    throw Platform::FormatException("The entry name '" + *found + "' is too short to hold a property type.");
+  }
+  const std::string tag = found->substr(prefixLength, kTagLength);
+  uint16_t type = 0;
+  if (!ParseHexType(std::string_view(tag).substr(4), type)) {
+    throw Platform::FormatException("The property type of entry '" + *found + "' is not hexadecimal.");
+  }
+  const std::string entryName = std::string(SubStoragePrefix) + tag;
+
+  switch (type) {
+    case 0x0000:
+      return std::monostate{};
+    case 0x000D: {
+      const std::shared_ptr<const Cfb::Storage>* storage = storageEntries_.Find(entryName);
+      if (!storage) throw Platform::KeyNotFoundException("The given key '" + entryName + "' was not present in the dictionary.");
+      return std::cref(**storage);
+    }
+    case 0x001E: {
+      std::optional<std::string> text = GetStreamAsString(entryName, MessageCodePage());
+      if (!text) return std::monostate{};
+      return std::move(*text);
+    }
+    case 0x001F: {
+      std::optional<std::string> text = GetStreamAsString(entryName, Platform::Encoding::Unicode());
+      if (!text) return std::monostate{};
+      return std::move(*text);
+    }
+    case 0x0102: {
+      Platform::SharedBytes bytes = GetStreamBytes(entryName);
+      if (!bytes) return std::monostate{};
+      return bytes;
+    }
+    case 0x1003: {
+      const Platform::SharedBytes bytes = GetStreamBytes(entryName);
+      if (!bytes) return std::monostate{};
+      if (bytes->size() % 4 != 0) throw Platform::EndOfStreamException();
+      std::vector<int64_t> values;
+      values.reserve(bytes->size() / 4);
+      for (size_t i = 0; i < bytes->size(); i += 4) values.push_back(ReadLittleEndian<int32_t>(bytes->data() + i));
+      return values;
+    }
+    case 0x101E:
+    case 0x101F: {
+      const EncodingPtr encoding = type == 0x101E ? MessageCodePage() : Platform::Encoding::Unicode();
+      const std::string valuePrefix = entryName + "-";
+      std::vector<std::string> values;
+      auto collect = [&](const std::string& name, bool isStream) {
+        if (!name.starts_with(valuePrefix)) return;
+        if (!isStream) return;  // a storage holds no text; it reads as nothing, as an absent stream does
+        if (std::optional<std::string> text = GetStreamAsString(name, encoding)) values.push_back(std::move(*text));
+      };
+      for (const auto& [name, stream] : streamEntries_) collect(name, true);
+      for (const auto& [name, storage] : storageEntries_) collect(name, false);
+      return values;
+    }
+    default:
+      throw Platform::ApplicationException("MAPI property has an unsupported type '" + PropertyTypeName(type) +
+                                           "' and can not be retrieved.");
+  }
+}
+
+Storage::PropertyValue Storage::GetMapiPropertyFromPropertyStream(std::string_view propertyId) const {
+  const Platform::SharedBytes bytes = GetStreamBytes(PropertiesStreamName);
+  if (!bytes || propertyHeaderSize_ < 0) return std::monostate{};
+  const Platform::Bytes& data = *bytes;
+  for (size_t i = static_cast<size_t>(propertyHeaderSize_); i + 16 <= data.size(); i += 16) {
+    const std::string id = Platform::ToHex(data[i + 3], 2) + Platform::ToHex(data[i + 2], 2);
+    if (id != propertyId) continue;
+    const uint16_t type = ReadLittleEndian<uint16_t>(data.data() + i);
+    const uint8_t* value = data.data() + i + 8;
+    switch (type) {
+      case 0x0002:
+        return ReadLittleEndian<int16_t>(value);
+      case 0x0003:
+        return ReadLittleEndian<int32_t>(value);
+      case 0x0005:
+        return ReadLittleEndian<double>(value);
+      case 0x0007:
+        return Platform::DateTime::FromOADate(ReadLittleEndian<double>(value));
+      case 0x000B:
+        return value[0] != 0;
+      case 0x0040:
+        return Platform::DateTimeOffset::FromFileTime(ReadLittleEndian<int64_t>(value));
+      default:
+        break;  // another type: the scan goes on
+    }
+  }
+  return std::monostate{};
+}
+
+std::optional<std::string> Storage::GetMapiPropertyString(std::string_view propertyId) const {
+  PropertyValue value = GetMapiProperty(propertyId);
+  if (auto* text = std::get_if<std::string>(&value)) return std::move(*text);
+  return std::nullopt;
+}
+
+std::optional<int32_t> Storage::GetMapiPropertyInt32(std::string_view propertyId) const {
+  const PropertyValue value = GetMapiProperty(propertyId);
+  if (const auto* number = std::get_if<int32_t>(&value)) return *number;
+  return std::nullopt;
+}
+
+std::optional<Platform::DateTimeOffset> Storage::GetMapiPropertyDateTimeOffset(std::string_view propertyId) const {
+  const PropertyValue value = GetMapiProperty(propertyId);
+  if (const auto* date = std::get_if<Platform::DateTimeOffset>(&value)) return *date;
+  return std::nullopt;
+}
+
+std::optional<bool> Storage::GetMapiPropertyBool(std::string_view propertyId) const {
+  const PropertyValue value = GetMapiProperty(propertyId);
+  if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+  return std::nullopt;
+}
+
+Platform::SharedBytes Storage::GetMapiPropertyBytes(std::string_view propertyId) const {
+  PropertyValue value = GetMapiProperty(propertyId);
+  if (auto* bytes = std::get_if<Platform::SharedBytes>(&value)) return std::move(*bytes);
+  return nullptr;
+}
+
+Storage::EncodingPtr Storage::InternetCodePage() const {
+  if (!internetCodePage_) {
+    const std::optional<int32_t> codePage = GetMapiPropertyInt32("3FDE");
+    internetCodePage_ = codePage ? Platform::Encoding::GetEncoding(*codePage) : Platform::Encoding::UTF8();
+  }
+  return internetCodePage_;
+}
+
+Storage::EncodingPtr Storage::MessageCodePage() const {
+  if (!messageCodePage_) {
+    const std::optional<int32_t> codePage = GetMapiPropertyInt32("3FFD");
+    if (codePage) {
+      try {
+        messageCodePage_ = Platform::Encoding::GetEncoding(*codePage);
+      } catch (const Platform::NotSupportedException&) {
+        messageCodePage_ = InternetCodePage();
+      }
+    } else {
+      messageCodePage_ = InternetCodePage();
+    }
+  }
+  return messageCodePage_;
+}
+
+}  // namespace RivUroraz::Outlook
