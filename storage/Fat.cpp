@@ -92,8 +92,15 @@ bool Fat::IsUsed(const FatEntry& entry) const noexcept {
 }
 
 bool Fat::MoveToNextAvailable(FatEnumerator& cursor) {
-  while (cursor.MoveNextFreeEntry()) {
-    if (context_.Version() != Version::V4 || cursor.Current().Slot != RootContext::RangeLockSector) {
+  const bool version4 = context_.Version() == Version::V4;
+  while (cursor.MoveNext()) {
+    const FatEntry entry = cursor.Current();
+    if (version4 && entry.Slot == RootContext::RangeLockSector) {
+      continue;
+    }
+    // An entry past the end of the file describes no sector any chain may use, whatever a damaged
+    // FAT stores there, so the search never walks a FAT far larger than the file.
+    if (entry.Link == SectorType::Free || static_cast<int64_t>(entry.Slot) >= context_.SectorCount()) {
       return true;
     }
   }
@@ -119,6 +126,9 @@ Sector Fat::GetLastUsedSector() {
   uint32_t last = SectorType::Free;
   while (walk.MoveNext()) {
     const FatEntry entry = walk.Current();
+    if (static_cast<int64_t>(entry.Slot) >= context_.SectorCount()) {
+      break;  // entries past the end of the file describe no sector
+    }
     if (IsUsed(entry)) {
       last = entry.Slot;
     }

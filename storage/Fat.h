@@ -56,11 +56,11 @@ class Fat {
   FatEnumerator GetEnumerator();
 
   // A free sector after `hint` (moving `cursor` there), marked EndOfChain; the file grows to hold
-  // it. ArgumentOutOfRangeException for a hint above MaxRegSect; IOException for a version 3 file
+  // it. An entry past the end of the file counts as free whatever it holds. ArgumentOutOfRangeException for a hint above MaxRegSect; IOException for a version 3 file
   // that would pass 2 GB.
   uint32_t Add(FatEnumerator& cursor, uint32_t hint);
-  // The sector of the highest used entry (all entries walked, links range-tested); its number is
-  // 0xFFFFFFFF when no entry is used.
+  // The sector of the highest used entry (entries walked up to the end of the file, links
+  // range-tested); its number is 0xFFFFFFFF when no entry is used.
   Sector GetLastUsedSector();
   // Used: the link is not Free; in a version 4 file the range-lock slot never counts.
   bool IsUsed(const FatEntry& entry) const noexcept;

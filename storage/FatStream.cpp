@@ -7,7 +7,6 @@
 #include "platform/Wordings.h"
 #include "storage/FileFormatException.h"
 #include "storage/RootContext.h"
-#include "storage/SectorDataCache.h"
 #include "storage/ThrowHelper.h"
 
 namespace Cfb {
@@ -74,14 +73,9 @@ void FatStream::Write(std::span<const uint8_t> buffer) {
 }
 
 void FatStream::ReachStep(uint32_t step) {
-  while (!chain_.MoveTo(step)) {
-    const int32_t sectorBytes = context_.SectorBytes();
-    // Only a damaged chain, shorter than its stream, gets here.
-    const uint32_t added = chain_.ExtendFrom(0);
-    SetFirstSector(chain_.ChainStart());
-    const Sector sector(added, sectorBytes);
-    context_.WriteAt(sector.Position(), SectorDataCache::Zeros().first(static_cast<size_t>(sectorBytes)));
-    context_.ExtendStreamLength(sector.EndPosition());
+  // Resize gives the chain every sector the length needs, so only a damaged chain falls short.
+  if (!chain_.MoveTo(step)) {
+    throw FileFormatException(kChainTooShort);
   }
 }
 
@@ -95,9 +89,12 @@ void FatStream::WriteWithin(int64_t position, std::span<const uint8_t> bytes) {
     }
     ReachStep(static_cast<uint32_t>(step));
     const Sector sector = chain_.CurrentSector();
+    // Every sector handed out lies inside the file; one beyond it belongs to a damaged chain.
+    if (sector.EndPosition() > context_.FileLength()) {
+      throw FileFormatException("Sector " + std::to_string(sector.SectorNo()) + " lies beyond the end of the file.");
+    }
     const size_t piece = std::min(bytes.size(), static_cast<size_t>(sectorBytes - offset));
     context_.WriteAt(sector.Position() + offset, bytes.first(piece));
-    context_.ExtendStreamLength(sector.EndPosition());
     position += static_cast<int64_t>(piece);
     bytes = bytes.subspan(piece);
   }

@@ -12,8 +12,9 @@
 //
 // Writing (a file with a writer; InvalidOperationException "Stream is not writable" otherwise): a
 // write past the end first grows the stream (the gap reads as zeros), then goes out sector by
-// sector through the file's writer, growing the file's length to each sector's end. A chain found
-// shorter than the length while writing is extended with cleared sectors. Version 3 streams stop at
+// sector through the file's writer. A damaged chain is never written through: one shorter than the
+// length raises "The FAT chain was shorter than the stream length.", a sector beyond the end of the
+// file FileFormatException "Sector <id> lies beyond the end of the file.". Version 3 streams stop at
 // 2 GB (IOException "V3 compound files are limited to 2 GB."). Flush writes a changed entry back.
 #pragma once
 
@@ -50,7 +51,7 @@ class FatStream : public EntryStream {
   void WriteWithin(int64_t position, std::span<const uint8_t> bytes) override;
 
  private:
-  // Moves the chain to `step`, appending cleared sectors while it is shorter.
+  // Moves the chain to `step` (FileFormatException when the chain is shorter).
   void ReachStep(uint32_t step);
 
   FatChainEnumerator chain_;

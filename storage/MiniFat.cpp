@@ -60,6 +60,15 @@ bool MiniFat::TrySetValue(uint32_t id, uint32_t value) {
   if (!LoadSector(id)) {
     return false;
   }
+  // A mini FAT sector beyond the end of the file (damaged) reads as EndOfChain and is never written.
+  if (!chain_.MoveTo(*cachedStep_)) {
+    return false;
+  }
+  const Sector sector = chain_.CurrentSector();
+  if (sector.EndPosition() > context_.FileLength()) {
+    throw FileFormatException("Mini FAT sector " + std::to_string(sector.SectorNo()) +
+                              " lies beyond the end of the file.");
+  }
   const size_t offset = static_cast<size_t>(id % slotsPerSector_) * 4;
   for (size_t i = 0; i < 4; ++i) {
     sectorData_[offset + i] = static_cast<uint8_t>(value >> (8 * i));

@@ -99,6 +99,11 @@ void MiniFatStream::WriteWithin(int64_t position, std::span<const uint8_t> bytes
   FatStream& miniStream = context_.MiniStream();
   for (;;) {
     const MiniSector sector = chain_.CurrentSector();
+    // Every mini sector handed out lies inside the mini stream; one beyond it belongs to a damaged
+    // chain, and writing there would stretch the mini stream to reach it.
+    if (sector.EndPosition() > miniStream.Length()) {
+      throw FileFormatException("Mini sector " + std::to_string(sector.SectorNo()) + " lies beyond the mini stream.");
+    }
     const size_t piece = std::min(bytes.size(), static_cast<size_t>(miniSectorBytes - offset));
     miniStream.Seek(sector.Position() + offset, Platform::SeekOrigin::Begin);
     miniStream.Write(bytes.first(piece));

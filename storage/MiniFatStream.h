@@ -8,6 +8,8 @@
 //
 // Writing (NotSupportedException "Stream does not support writing." without a writer): a write past
 // the end first grows the stream (the gap reads as zeros); each piece goes through the mini stream.
+// A mini sector beyond the mini stream (a damaged chain) raises FileFormatException "Mini sector
+// <id> lies beyond the mini stream." instead of stretching the mini stream.
 // Lengths stop at 4095 (ArgumentOutOfRangeException "value"): CfbStream moves a longer stream to the
 // FAT. Flush writes a changed entry back, then flushes the mini stream (and its root entry).
 #pragma once
