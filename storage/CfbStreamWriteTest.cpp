@@ -483,6 +483,50 @@ TEST(CfbStreamWrite, OnlyOneStreamObjectOfAnEntryMayChangeIt) {
   ExpectSound(*file.file);
 }
 
+TEST(CfbStreamWrite, DamagedChainsAreNotWrittenThrough) {
+  struct Case {
+    const char* what;
+    std::function<void(CompoundFileImage&)> damage;
+    const char* stream;
+    int64_t position;
+    ExpectedError expected;
+  };
+  const Case cases[] = {
+      {"a sector beyond the end of the file",
+       [](CompoundFileImage& f) {
+         const auto& big = f.layout.Find("Root Entry/Big");
+         f.SetFatEntry(big.sectors[8], 100);
+         f.SetFatEntry(100, CfbIds::EndOfChain);
+       },
+       "Big", 4700, {"Cfb.FileFormatException", "Sector 100 lies beyond the end of the file."}},
+      {"a chain shorter than its stream",
+       [](CompoundFileImage& f) { f.SetFatEntry(f.layout.Find("Root Entry/Big").sectors[5], CfbIds::EndOfChain); },
+       "Big", 4000, {"Cfb.FileFormatException", "The FAT chain was shorter than the stream length."}},
+      {"a mini sector beyond the mini stream",
+       [](CompoundFileImage& f) {
+         const auto& small = f.layout.Find("Root Entry/Small");
+         f.SetMiniFatEntry(small.sectors[0], 120);
+         f.SetMiniFatEntry(120, CfbIds::EndOfChain);
+       },
+       "Small", 70, {"Cfb.FileFormatException", "Mini sector 120 lies beyond the mini stream."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CompoundFileWriter writer(3);
+    writer.Root().AddStream("Small", Pattern(300, 1));
+    writer.Root().AddStream("Big", Pattern(5000, 2));
+    CompoundFileImage image = writer.Build();
+    c.damage(image);
+    Writable file = OpenWritable(image.bytes);
+    auto stream = file.Open(c.stream);
+    stream->SetPosition(c.position);
+    EXPECT_TRUE(Raises(c.expected, [&] { stream->Write(Pattern(10, 3)); }));
+    EXPECT_EQ(file.Context().FileLength(), static_cast<int64_t>(image.bytes.size()));
+    file.root->Dispose();
+    EXPECT_EQ(AllBytes(*file.file), image.bytes);
+  }
+}
+
 TEST(CfbStreamWrite, TheWriteSideRefusesWhatItCannotDo) {
   CompoundFileWriter writer(3);
   writer.Root().AddStream("Data", Pattern(5000, 1));
