@@ -1,10 +1,15 @@
 #include "storage/CfbStream.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "platform/Bytes.h"
 #include "platform/Exception.h"
 #include "platform/Wordings.h"
 #include "storage/FatStream.h"
 #include "storage/MiniFatStream.h"
 #include "storage/RootContext.h"
+#include "storage/SectorDataCache.h"
 #include "storage/ThrowHelper.h"
 
 namespace Cfb {
@@ -15,12 +20,16 @@ constexpr std::string_view kObjectName = "Cfb.CfbStream";
 
 CfbStream::CfbStream(std::shared_ptr<RootContextSite> site, DirectoryEntry entry,
                      std::shared_ptr<const Storage> parent)
-    : site_(std::move(site)), entry_(std::move(entry)), parent_(std::move(parent)) {
+    : site_(std::move(site)), parent_(std::move(parent)) {
   RootContext& context = site_->Context();
-  if (entry_.StreamSize < MiniStreamCutoffSize) {
-    inner_ = std::make_unique<MiniFatStream>(context, entry_);
+  if (entry.StreamSize < MiniStreamCutoffSize) {
+    inner_ = std::make_unique<MiniFatStream>(context, std::move(entry));
   } else {
-    inner_ = std::make_unique<FatStream>(context, entry_);
+    inner_ = std::make_unique<FatStream>(context, std::move(entry));
+  }
+  if (context.Writer() != nullptr) {
+    context.RegisterStream(*this);
+    registered_ = true;
   }
 }
 
@@ -33,6 +42,13 @@ void CfbStream::ThrowIfDisposed() const {
 void CfbStream::ThrowIfNotWritable() const {
   if (!CanWrite()) {
     throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+  }
+}
+
+void CfbStream::ThrowIfShared() const {
+  if (site_->Context().HasOtherStream(*this, Entry().EntryId)) {
+    throw Platform::InvalidOperationException(
+        "The stream is open more than once; it cannot be changed while another stream object uses it.");
   }
 }
 
@@ -60,6 +76,18 @@ int32_t CfbStream::ReadByte() {
 void CfbStream::Write(std::span<const uint8_t> buffer) {
   ThrowIfDisposed();
   ThrowIfNotWritable();
+  if (buffer.empty()) {
+    return;
+  }
+  ThrowIfShared();
+  const int64_t position = inner_->Position();
+  const int64_t count = static_cast<int64_t>(buffer.size());
+  if (position > std::numeric_limits<int64_t>::max() - count) {
+    throw Platform::IOException(Platform::Wordings::StreamTooLong);
+  }
+  if (position + count > inner_->Length()) {
+    Resize(position + count, position, position + count);
+  }
   inner_->Write(buffer);
 }
 
@@ -81,7 +109,72 @@ void CfbStream::SetLength(int64_t value) {
   }
   ThrowIfDisposed();
   ThrowIfNotWritable();
-  inner_->SetLength(value);
+  ThrowIfShared();
+  Resize(value, 0, 0);
+}
+
+void CfbStream::Resize(int64_t value, int64_t keepFrom, int64_t keepTo) {
+  RootContext& context = site_->Context();
+  const bool inMiniStream = dynamic_cast<const MiniFatStream*>(inner_.get()) != nullptr;
+  if (value < MiniStreamCutoffSize && !inMiniStream) {
+    MoveTo(std::make_unique<MiniFatStream>(context, inner_->Entry().Clone()), value, keepFrom, keepTo);
+  } else if (value >= MiniStreamCutoffSize && inMiniStream) {
+    MoveTo(std::make_unique<FatStream>(context, inner_->Entry().Clone()), value, keepFrom, keepTo);
+  } else {
+    inner_->Resize(value, keepFrom, keepTo);
+  }
+}
+
+void CfbStream::MoveTo(std::unique_ptr<EntryStream> fresh, int64_t value, int64_t keepFrom, int64_t keepTo) {
+  EntryStream& old = *inner_;
+  const int64_t position = old.Position();
+  const int64_t kept = std::clamp<int64_t>(old.Length(), 0, value);
+  try {
+    // The copy fills the first `kept` bytes; only what lies beyond them is cleared.
+    fresh->Resize(kept, 0, kept);
+    old.Seek(0, Platform::SeekOrigin::Begin);
+    Platform::Bytes buffer(static_cast<size_t>(std::min<int64_t>(kept, kDefaultCopyBufferSize)));
+    int64_t copied = 0;
+    while (copied < kept) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(kept - copied, static_cast<int64_t>(buffer.size())));
+      const int32_t read = old.Read(std::span<uint8_t>(buffer.data(), want));
+      if (read <= 0) {
+        break;
+      }
+      fresh->Write(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(read)));
+      copied += read;
+    }
+    if (copied < kept) {
+      // The old chain ended early: what it could not deliver reads as zeros, not as stale bytes.
+      const std::span<const uint8_t> zeros = SectorDataCache::Zeros();
+      while (copied < kept) {
+        const size_t piece = static_cast<size_t>(std::min<int64_t>(kept - copied, static_cast<int64_t>(zeros.size())));
+        fresh->Write(zeros.first(piece));
+        copied += static_cast<int64_t>(piece);
+      }
+    }
+    fresh->Resize(value, keepFrom, keepTo);
+  } catch (...) {
+    // Give back what the new chain took; the old stream stays as it was.
+    try {
+      fresh->Resize(0, 0, 0);
+      fresh->TakeDirtyEntry();
+    } catch (...) {
+    }
+    try {
+      old.Seek(position, Platform::SeekOrigin::Begin);
+    } catch (...) {
+    }
+    throw;
+  }
+  fresh->Seek(position, Platform::SeekOrigin::Begin);
+  old.Resize(0, 0, 0);
+  // The new entry replaces the old one, which is not worth writing first.
+  old.TakeDirtyEntry();
+  std::unique_ptr<EntryStream> retired = std::move(inner_);
+  inner_ = std::move(fresh);
+  retired->Dispose();
+  inner_->WriteEntry();
 }
 
 void CfbStream::Flush() {
@@ -89,14 +182,41 @@ void CfbStream::Flush() {
   inner_->Flush();
 }
 
+void CfbStream::WriteEntry() {
+  if (!disposed_ && !site_->Context().IsClosed()) {
+    inner_->WriteEntry();
+  }
+}
+
 void CfbStream::Dispose(bool disposing) {
   if (disposed_) {
     return;
   }
   disposed_ = true;
+  RootContext& context = site_->Context();
+  auto unregister = [&] {
+    if (registered_) {
+      context.UnregisterStream(*this);
+      registered_ = false;
+    }
+  };
   if (disposing) {
-    inner_->Dispose();
+    try {
+      inner_->Dispose();
+    } catch (...) {
+      unregister();
+      throw;
+    }
+  } else if (!context.IsClosed()) {
+    // No I/O from a destructor: the file writes the changed entry when it is flushed or closed.
+    try {
+      if (std::optional<DirectoryEntry> entry = inner_->TakeDirtyEntry()) {
+        context.KeepEntry(std::move(*entry));
+      }
+    } catch (...) {
+    }
   }
+  unregister();
 }
 
 }  // namespace Cfb

@@ -154,13 +154,10 @@ TEST(CfbStream, ArrayFormsCheckTheirArgumentsBeforeAnythingElse) {
   EXPECT_EQ(stream->Read(buffer, 4, 0), 0);
 }
 
-TEST(CfbStream, IsReadOnlyEvenOverAWritableStream) {
+TEST(CfbStream, IsReadOnlyOverAStreamThatCannotWrite) {
   CompoundFileWriter writer(3);
   writer.Root().AddStream("Data", Pattern(100, 1));
-  auto memory = std::make_shared<Platform::MemoryStream>();
-  writer.WriteTo(*memory);
-  ASSERT_TRUE(memory->CanWrite());
-  auto root = Cfb::RootStorage::Open(memory);
+  auto root = Cfb::RootStorage::Open(writer.Build().OpenStream());
   auto stream = root->OpenStream("Data");
   const ExpectedError refused{"System.NotSupportedException", "Stream does not support writing."};
   const uint8_t bytes[] = {1, 2, 3};
@@ -310,8 +307,36 @@ struct CfbStreamTraits {
   std::vector<std::shared_ptr<Cfb::RootStorage>> roots;
 };
 
+
+// The same contract over streams of files that can be written: directly, and through the transacted
+// overlay of a file in memory.
+template <int Version, Cfb::StorageModeFlags Flags>
+struct WritableCfbStreamTraits {
+  std::unique_ptr<Platform::Stream> Open(const Bytes& content) {
+    CompoundFileWriter writer(Version);
+    writer.Root().AddStream("Contract", content);
+    auto memory = std::make_shared<Platform::MemoryStream>();
+    writer.WriteTo(*memory);
+    auto root = Cfb::RootStorage::Open(memory, Flags);
+    roots.push_back(root);
+    return std::make_unique<TestSupport::ForwardingStream>(
+        std::shared_ptr<Platform::Stream>(root->OpenStream("Contract")));
+  }
+  static TestSupport::StreamContractProfile Profile() {
+    TestSupport::StreamContractProfile profile = CfbStreamTraits::Profile();
+    profile.canWrite = true;
+    profile.disposed.canWrite = true;  // the capability tests still answer for the open file
+    return profile;
+  }
+  std::vector<std::shared_ptr<Cfb::RootStorage>> roots;
+};
+using WritableV3 = WritableCfbStreamTraits<3, Cfb::StorageModeFlags::None>;
+using TransactedV4 = WritableCfbStreamTraits<4, Cfb::StorageModeFlags::Transacted>;
+using WritableCfbStreams = ::testing::Types<WritableV3, TransactedV4>;
+
 }  // namespace
 
 namespace TestSupport {
 INSTANTIATE_TYPED_TEST_SUITE_P(CfbStream, StreamContract, ::testing::Types<CfbStreamTraits>);
+INSTANTIATE_TYPED_TEST_SUITE_P(WritableCfbStream, StreamContract, WritableCfbStreams);
 }  // namespace TestSupport

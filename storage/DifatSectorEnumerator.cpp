@@ -1,7 +1,9 @@
 #include "storage/DifatSectorEnumerator.h"
 
 #include "platform/Exception.h"
+#include "storage/FileFormatException.h"
 #include "storage/RootContext.h"
+#include "storage/SectorDataCache.h"
 
 namespace Cfb {
 
@@ -74,6 +76,33 @@ bool DifatSectorEnumerator::MoveTo(uint32_t index) {
     }
   }
   return true;
+}
+
+void DifatSectorEnumerator::Add(uint32_t id) {
+  Header& header = context_.MutableHeader();
+  const uint32_t total = header.DifatSectorTotal;
+  if (total > 0 && !MoveTo(total - 1)) {
+    throw FileFormatException("The DIFAT sector count is invalid.");
+  }
+  const Sector sector(id, context_.SectorBytes());
+  const std::span<const uint8_t> filled = SectorDataCache::GetFatEntryData(context_.SectorBytes());
+  context_.WriteAt(sector.Position(), filled.first(filled.size() - 4));
+  context_.WriteUInt32At(sector.EndPosition() - 4, SectorType::EndOfChain);
+  context_.ExtendStreamLength(sector.EndPosition());
+  if (total == 0) {
+    header.DifatStartSectorId = id;
+    walked_.clear();
+  } else {
+    context_.WriteUInt32At(Current().EndPosition() - 4, id);
+    walked_.resize(total);
+  }
+  header.DifatSectorTotal = total + 1;
+  walked_.push_back(id);
+  frontierNext_ = SectorType::EndOfChain;
+  atStart_ = false;
+  ended_ = false;
+  index_ = static_cast<int64_t>(total);
+  current_ = sector;
 }
 
 const Sector& DifatSectorEnumerator::Current() const {

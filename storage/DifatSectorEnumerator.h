@@ -29,6 +29,12 @@ class DifatSectorEnumerator {
   // before it.
   bool MoveTo(uint32_t index);
   void Reset();
+  // Appends DIFAT sector `id` (all slots Free, link EndOfChain) to the chain: the header's
+  // DifatStartSectorId for the first one, else the link of the last one (FileFormatException "The
+  // DIFAT sector count is invalid." when the chain is shorter than DifatSectorTotal). The file grows
+  // to hold it and DifatSectorTotal counts it; marking it in the FAT is the caller's part. The
+  // enumerator then stands on it.
+  void Add(uint32_t id);
 
   // The current DIFAT sector (InvalidOperationException before MoveNext or after the end).
   const Sector& Current() const;

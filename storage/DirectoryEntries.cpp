@@ -1,6 +1,7 @@
 #include "storage/DirectoryEntries.h"
 
 #include "platform/Text.h"
+#include "storage/CfbBinaryWriter.h"
 #include "storage/DirectoryEntryComparer.h"
 #include "storage/FileFormatException.h"
 #include "storage/RootContext.h"
@@ -33,6 +34,19 @@ bool DirectoryEntries::TryGetDictionaryEntry(uint32_t id, DirectoryEntry& entry)
                                   static_cast<int64_t>(slot) * DirectoryEntry::Length);
   entry = reader.ReadDirectoryEntry(context_.Version(), id);
   return true;
+}
+
+void DirectoryEntries::Write(const DirectoryEntry& entry) {
+  const auto [step, slot] = GetChainIndexAndEntryIndex(entry.EntryId);
+  if (entry.EntryId > SectorType::MaxRegSect || !chain_.MoveTo(step)) {
+    throw FileFormatException("Directory entry " + std::to_string(entry.EntryId) + " was not found.");
+  }
+  context_.WriteAt(chain_.CurrentSector().Position() + static_cast<int64_t>(slot) * DirectoryEntry::Length,
+                   CfbBinaryWriter::EntryBytes(entry));
+  if (entry.EntryId == 0) {
+    root_ = entry;
+    root_.ColorFlag = NodeColor::Black;
+  }
 }
 
 DirectoryEntry DirectoryEntries::GetDictionaryEntry(uint32_t id) {

@@ -33,6 +33,10 @@ class DirectoryEntries {
   std::optional<DirectoryEntry> TryGetSibling(const DirectoryEntry& entry, bool right, bool validate);
   // (step of the directory chain, slot in that sector) of entry `id`.
   std::pair<uint32_t, uint32_t> GetChainIndexAndEntryIndex(uint32_t id) const;
+  // Writes `entry` back at its EntryId (colour Black, 8-byte size): FileFormatException "Directory
+  // entry <id> was not found." when the directory is shorter; InvalidOperationException "Stream is
+  // not writable" for a file without a writer.
+  void Write(const DirectoryEntry& entry);
 
   const DirectoryEntry& RootDirectoryEntry() const noexcept { return root_; }
 

@@ -46,6 +46,13 @@ EntryInfo DirectoryEntry::ToEntryInfo(std::string path) const {
   return EntryInfo(EntryType(), std::move(path), NameString(), StreamSize, ClassId, CreatedUtc, ModifiedUtc);
 }
 
+DirectoryEntry DirectoryEntry::Clone() const {
+  DirectoryEntry clone = *this;
+  clone.FirstSector = SectorType::Free;
+  clone.StreamSize = 0;
+  return clone;
+}
+
 std::string DirectoryEntry::ToString() const { return std::to_string(EntryId) + ": \"" + NameString() + "\""; }
 
 size_t DirectoryEntry::Hash() const noexcept {

@@ -52,6 +52,9 @@ class DirectoryEntry {
   // for any other type.
   Cfb::EntryType EntryType() const;
   EntryInfo ToEntryInfo(std::string path) const;
+  // The same entry without a stream: FirstSector Free and StreamSize 0, everything else kept. A
+  // stream moving between the mini stream and the FAT builds its new chain on a clone.
+  DirectoryEntry Clone() const;
 
   // "7: \"Name\"".
   std::string ToString() const;

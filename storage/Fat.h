@@ -1,8 +1,13 @@
 // File: storage/Fat.h
 //
 // The file allocation table: entry k holds the id of the sector after sector k in its chain, or a
-// special value (SectorType). Fat reads entries through a one-sector cache; FatEnumerator walks the
-// entries in slot order, testing each link against the file's sector count.
+// special value (SectorType). Fat reads and changes entries through a one-sector cache, written
+// back when another sector is cached or on Flush; FatEnumerator walks the entries in slot order,
+// testing each link against the file's sector count.
+//
+// Allocation (Add) searches forward from a hint for a free entry, never handing out the range-lock
+// sector of a version 4 file; when the FAT has no free entry left it grows by a FAT sector at the
+// end of the file (and a DIFAT sector when the DIFAT is full, FatSectorEnumerator::Add).
 //
 // Example:
 //   uint32_t next = context.FatTable()[sectorId];  // FileFormatException when the FAT ends first
@@ -42,12 +47,31 @@ class Fat {
   // The same, but false (and value Free) when the FAT does not reach that far. A FAT sector cut by
   // the end of the file raises EndOfStreamException and leaves the cache empty.
   bool TryGetValue(uint32_t id, uint32_t& value);
-  // Writes the cached sector back when it was changed (never, while writing is not built).
+  // Stores `value` in entry `id`: false when the FAT does not reach that far.
+  bool TrySetValue(uint32_t id, uint32_t value);
+  // The same; FileFormatException "FAT index not found: <id>." when the FAT does not reach that far.
+  void SetValue(uint32_t id, uint32_t value);
+  // Writes the cached sector back when it was changed.
   void Flush();
   FatEnumerator GetEnumerator();
 
+  // A free sector after `hint` (moving `cursor` there), marked EndOfChain; the file grows to hold
+  // it. An entry past the end of the file counts as free whatever it holds. ArgumentOutOfRangeException for a hint above MaxRegSect; IOException for a version 3 file
+  // that would pass 2 GB.
+  uint32_t Add(FatEnumerator& cursor, uint32_t hint);
+  // The sector of the highest used entry (entries walked up to the end of the file, links
+  // range-tested); its number is 0xFFFFFFFF when no entry is used.
+  Sector GetLastUsedSector();
+  // Used: the link is not Free; in a version 4 file the range-lock slot never counts.
+  bool IsUsed(const FatEntry& entry) const noexcept;
+
  private:
   RootContext& context_;
+  // The cache holding the sector of entry `id` (false when the FAT does not reach it).
+  bool LoadSector(uint32_t id);
+  // Moves the cursor to the next free entry that may be handed out.
+  bool MoveToNextAvailable(FatEnumerator& cursor);
+
   FatSectorEnumerator fatSectors_;
   Platform::Bytes sectorData_;
   std::optional<uint32_t> cachedSector_;  // the FAT sector held in sectorData_
@@ -56,6 +80,7 @@ class Fat {
 
 // Walks the FAT entries from slot 0. A regular link not below the file's sector count raises
 // FileFormatException "FAT entry #<slot> for sector <link> is beyond the end of the stream.".
+// MoveTo reads the entry anew unless the enumerator already stands on it.
 class FatEnumerator {
  public:
   FatEnumerator(RootContext& context, Fat& fat);

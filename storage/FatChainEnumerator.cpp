@@ -110,6 +110,91 @@ int64_t FatChainEnumerator::GetLength() {
   return knownLength_;
 }
 
+FatEnumerator& FatChainEnumerator::FreeCursor() {
+  if (!freeCursor_) {
+    freeCursor_.emplace(context_, context_.FatTable());
+  }
+  return *freeCursor_;
+}
+
+int64_t FatChainEnumerator::WalkAll() {
+  const int64_t length = GetLength();
+  if (static_cast<int64_t>(walked_.size()) != length) {
+    // GetLength counted from a remembered length; walk once more so every id is known.
+    knownLength_ = -1;
+    walked_.clear();
+    frontierEnded_ = false;
+    saveInterval_ = stepsSinceSave_ = 1;
+    return GetLength();
+  }
+  return length;
+}
+
+uint32_t FatChainEnumerator::Extend(int64_t count) {
+  int64_t length = WalkAll();
+  if (length >= count) {
+    throw Platform::ArgumentException("The chain is already longer than required.", "requiredChainLength");
+  }
+  Fat& fat = context_.FatTable();
+  FatEnumerator& cursor = FreeCursor();
+  if (length == 0) {
+    chainStart_ = fat.Add(cursor, 0);
+    walked_.assign(1, chainStart_);
+    frontierEnded_ = true;
+    knownLength_ = length = 1;
+  }
+  uint32_t last = walked_.back();
+  while (length < count) {
+    const uint32_t next = fat.Add(cursor, last);
+    fat.SetValue(last, next);
+    walked_.push_back(next);
+    knownLength_ = ++length;
+    last = next;
+  }
+  Reset();
+  return chainStart_;
+}
+
+uint32_t FatChainEnumerator::ExtendFrom(uint32_t hint) {
+  Fat& fat = context_.FatTable();
+  FatEnumerator& cursor = FreeCursor();
+  const int64_t length = chainStart_ >= SectorType::EndOfChain ? 0 : WalkAll();
+  const uint32_t added = fat.Add(cursor, hint);
+  if (length == 0) {
+    chainStart_ = added;
+    walked_.assign(1, added);
+  } else {
+    fat.SetValue(walked_.back(), added);
+    walked_.push_back(added);
+  }
+  frontierEnded_ = true;
+  knownLength_ = length + 1;
+  Reset();
+  return added;
+}
+
+uint32_t FatChainEnumerator::Shrink(int64_t count) {
+  const int64_t length = WalkAll();
+  if (length <= count) {
+    throw Platform::ArgumentException("The chain is already shorter than required.", "requiredChainLength");
+  }
+  Fat& fat = context_.FatTable();
+  if (count > 0) {
+    fat.SetValue(walked_[static_cast<size_t>(count - 1)], SectorType::EndOfChain);
+  }
+  for (int64_t i = count; i < length; ++i) {
+    fat.SetValue(walked_[static_cast<size_t>(i)], SectorType::Free);
+  }
+  walked_.resize(static_cast<size_t>(count));
+  knownLength_ = count;
+  frontierEnded_ = count > 0;
+  if (count == 0) {
+    chainStart_ = SectorType::Free;
+  }
+  Reset();
+  return chainStart_;
+}
+
 uint32_t FatChainEnumerator::Current() const {
   if (atStart_ || step_ == NoStep) {
     throw Platform::InvalidOperationException("Enumeration has not started. Call MoveNext.");

@@ -12,12 +12,18 @@
 // move back to an earlier step is one lookup; moving forward past the furthest step walked so far
 // continues the walk exactly where it stopped, so every error arises at the same step as in a walk
 // from the start.
+//
+// Writing: Extend and ExtendFrom take free sectors through the FAT (searching forward from the
+// chain's last sector) and link them on; Shrink cuts the chain and frees the rest. The walker's
+// memory of the chain follows every change.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/Fat.h"
 #include "storage/Sector.h"
 
 namespace Cfb {
@@ -37,6 +43,16 @@ class FatChainEnumerator {
   // The number of sectors in the chain (counted once, then remembered).
   int64_t GetLength();
 
+  // Grows the chain to `count` sectors and returns its first sector. ArgumentException ("The chain
+  // is already longer than required.", "requiredChainLength") when it has that many already.
+  uint32_t Extend(int64_t count);
+  // Appends one sector (searching from `hint`, or starting the chain) and returns its id.
+  uint32_t ExtendFrom(uint32_t hint);
+  // Cuts the chain to `count` sectors, freeing the others, and returns its first sector (Free for
+  // an empty chain). ArgumentException ("The chain is already shorter than required.",
+  // "requiredChainLength") when it has no more than that.
+  uint32_t Shrink(int64_t count);
+
   uint32_t ChainStart() const noexcept { return chainStart_; }
   uint32_t Step() const noexcept { return step_; }
   // The current sector id (InvalidOperationException before a successful move or after the end).
@@ -47,8 +63,13 @@ class FatChainEnumerator {
   std::string ToString() const;
 
  private:
+  FatEnumerator& FreeCursor();
+  // Remembers the whole chain as walked_ (GetLength walks it) and returns its length.
+  int64_t WalkAll();
+
   RootContext& context_;
   uint32_t chainStart_;
+  std::optional<FatEnumerator> freeCursor_;
   bool atStart_ = true;
   uint32_t step_ = NoStep;
   uint32_t current_ = NoStep;

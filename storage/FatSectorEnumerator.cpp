@@ -1,7 +1,10 @@
 #include "storage/FatSectorEnumerator.h"
 
 #include "platform/Exception.h"
+#include "storage/Fat.h"
+#include "storage/FileFormatException.h"
 #include "storage/Header.h"
+#include "storage/SectorDataCache.h"
 #include "storage/RootContext.h"
 #include "storage/ThrowHelper.h"
 
@@ -57,6 +60,53 @@ void FatSectorEnumerator::Reset() {
   atStart_ = true;
   fatIndex_ = -1;
   current_ = Sector::NoSector(context_.SectorBytes());
+}
+
+uint32_t FatSectorEnumerator::Add() {
+  Header& header = context_.MutableHeader();
+  const int32_t sectorBytes = context_.SectorBytes();
+  const uint32_t index = header.FatSectorTotal;
+  const uint64_t difatSlots = static_cast<uint64_t>(context_.DifatSlotsPerSector());
+  const bool inHeader = index < static_cast<uint32_t>(Header::HeaderDifatCount);
+  const uint64_t difatIndex = inHeader ? 0 : (index - Header::HeaderDifatCount) / difatSlots;
+  const bool needsDifat = !inHeader && difatIndex >= header.DifatSectorTotal;
+
+  // Both new sectors must be described by the FAT once it has this sector.
+  const uint64_t reach = (static_cast<uint64_t>(index) + 1) * static_cast<uint64_t>(context_.FatSlotsPerSector());
+  const uint32_t fatId = context_.NewSectorId();
+  const uint32_t difatId = needsDifat ? context_.NewSectorIdAfter(fatId) : SectorType::Free;
+  if (fatId >= reach || (needsDifat && difatId >= reach) || index >= SectorType::MaxRegSect) {
+    throw FileFormatException("The FAT does not reach the end of the file.");
+  }
+
+  const Sector fatSector(fatId, sectorBytes);
+  context_.WriteAt(fatSector.Position(), SectorDataCache::GetFatEntryData(sectorBytes));
+  context_.ExtendStreamLength(fatSector.EndPosition());
+  if (needsDifat) {
+    difat_.Add(difatId);
+  }
+  if (inHeader) {
+    header.HeaderDifat[index] = fatId;
+  } else {
+    if (!difat_.MoveTo(static_cast<uint32_t>(difatIndex))) {
+      throw FileFormatException("The DIFAT sector count is invalid.");
+    }
+    const int64_t slot = static_cast<int64_t>((index - Header::HeaderDifatCount) % difatSlots);
+    context_.WriteUInt32At(difat_.Current().Position() + slot * 4, fatId);
+  }
+  header.FatSectorTotal = index + 1;
+  atStart_ = false;
+  fatIndex_ = index;
+  current_ = fatSector;
+
+  // Only now can the FAT describe the new sectors.
+  Fat& fat = context_.FatTable();
+  fat.SetValue(fatId, SectorType::FatSect);
+  if (needsDifat) {
+    fat.SetValue(difatId, SectorType::DifSect);
+  }
+  context_.ApplyPendingRangeLock();
+  return fatId;
 }
 
 const Sector& FatSectorEnumerator::Current() const {

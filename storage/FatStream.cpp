@@ -13,22 +13,17 @@ namespace Cfb {
 
 namespace {
 
-constexpr std::string_view kObjectName = "Cfb.FatStream";
 constexpr const char* kChainTooShort = "The FAT chain was shorter than the stream length.";
 
 }  // namespace
 
 FatStream::FatStream(RootContext& context, DirectoryEntry entry)
-    : context_(context), entry_(std::move(entry)), chain_(context, entry_.FirstSector) {}
+    : EntryStream(context, std::move(entry)), chain_(context, entry_.FirstSector) {}
 
 FatStream::~FatStream() { DisposeFromDestructor(); }
 
-bool FatStream::CanWrite() const { return !context_.IsClosed() && context_.Writer() != nullptr; }
-
-void FatStream::SetPosition(int64_t value) { Seek(value, Platform::SeekOrigin::Begin); }
-
 int32_t FatStream::Read(std::span<uint8_t> buffer) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  ThrowIfDisposed();
   if (buffer.empty() || position_ >= Length()) {
     return 0;
   }
@@ -59,13 +54,54 @@ int32_t FatStream::Read(std::span<uint8_t> buffer) {
   }
 }
 
-void FatStream::Write(std::span<const uint8_t> /*buffer*/) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
-  throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+void FatStream::Write(std::span<const uint8_t> buffer) {
+  ThrowIfDisposed();
+  if (buffer.empty()) {
+    return;
+  }
+  context_.RequireWriter();
+  const int64_t count = static_cast<int64_t>(buffer.size());
+  if (position_ > std::numeric_limits<int64_t>::max() - count) {
+    throw Platform::IOException(Platform::Wordings::StreamTooLong);
+  }
+  const int64_t end = position_ + count;
+  if (end > Length()) {
+    Resize(end, position_, end);
+  }
+  WriteWithin(position_, buffer);
+  position_ = end;
+}
+
+void FatStream::ReachStep(uint32_t step) {
+  // Resize gives the chain every sector the length needs, so only a damaged chain falls short.
+  if (!chain_.MoveTo(step)) {
+    throw FileFormatException(kChainTooShort);
+  }
+}
+
+void FatStream::WriteWithin(int64_t position, std::span<const uint8_t> bytes) {
+  const int32_t sectorBytes = context_.SectorBytes();
+  while (!bytes.empty()) {
+    const int64_t step = position / sectorBytes;
+    const int32_t offset = static_cast<int32_t>(position % sectorBytes);
+    if (step >= FatChainEnumerator::NoStep) {
+      throw Platform::IOException(Platform::Wordings::StreamTooLong);
+    }
+    ReachStep(static_cast<uint32_t>(step));
+    const Sector sector = chain_.CurrentSector();
+    // Every sector handed out lies inside the file; one beyond it belongs to a damaged chain.
+    if (sector.EndPosition() > context_.FileLength()) {
+      throw FileFormatException("Sector " + std::to_string(sector.SectorNo()) + " lies beyond the end of the file.");
+    }
+    const size_t piece = std::min(bytes.size(), static_cast<size_t>(sectorBytes - offset));
+    context_.WriteAt(sector.Position() + offset, bytes.first(piece));
+    position += static_cast<int64_t>(piece);
+    bytes = bytes.subspan(piece);
+  }
 }
 
 int64_t FatStream::Seek(int64_t offset, Platform::SeekOrigin origin) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  ThrowIfDisposed();
   int64_t base = 0;
   switch (origin) {
     case Platform::SeekOrigin::Begin: base = 0; break;
@@ -77,14 +113,35 @@ int64_t FatStream::Seek(int64_t offset, Platform::SeekOrigin origin) {
   return position_;
 }
 
-void FatStream::SetLength(int64_t /*value*/) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
-  throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+void FatStream::Resize(int64_t value, int64_t keepFrom, int64_t keepTo) {
+  if (value < 0) {
+    throw Platform::ArgumentOutOfRangeException("value", Platform::Wordings::NeedNonNegative);
+  }
+  ThrowIfDisposed();
+  context_.RequireWriter();
+  if (context_.Version() == Version::V3 && value > RootContext::MaxV3FileLength) {
+    throw Platform::IOException("V3 compound files are limited to 2 GB.");
+  }
+  const int64_t sectorBytes = context_.SectorBytes();
+  const int64_t needed = value / sectorBytes + (value % sectorBytes != 0 ? 1 : 0);
+  if (needed > static_cast<int64_t>(SectorType::MaxRegSect)) {
+    throw Platform::IOException(Platform::Wordings::StreamTooLong);
+  }
+  const int64_t oldLength = Length();
+  const int64_t length = chain_.GetLength();
+  if (length < needed) {
+    SetFirstSector(chain_.Extend(needed));
+  } else if (length > needed) {
+    SetFirstSector(chain_.Shrink(needed));
+  }
+  SetStreamSize(value);
+  ClearGained(oldLength, value, keepFrom, keepTo);
 }
 
 void FatStream::Flush() {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  ThrowIfDisposed();
   if (!context_.IsClosed() && context_.Writer() != nullptr) {
+    WriteEntry();
     context_.Writer()->BaseStream().Flush();
   }
 }
@@ -95,7 +152,12 @@ void FatStream::Dispose(bool disposing) {
   }
   // After the file was closed, and from a destructor, nothing is left to write.
   if (disposing && !context_.IsClosed()) {
-    Flush();
+    try {
+      Flush();
+    } catch (...) {
+      disposed_ = true;
+      throw;
+    }
   }
   disposed_ = true;
 }

@@ -10,56 +10,51 @@
 // file read short, then 0. Each piece is read until full or until the file ends, so no byte is
 // skipped whatever the base stream delivers per read.
 //
-// Writing is not built: Write and SetLength raise NotSupportedException.
+// Writing (a file with a writer; InvalidOperationException "Stream is not writable" otherwise): a
+// write past the end first grows the stream (the gap reads as zeros), then goes out sector by
+// sector through the file's writer. A damaged chain is never written through: one shorter than the
+// length raises "The FAT chain was shorter than the stream length.", a sector beyond the end of the
+// file FileFormatException "Sector <id> lies beyond the end of the file.". Version 3 streams stop at
+// 2 GB (IOException "V3 compound files are limited to 2 GB."). Flush writes a changed entry back.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-#include "platform/Stream.h"
-#include "storage/DirectoryEntry.h"
+#include "storage/EntryStream.h"
 #include "storage/FatChainEnumerator.h"
 
 namespace Cfb {
 
-class RootContext;
-
-class FatStream : public Platform::Stream {
+class FatStream : public EntryStream {
  public:
   FatStream(RootContext& context, DirectoryEntry entry);
   ~FatStream() override;
 
-  using Stream::Dispose;
-  using Stream::Read;
-  using Stream::Write;
-
-  bool CanRead() const override { return true; }
-  bool CanSeek() const override { return true; }
-  bool CanWrite() const override;
-  int64_t Length() const override { return entry_.StreamSize; }
-  int64_t Position() const override { return position_; }
-  // Seek(value, Begin): a negative value raises IOException.
-  void SetPosition(int64_t value) override;
+  using EntryStream::Dispose;
+  using EntryStream::Read;
+  using EntryStream::Write;
 
   int32_t Read(std::span<uint8_t> buffer) override;
   void Write(std::span<const uint8_t> buffer) override;
   // IOException for a target before the beginning or one whose sum overflows, Position unchanged;
   // ArgumentException "Invalid seek origin" for another origin.
   int64_t Seek(int64_t offset, Platform::SeekOrigin origin) override;
-  void SetLength(int64_t value) override;
+  void Resize(int64_t value, int64_t keepFrom, int64_t keepTo) override;
+  // Writes a changed entry back and flushes the writer's stream.
   void Flush() override;
-
-  const DirectoryEntry& Entry() const noexcept { return entry_; }
 
  protected:
   void Dispose(bool disposing) override;
+  std::string_view ObjectName() const noexcept override { return "Cfb.FatStream"; }
+  void WriteWithin(int64_t position, std::span<const uint8_t> bytes) override;
 
  private:
-  RootContext& context_;
-  DirectoryEntry entry_;
+  // Moves the chain to `step` (FileFormatException when the chain is shorter).
+  void ReachStep(uint32_t step);
+
   FatChainEnumerator chain_;
-  int64_t position_ = 0;
-  bool disposed_ = false;
 };
 
 }  // namespace Cfb

@@ -6,6 +6,10 @@
 // A mini FAT sector cut by the end of the file keeps the links that were read; its missing slots
 // read as EndOfChain, so a chain reaching them ends (and the stream reports its chain as too
 // short) instead of following links left over from another sector.
+//
+// Allocation (Add) searches forward from a hint; when the mini FAT is full it grows by one sector
+// (all entries Free) and the search starts over from its first entry. The mini stream grows to
+// hold every mini sector handed out.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +32,20 @@ class MiniFat {
   // FileFormatException "Mini FAT index not found: <id>." when the mini FAT does not reach it.
   uint32_t operator[](uint32_t id);
   bool TryGetValue(uint32_t id, uint32_t& value);
+  bool TrySetValue(uint32_t id, uint32_t value);
+  // FileFormatException "Mini FAT index not found: <id>." when the mini FAT does not reach `id`.
+  void SetValue(uint32_t id, uint32_t value);
+  // Writes the cached sector back when it was changed.
   void Flush();
   MiniFatEnumerator GetEnumerator();
 
+  // A free mini sector after `hint` (moving `cursor` there), marked EndOfChain.
+  uint32_t Add(MiniFatEnumerator& cursor, uint32_t hint);
+
  private:
+  // The cache holding the mini FAT sector of entry `id` (false when the mini FAT does not reach it).
+  bool LoadSector(uint32_t id);
+
   RootContext& context_;
   FatChainEnumerator chain_;
   Platform::Bytes sectorData_;
@@ -41,6 +55,7 @@ class MiniFat {
 };
 
 // Walks the mini FAT entries from slot 0 (no range test: mini sectors live in the mini stream).
+// MoveTo ends the start state, so MoveNextFreeEntry after MoveTo(hint) searches from hint + 1.
 class MiniFatEnumerator {
  public:
   explicit MiniFatEnumerator(MiniFat& miniFat);

@@ -103,6 +103,72 @@ int64_t MiniFatChainEnumerator::GetLength() {
   return knownLength_;
 }
 
+MiniFatEnumerator& MiniFatChainEnumerator::FreeCursor() {
+  if (!freeCursor_) {
+    freeCursor_.emplace(context_.MiniFatTable());
+  }
+  return *freeCursor_;
+}
+
+int64_t MiniFatChainEnumerator::WalkAll() {
+  const int64_t length = GetLength();
+  if (static_cast<int64_t>(walked_.size()) != length) {
+    knownLength_ = -1;
+    walked_.clear();
+    frontierEnded_ = false;
+    saveInterval_ = stepsSinceSave_ = 1;
+    return GetLength();
+  }
+  return length;
+}
+
+uint32_t MiniFatChainEnumerator::Extend(int64_t count) {
+  int64_t length = WalkAll();
+  if (length >= count) {
+    throw Platform::ArgumentException("The chain is already longer than required.", "requiredChainLength");
+  }
+  MiniFat& miniFat = context_.MiniFatTable();
+  MiniFatEnumerator& cursor = FreeCursor();
+  if (length == 0) {
+    chainStart_ = miniFat.Add(cursor, 0);
+    walked_.assign(1, chainStart_);
+    frontierEnded_ = true;
+    knownLength_ = length = 1;
+  }
+  uint32_t last = walked_.back();
+  while (length < count) {
+    const uint32_t next = miniFat.Add(cursor, last);
+    miniFat.SetValue(last, next);
+    walked_.push_back(next);
+    knownLength_ = ++length;
+    last = next;
+  }
+  Reset();
+  return chainStart_;
+}
+
+uint32_t MiniFatChainEnumerator::Shrink(int64_t count) {
+  const int64_t length = WalkAll();
+  if (length <= count) {
+    throw Platform::ArgumentException("The chain is already shorter than required.", "requiredChainLength");
+  }
+  MiniFat& miniFat = context_.MiniFatTable();
+  if (count > 0) {
+    miniFat.SetValue(walked_[static_cast<size_t>(count - 1)], SectorType::EndOfChain);
+  }
+  for (int64_t i = count; i < length; ++i) {
+    miniFat.SetValue(walked_[static_cast<size_t>(i)], SectorType::Free);
+  }
+  walked_.resize(static_cast<size_t>(count));
+  knownLength_ = count;
+  frontierEnded_ = count > 0;
+  if (count == 0) {
+    chainStart_ = SectorType::Free;
+  }
+  Reset();
+  return chainStart_;
+}
+
 uint32_t MiniFatChainEnumerator::Current() const {
   if (atStart_ || step_ == NoStep) {
     throw Platform::InvalidOperationException("Enumeration has not started. Call MoveNext.");

@@ -5,12 +5,17 @@
 // walker whose Current is EndOfChain or Free has ended), its bound (at most MaxRegSect steps: "Mini
 // FAT chain length is greater than the maximum.") and its loop message ("Mini FAT chain contains a
 // loop."). Like FatChainEnumerator it remembers the ids walked, so moving back costs no lookup.
+//
+// Writing: Extend takes free mini sectors through the mini FAT (MiniFat::Add, which grows the mini
+// FAT and the mini stream when needed); Shrink cuts the chain and frees the rest.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "storage/MiniFat.h"
 #include "storage/Sector.h"
 
 namespace Cfb {
@@ -28,6 +33,10 @@ class MiniFatChainEnumerator {
   void Reset();
   int64_t GetLength();
 
+  // As FatChainEnumerator::Extend and Shrink, over the mini FAT.
+  uint32_t Extend(int64_t count);
+  uint32_t Shrink(int64_t count);
+
   uint32_t ChainStart() const noexcept { return chainStart_; }
   uint32_t Step() const noexcept { return step_; }
   // InvalidOperationException before a successful move.
@@ -38,9 +47,12 @@ class MiniFatChainEnumerator {
 
  private:
   bool Ended() const noexcept { return current_ == SectorType::EndOfChain || current_ == SectorType::Free; }
+  MiniFatEnumerator& FreeCursor();
+  int64_t WalkAll();
 
   RootContext& context_;
   uint32_t chainStart_;
+  std::optional<MiniFatEnumerator> freeCursor_;
   bool atStart_ = true;
   uint32_t step_ = NoStep;
   uint32_t current_ = NoStep;

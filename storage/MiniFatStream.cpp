@@ -14,7 +14,6 @@ namespace Cfb {
 
 namespace {
 
-constexpr std::string_view kObjectName = "Cfb.MiniFatStream";
 constexpr const char* kChainTooShort = "The mini FAT chain was shorter than the stream length.";
 
 // Reads from the mini stream until `buffer` is full or the mini stream ends.
@@ -33,16 +32,12 @@ int32_t ReadFully(FatStream& miniStream, std::span<uint8_t> buffer) {
 }  // namespace
 
 MiniFatStream::MiniFatStream(RootContext& context, DirectoryEntry entry)
-    : context_(context), entry_(std::move(entry)), chain_(context, entry_.FirstSector) {}
+    : EntryStream(context, std::move(entry)), chain_(context, entry_.FirstSector) {}
 
 MiniFatStream::~MiniFatStream() { DisposeFromDestructor(); }
 
-bool MiniFatStream::CanWrite() const { return !context_.IsClosed() && context_.Writer() != nullptr; }
-
-void MiniFatStream::SetPosition(int64_t value) { Seek(value, Platform::SeekOrigin::Begin); }
-
 int32_t MiniFatStream::Read(std::span<uint8_t> buffer) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  ThrowIfDisposed();
   if (buffer.empty() || position_ >= Length()) {
     return 0;
   }
@@ -74,13 +69,57 @@ int32_t MiniFatStream::Read(std::span<uint8_t> buffer) {
   }
 }
 
-void MiniFatStream::Write(std::span<const uint8_t> /*buffer*/) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
-  throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+void MiniFatStream::Write(std::span<const uint8_t> buffer) {
+  ThrowIfDisposed();
+  if (!CanWrite()) {
+    throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+  }
+  if (buffer.empty()) {
+    return;
+  }
+  const int64_t count = static_cast<int64_t>(buffer.size());
+  if (position_ > std::numeric_limits<int64_t>::max() - count) {
+    throw Platform::IOException(Platform::Wordings::StreamTooLong);
+  }
+  const int64_t end = position_ + count;
+  if (end > Length()) {
+    Resize(end, position_, end);
+  }
+  WriteWithin(position_, buffer);
+  position_ = end;
+}
+
+void MiniFatStream::WriteWithin(int64_t position, std::span<const uint8_t> bytes) {
+  const int32_t miniSectorBytes = context_.MiniSectorBytes();
+  const int64_t step = position / miniSectorBytes;
+  int32_t offset = static_cast<int32_t>(position % miniSectorBytes);
+  if (step >= MiniFatChainEnumerator::NoStep || !chain_.MoveTo(static_cast<uint32_t>(step))) {
+    throw FileFormatException("Failed to move to mini FAT chain index: " + std::to_string(step) + ".");
+  }
+  FatStream& miniStream = context_.MiniStream();
+  for (;;) {
+    const MiniSector sector = chain_.CurrentSector();
+    // Every mini sector handed out lies inside the mini stream; one beyond it belongs to a damaged
+    // chain, and writing there would stretch the mini stream to reach it.
+    if (sector.EndPosition() > miniStream.Length()) {
+      throw FileFormatException("Mini sector " + std::to_string(sector.SectorNo()) + " lies beyond the mini stream.");
+    }
+    const size_t piece = std::min(bytes.size(), static_cast<size_t>(miniSectorBytes - offset));
+    miniStream.Seek(sector.Position() + offset, Platform::SeekOrigin::Begin);
+    miniStream.Write(bytes.first(piece));
+    bytes = bytes.subspan(piece);
+    if (bytes.empty()) {
+      return;
+    }
+    offset = 0;
+    if (!chain_.MoveNext()) {
+      throw Platform::InvalidOperationException("The end of mini FAT chain was reached.");
+    }
+  }
 }
 
 int64_t MiniFatStream::Seek(int64_t offset, Platform::SeekOrigin origin) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  ThrowIfDisposed();
   int64_t base = 0;
   switch (origin) {
     case Platform::SeekOrigin::Begin: base = 0; break;
@@ -92,14 +131,31 @@ int64_t MiniFatStream::Seek(int64_t offset, Platform::SeekOrigin origin) {
   return position_;
 }
 
-void MiniFatStream::SetLength(int64_t /*value*/) {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
-  throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+void MiniFatStream::Resize(int64_t value, int64_t keepFrom, int64_t keepTo) {
+  if (value < 0 || value > MaxLength) {
+    throw Platform::ArgumentOutOfRangeException("value", Platform::Wordings::ArgumentOutOfRange);
+  }
+  ThrowIfDisposed();
+  if (!CanWrite()) {
+    throw Platform::NotSupportedException(Platform::Wordings::StreamNoWrite);
+  }
+  const int64_t miniSectorBytes = context_.MiniSectorBytes();
+  const int64_t needed = value / miniSectorBytes + (value % miniSectorBytes != 0 ? 1 : 0);
+  const int64_t oldLength = Length();
+  const int64_t length = chain_.GetLength();
+  if (length < needed) {
+    SetFirstSector(chain_.Extend(needed));
+  } else if (length > needed) {
+    SetFirstSector(chain_.Shrink(needed));
+  }
+  SetStreamSize(value);
+  ClearGained(oldLength, value, keepFrom, keepTo);
 }
 
 void MiniFatStream::Flush() {
-  ThrowHelper::ThrowIfDisposed(kObjectName, disposed_);
+  ThrowIfDisposed();
   if (!context_.IsClosed() && context_.Writer() != nullptr) {
+    WriteEntry();
     context_.MiniStream().Flush();
   }
 }
@@ -109,7 +165,12 @@ void MiniFatStream::Dispose(bool disposing) {
     return;
   }
   if (disposing && !context_.IsClosed()) {
-    Flush();
+    try {
+      Flush();
+    } catch (...) {
+      disposed_ = true;
+      throw;
+    }
   }
   disposed_ = true;
 }

@@ -14,12 +14,6 @@ void ThrowIfLeaveOpen(StorageModeFlags flags) {
   }
 }
 
-void ThrowIfTransacted(StorageModeFlags flags) {
-  if (HasFlag(flags, StorageModeFlags::Transacted)) {
-    throw Platform::NotSupportedException("Transacted mode is not supported: compound files are read only.");
-  }
-}
-
 // Opens the root over a file stream the opener made, closing it when the open fails.
 std::shared_ptr<RootStorage> OpenOwnedFile(std::shared_ptr<Platform::FileStream> file, StorageModeFlags flags) {
   try {
@@ -38,7 +32,6 @@ std::shared_ptr<RootStorage> OpenOwnedFile(std::shared_ptr<Platform::FileStream>
 
 std::shared_ptr<RootStorage> RootStorage::OpenRead(const std::string& fileName, StorageModeFlags flags) {
   ThrowIfLeaveOpen(flags);
-  ThrowIfTransacted(flags);
   auto file = std::make_shared<Platform::FileStream>(fileName, Platform::FileMode::Open, Platform::FileAccess::Read,
                                                      Platform::FileShare::Read, Platform::FileStream::kDefaultBufferSize);
   return OpenOwnedFile(std::move(file), flags);
@@ -52,12 +45,15 @@ std::shared_ptr<RootStorage> RootStorage::Open(const std::string& fileName, Plat
   if (access == Platform::FileAccess::Write) {
     throw Platform::ArgumentException("Write-only access is not valid for compound files.", "access");
   }
-  ThrowIfLeaveOpen(flags);
-  if (access == Platform::FileAccess::ReadWrite) {
-    throw Platform::NotSupportedException("Writing is not supported: compound files are read only.");
+  if (access == Platform::FileAccess::ReadWrite &&
+      (mode == Platform::FileMode::Create || mode == Platform::FileMode::CreateNew ||
+       mode == Platform::FileMode::Truncate)) {
+    throw Platform::ArgumentException("Create and truncate modes are not valid for compound files.", "mode");
   }
-  ThrowIfTransacted(flags);
-  auto file = std::make_shared<Platform::FileStream>(fileName, mode, access, Platform::FileShare::None,
+  ThrowIfLeaveOpen(flags);
+  // No open creates a file: open-or-create opens an existing one only.
+  const Platform::FileMode openMode = mode == Platform::FileMode::OpenOrCreate ? Platform::FileMode::Open : mode;
+  auto file = std::make_shared<Platform::FileStream>(fileName, openMode, access, Platform::FileShare::None,
                                                      Platform::FileStream::kDefaultBufferSize);
   return OpenOwnedFile(std::move(file), flags);
 }
@@ -69,7 +65,6 @@ std::shared_ptr<RootStorage> RootStorage::Open(std::shared_ptr<Platform::Stream>
   if (!stream->CanSeek()) {
     throw Platform::ArgumentException("Stream must be seekable", "stream");
   }
-  ThrowIfTransacted(flags);
   stream->SetPosition(0);
   auto site = std::make_shared<RootContextSite>();
   RootContext& context = RootContext::Create(*site, std::move(stream), Version::Unknown, ToIOContextFlags(flags));

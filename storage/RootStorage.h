@@ -5,9 +5,12 @@
 // valid objects that raise ObjectDisposedException afterwards. Destroying the last reference to an
 // undisposed root disposes it.
 //
-// Only reading is supported: opening by name with write access and the Transacted flag raise
-// NotSupportedException after the argument checks, before any file is touched; an injected stream
-// that can write is read as read-only.
+// A file opened with read-write access (or an injected stream that can write) can have the contents
+// and lengths of its streams changed; the changes reach the file as they are made, and Dispose
+// writes the rest (entries, tables, the header) and cuts the file after its last used sector when
+// anything was written. With StorageModeFlags::Transacted every change goes to a private overlay
+// (in memory for a MemoryStream source, else a temporary file) that Dispose throws away: the file
+// stays as it was. No open creates, empties or renames a file.
 //
 // Example:
 //   auto root = Cfb::RootStorage::OpenRead("message.msg");
@@ -33,12 +36,13 @@ class RootStorage : public Storage {
   // ArgumentException "LeaveOpen is only valid for injected streams." for LeaveOpen.
   static std::shared_ptr<RootStorage> OpenRead(const std::string& fileName,
                                                StorageModeFlags flags = StorageModeFlags::None);
-  // Opens a file with the platform's mode and access, not shared. Checks in order: Append mode
-  // ("Append mode is not valid for compound files.", "mode"), write-only access ("Write-only access
-  // is not valid for compound files.", "access"), LeaveOpen; then read-write access and Transacted
-  // raise NotSupportedException. The platform's file errors pass through; a mode the platform
-  // refuses with read access (Create, CreateNew, Truncate) raises its ArgumentException. A failed
-  // open closes the file it opened.
+  // Opens a file with the platform's mode and access, not shared. Checks in order, before any file
+  // is touched: Append mode ("Append mode is not valid for compound files.", "mode"), write-only
+  // access ("Write-only access is not valid for compound files.", "access"), Create, CreateNew or
+  // Truncate with read-write access ("Create and truncate modes are not valid for compound files.",
+  // "mode"), LeaveOpen. OpenOrCreate opens an existing file only (a missing one fails as Open does).
+  // The platform's file errors pass through; a mode the platform refuses with read access (Create,
+  // CreateNew, Truncate) raises its ArgumentException. A failed open closes the file it opened.
   static std::shared_ptr<RootStorage> Open(const std::string& fileName, Platform::FileMode mode,
                                            Platform::FileAccess access,
                                            StorageModeFlags flags = StorageModeFlags::None);

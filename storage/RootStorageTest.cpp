@@ -225,8 +225,10 @@ TEST(RootStorage, InjectedStreamsAreCheckedAndReadFromTheirStart) {
   auto stream = SimpleFile().OpenStream();
   stream->SetPosition(777);
   EXPECT_EQ(Cfb::RootStorage::Open(stream)->OpenStream("Body")->Length(), 300);
-  EXPECT_TRUE(Raises({"System.NotSupportedException", "Transacted mode is not supported: compound files are read only."},
-                     [] { Cfb::RootStorage::Open(SimpleFile().OpenStream(), Cfb::StorageModeFlags::Transacted); }));
+  // Transacted over a stream that cannot write: read as it is, no overlay.
+  auto transacted = Cfb::RootStorage::Open(SimpleFile().OpenStream(), Cfb::StorageModeFlags::Transacted);
+  EXPECT_EQ(transacted->OpenStream("Body")->Length(), 300);
+  EXPECT_EQ(transacted->Context().Overlay(), nullptr);
 
   // A file whose entry 0 is not a storage fails to open and leaves the injected stream open.
   CompoundFileImage file = SimpleFile();
@@ -277,14 +279,27 @@ TEST(RootStorage, OpenersCheckTheirArgumentsBeforeTouchingAnyFile) {
        {"System.ArgumentException", "LeaveOpen is only valid for injected streams."}},
       {"leave open, read", [&] { Cfb::RootStorage::OpenRead(missing, Cfb::StorageModeFlags::LeaveOpen); },
        {"System.ArgumentException", "LeaveOpen is only valid for injected streams."}},
-      {"read-write", [&] { Cfb::RootStorage::Open(missing, FileMode::Open, FileAccess::ReadWrite); },
-       {"System.NotSupportedException", "Writing is not supported: compound files are read only."}},
-      {"transacted",
-       [&] { Cfb::RootStorage::Open(missing, FileMode::Open, FileAccess::Read, Cfb::StorageModeFlags::Transacted); },
-       {"System.NotSupportedException", "Transacted mode is not supported: compound files are read only."}},
-      {"transacted, read", [&] { Cfb::RootStorage::OpenRead(missing, Cfb::StorageModeFlags::Transacted); },
-       {"System.NotSupportedException", "Transacted mode is not supported: compound files are read only."}},
+      {"write-only before create", [&] { Cfb::RootStorage::Open(missing, FileMode::Create, FileAccess::Write); },
+       {"System.ArgumentException", WithParameter("Write-only access is not valid for compound files.", "access")}},
+      {"create, read-write", [&] { Cfb::RootStorage::Open(missing, FileMode::Create, FileAccess::ReadWrite); },
+       {"System.ArgumentException", WithParameter("Create and truncate modes are not valid for compound files.", "mode")}},
+      {"create-new, read-write", [&] { Cfb::RootStorage::Open(missing, FileMode::CreateNew, FileAccess::ReadWrite); },
+       {"System.ArgumentException", WithParameter("Create and truncate modes are not valid for compound files.", "mode")}},
+      {"truncate, read-write", [&] { Cfb::RootStorage::Open(missing, FileMode::Truncate, FileAccess::ReadWrite); },
+       {"System.ArgumentException", WithParameter("Create and truncate modes are not valid for compound files.", "mode")}},
+      {"create before leave open",
+       [&] {
+         Cfb::RootStorage::Open(missing, FileMode::Create, FileAccess::ReadWrite, Cfb::StorageModeFlags::LeaveOpen);
+       },
+       {"System.ArgumentException", WithParameter("Create and truncate modes are not valid for compound files.", "mode")}},
       {"missing file", [&] { Cfb::RootStorage::OpenRead(missing); },
+       {"System.IO.FileNotFoundException", "Could not find file '" + missing + "'."}},
+      {"missing file, read-write", [&] { Cfb::RootStorage::Open(missing, FileMode::Open, FileAccess::ReadWrite); },
+       {"System.IO.FileNotFoundException", "Could not find file '" + missing + "'."}},
+      {"open-or-create of a missing file, read-write",
+       [&] { Cfb::RootStorage::Open(missing, FileMode::OpenOrCreate, FileAccess::ReadWrite); },
+       {"System.IO.FileNotFoundException", "Could not find file '" + missing + "'."}},
+      {"transacted, read", [&] { Cfb::RootStorage::OpenRead(missing, Cfb::StorageModeFlags::Transacted); },
        {"System.IO.FileNotFoundException", "Could not find file '" + missing + "'."}},
   };
   for (const Case& c : cases) {
@@ -298,22 +313,29 @@ TEST(RootStorage, NoOpenEmptiesAnExistingFile) {
   TestSupport::ScratchFolder folder;
   const Bytes bytes = SimpleFile().bytes;
   const std::string path = folder.WriteFile("file.msg", bytes);
+  const ExpectedError refused{"System.ArgumentException",
+                              WithParameter("Create and truncate modes are not valid for compound files.", "mode")};
   for (FileMode mode : {FileMode::Create, FileMode::CreateNew, FileMode::Truncate}) {
     SCOPED_TRACE(static_cast<int>(mode));
     EXPECT_THROW(Cfb::RootStorage::Open(path, mode, FileAccess::Read), Platform::ArgumentException);
     EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), bytes);
+    EXPECT_TRUE(Raises(refused, [&] { Cfb::RootStorage::Open(path, mode, FileAccess::ReadWrite); }));
+    EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), bytes);
   }
-  auto root = Cfb::RootStorage::Open(path, FileMode::OpenOrCreate, FileAccess::Read);
-  EXPECT_EQ(root->OpenStream("Body")->Length(), 300);
-  root->Dispose();
-  EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), bytes);
+  for (FileAccess access : {FileAccess::Read, FileAccess::ReadWrite}) {
+    auto root = Cfb::RootStorage::Open(path, FileMode::OpenOrCreate, access);
+    EXPECT_EQ(root->OpenStream("Body")->Length(), 300);
+    root->Dispose();
+    EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), bytes);
+  }
 
-  // A missing file is created empty, and the open then fails.
-  const std::string created = folder.File("created.msg");
-  EXPECT_TRUE(Raises({"System.IO.EndOfStreamException", "Unable to read beyond the end of the stream."},
-                     [&] { Cfb::RootStorage::Open(created, FileMode::OpenOrCreate, FileAccess::Read); }));
-  EXPECT_TRUE(std::filesystem::exists(created));
-  EXPECT_EQ(std::filesystem::file_size(created), 0u);
+  // Open-or-create never creates: a missing file fails as with open-existing and stays missing.
+  const std::string missing = folder.File("missing.msg");
+  for (FileAccess access : {FileAccess::Read, FileAccess::ReadWrite}) {
+    EXPECT_TRUE(Raises({"System.IO.FileNotFoundException", "Could not find file '" + missing + "'."},
+                       [&] { Cfb::RootStorage::Open(missing, FileMode::OpenOrCreate, access); }));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
 }
 
 TEST(RootStorage, NamedFilesAreLockedWhileOpenAndReleasedOnDisposeOrFailure) {

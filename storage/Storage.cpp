@@ -64,6 +64,8 @@ EntryRange::Iterator& EntryRange::Iterator::operator++() {
 
 EntryRange::Iterator EntryRange::begin() const {
   storage_->ThrowIfDisposed();
+  // Sizes as the open streams changed them.
+  storage_->Context().FlushStreamEntries();
   auto walk = std::make_shared<Iterator::Walk>(storage_, prefix_);
   walk->Advance();
   return Iterator(std::move(walk));
@@ -92,6 +94,8 @@ EntryRange Storage::EnumerateEntries() const {
 bool Storage::TryFindChild(std::string_view name, StorageType type, DirectoryEntry& entry) const {
   ThrowHelper::ThrowIfNameIsInvalid(name);
   ThrowIfDisposed();
+  // A stream opened now starts from the entry as the open streams changed it.
+  Context().FlushStreamEntries();
   DirectoryEntry found;
   if (!tree_.TryGetDirectoryEntry(Platform::ToUtf16(name), found, /*validate=*/false) || found.ObjectType != type) {
     return false;
