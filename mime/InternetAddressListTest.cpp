@@ -91,6 +91,30 @@ TEST(MailboxAddress, WrapsBeforeAnAddressThatDoesNotFit) {
   EXPECT_EQ(lineLength, 41);
 }
 
+TEST(MailboxAddress, ReEncodingAfterAChangeMatchesAFreshMailbox) {
+  // A mailbox keeps its encoded pieces between encodes; after every change, and with other
+  // options, it must write what a newly made mailbox with the same contents writes.
+  const auto latin1 = Platform::Encoding::GetEncoding(28591);
+  const auto mailbox = Mailbox("J\xC3\xBCrgen", "j@b\xC3\xBC" "cher.example");
+  EXPECT_EQ(Encode(*mailbox), "=?utf-8?b?SsO8cmdlbg==?= <j@xn--bcher-kva.example>");
+
+  mailbox->SetEncoding(latin1);
+  EXPECT_EQ(Encode(*mailbox), Encode(MailboxAddress(latin1, "J\xC3\xBCrgen", "j@b\xC3\xBC" "cher.example")));
+  EXPECT_NE(Encode(*mailbox).find("iso-8859-1"), std::string::npos);
+  mailbox->SetDisplayName("M\xC3\xBCller");
+  EXPECT_EQ(Encode(*mailbox), Encode(MailboxAddress(latin1, "M\xC3\xBCller", "j@b\xC3\xBC" "cher.example")));
+  mailbox->SetAddress("k@x.example");
+  const MailboxAddress fresh(latin1, "M\xC3\xBCller", "k@x.example");
+  EXPECT_EQ(Encode(*mailbox), Encode(fresh));
+  mailbox->SourceRoute().Add("relay");
+  EXPECT_EQ(Encode(*mailbox), Encode(fresh).replace(Encode(fresh).find('<') + 1, 0, "@relay:"));
+
+  FormatOptions international = FormatOptions::Default().Clone();
+  international.SetInternational(true);
+  EXPECT_EQ(mailbox->ToString(international, true), "M\xC3\xBCller <@relay:k@x.example>");
+  EXPECT_EQ(Encode(*mailbox).find("M\xC3\xBC"), std::string::npos);
+}
+
 TEST(InternetAddressList, EncodesAndFoldsAHeader) {
   InternetAddressList list;
   list.Add(Mailbox("Alice Example", "alice@example.com"));

@@ -82,7 +82,30 @@ bool MailboxAddress::Equals(const InternetAddress& other) const {
   return mailbox != nullptr && DisplayName() == mailbox->DisplayName() && address_ == mailbox->address_;
 }
 
-void MailboxAddress::OnChanged() { InternetAddress::OnChanged(); }
+void MailboxAddress::OnChanged() {
+  parts_.valid = false;
+  InternetAddress::OnChanged();
+}
+
+const MailboxAddress::EncodedParts& MailboxAddress::Parts(const FormatOptions& options) const {
+  if (parts_.valid && parts_.foldWidth == options.FoldWidth() &&
+      parts_.mixedCharsets == options.MixedHeaderCharsets() && parts_.international == options.International()) {
+    return parts_;
+  }
+  parts_.valid = false;
+  parts_.name = EncodeDisplayName(options);
+  parts_.nameLength = Units(parts_.name);
+  parts_.route = route_.Encode(options);
+  if (!parts_.route.empty()) parts_.route.push_back(':');
+  parts_.routeLength = Units(parts_.route);
+  parts_.spec = EncodeAddrspec(options);
+  parts_.specLength = Units(parts_.spec);
+  parts_.foldWidth = options.FoldWidth();
+  parts_.mixedCharsets = options.MixedHeaderCharsets();
+  parts_.international = options.International();
+  parts_.valid = true;
+  return parts_;
+}
 
 std::string MailboxAddress::EncodeAddrspec(const FormatOptions& options) const {
   if (options.International() || atSignOffset_ == std::string::npos ||
@@ -97,15 +120,14 @@ std::string MailboxAddress::EncodeAddrspec(const FormatOptions& options) const {
 void MailboxAddress::Encode(const FormatOptions& options, std::string& builder, bool firstToken,
                             int32_t& lineLength) const {
   const int32_t foldWidth = options.FoldWidth();
-  std::string route = route_.Encode(options);
-  if (!route.empty()) route.push_back(':');
-  const std::string spec = EncodeAddrspec(options);
-  const int32_t routeLength = Units(route);
-  const int32_t specLength = Units(spec);
+  const EncodedParts& parts = Parts(options);
+  const std::string& route = parts.route;
+  const std::string& spec = parts.spec;
+  const int32_t routeLength = parts.routeLength;
+  const int32_t specLength = parts.specLength;
 
   if (HasDisplayName()) {
-    const std::string name = EncodeDisplayName(options);
-    AppendDisplayName(options, builder, firstToken, lineLength, name, Units(name));
+    AppendDisplayName(options, builder, firstToken, lineLength, parts.name, parts.nameLength);
     if (lineLength + routeLength + specLength + 3 > foldWidth) {
       builder.append(options.NewLine());
       builder.append("\t<");

@@ -2,7 +2,8 @@
 //
 // One mailbox: an optional display name, an addr-spec (local part "@" domain, or a bare local
 // part) and an optional obsolete source route. The domain is kept in its Unicode form and written
-// in its IDNA ASCII form unless the output is international.
+// in its IDNA ASCII form unless the output is international. Like every address, a mailbox is used
+// by one thread at a time (Encode keeps the encoded pieces for the next call).
 //
 // Example:
 //   auto from = std::make_shared<MailboxAddress>(Platform::Encoding::UTF8(), "Jürgen Müller", "j@x.example");
@@ -62,15 +63,33 @@ class MailboxAddress final : public InternetAddress {
   void OnChanged() override;
 
  private:
+  // The encoded pieces of the mailbox for one set of options, with their lengths in UTF-16 units.
+  // A message re-encodes a whole address list after every change of it, so each mailbox keeps its
+  // pieces until its own Changed fires (or other options come).
+  struct EncodedParts {
+    bool valid = false;
+    int32_t foldWidth = 0;
+    bool mixedCharsets = false;
+    bool international = false;
+    std::string name;  // empty without a display name
+    int32_t nameLength = 0;
+    std::string route;  // "@a,@b:" or empty
+    int32_t routeLength = 0;
+    std::string spec;
+    int32_t specLength = 0;
+  };
+
   void SetParsedAddress(std::string address, int32_t atSignIndex);
   // The addr-spec as written: the domain in its ASCII form unless the options are international.
   std::string EncodeAddrspec(const FormatOptions& options) const;
+  const EncodedParts& Parts(const FormatOptions& options) const;
 
   DomainList route_;
   std::string address_;
   int32_t atSignIndex_ = -1;  // UTF-16 units
   size_t atSignOffset_ = std::string::npos;  // bytes
   Platform::ScopedEventConnection routeConnection_;
+  mutable EncodedParts parts_;
 };
 
 }  // namespace Missive
