@@ -45,11 +45,19 @@ int main(int argc, char** argv) {
   Save(folder, "html-body.lzfu", LzfuCompressor::Compress(body));
   Save(folder, "html-body.mela", LzfuCompressor::Compress(body, LzfuOptions().Stored()));
   Save(folder, "hello-world.lzfu", LzfuCompressor::Compress("{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n"));
+  Save(folder, "wxyz.lzfu", LzfuCompressor::Compress("{\\rtf1 WXYZWXYZWXYZWXYZWXYZ}"));
   Save(folder, "run.lzfu", LzfuCompressor::Compress(std::string(3000, 'x')));
   Save(folder, "window-wrap.lzfu", LzfuCompressor::Compress(HexPicture(9000)));
   Save(folder, "empty.lzfu", LzfuCompressor::Compress(""));
   Save(folder, "raw-size-too-large.lzfu", LzfuCompressor::Compress(body, LzfuOptions().RawSize(100000)));
   Save(folder, "self-feeding.lzfu",
        LzfuCompressor::Encode({LzfuToken::Reference(2, 4), LzfuToken::Literal('-'), LzfuToken::Reference(207, 17)}, 22));
+  // Failures past the header checks: a wrong CRC, a stored body shorter than it claims, a
+  // reference to the write position as the first token, a reference that writes past RawSize.
+  Save(folder, "wrong-crc.lzfu", LzfuCompressor::Compress(body, LzfuOptions().Crc(1)));
+  Save(folder, "stored-short.mela", LzfuCompressor::Compress(body, LzfuOptions().Stored().RawSize(4000)));
+  Save(folder, "reference-before-output.lzfu", LzfuCompressor::Encode({LzfuToken::Reference(207, 2)}, 2));
+  Save(folder, "reference-past-raw-size.lzfu",
+       LzfuCompressor::Encode({LzfuToken::Literal('a'), LzfuToken::Literal('b'), LzfuToken::Reference(207, 5)}, 4));
   return 0;
 }
