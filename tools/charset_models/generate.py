@@ -354,7 +354,8 @@ def write_text(corpus, scratch):
     for name in languages.all_language_names():
         kinds = [("train", corpus.training(name)), ("held-out", corpus.held_out[name])]
         if corpus.validation[name]:
-            # The slice the hiragana threshold is chosen on, for the evaluation's self-check.
+            # Part of the training text; the evaluation checks the hiragana threshold on the
+            # Japanese slice, the one the threshold is chosen on.
             kinds.append(("validation", corpus.validation[name]))
         for kind, lines in kinds:
             with open(os.path.join(folder, f"{name}.{kind}.txt"), "w", encoding="utf-8") as out:
