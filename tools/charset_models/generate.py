@@ -352,7 +352,12 @@ def write_text(corpus, scratch):
         with open(os.path.join(folder, f"{name}.negative.txt"), "w", encoding="utf-8") as out:
             out.write("".join(line + "\n" for line in corpus.held_out[name]))
     for name in languages.all_language_names():
-        for kind, lines in (("train", corpus.training(name)), ("held-out", corpus.held_out[name])):
+        kinds = [("train", corpus.training(name)), ("held-out", corpus.held_out[name])]
+        if corpus.validation[name]:
+            # Part of the training text; the evaluation checks the hiragana threshold on the
+            # Japanese slice, the one the threshold is chosen on.
+            kinds.append(("validation", corpus.validation[name]))
+        for kind, lines in kinds:
             with open(os.path.join(folder, f"{name}.{kind}.txt"), "w", encoding="utf-8") as out:
                 out.write("".join(line + "\n" for line in lines))
 
