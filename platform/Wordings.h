@@ -151,4 +151,7 @@ inline constexpr const char* Int64Overflow = "Value was either too large or too 
 // Cultures: {0} the requested name.
 inline constexpr const char* CultureNotSupported = "Culture is not supported. {0} is an invalid culture identifier.";
 
+// Enumerating a collection that changed after the enumeration began.
+inline constexpr const char* CollectionModified = "Collection was modified; enumeration operation may not execute.";
+
 }  // namespace Platform::Wordings
