@@ -121,9 +121,9 @@ void ContentDisposition::SetParameters(std::shared_ptr<ParameterList> value) {
   parameters_ = std::move(value);
 }
 
-void ContentDisposition::SetFileName(std::optional<std::string> value) {
+void ContentDisposition::SetFileName(const std::optional<std::string>& value) {
   if (value) {
-    parameters_->Set("filename", std::move(*value));
+    parameters_->Set("filename", *value);
   } else {
     parameters_->Remove("filename");
   }

@@ -53,7 +53,7 @@ class ContentDisposition {
 
   // The "filename" parameter; setting nothing removes it.
   std::optional<std::string> FileName() const { return (*parameters_)["filename"]; }
-  void SetFileName(std::optional<std::string> value);
+  void SetFileName(const std::optional<std::string>& value);
 
   Platform::Event<>& Changed() noexcept { return changed_; }
 

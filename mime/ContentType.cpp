@@ -100,9 +100,9 @@ void ContentType::SetParameters(std::shared_ptr<ParameterList> value) {
   parameters_ = std::move(value);
 }
 
-void ContentType::SetParameter(std::string_view name, std::optional<std::string> value) {
+void ContentType::SetParameter(std::string_view name, const std::optional<std::string>& value) {
   if (value) {
-    parameters_->Set(name, std::move(*value));
+    parameters_->Set(name, *value);
   } else {
     parameters_->Remove(name);
   }

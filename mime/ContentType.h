@@ -46,11 +46,11 @@ class ContentType {
   // The "boundary", "charset" and "name" parameters; nothing when absent. Setting nothing removes
   // the parameter.
   std::optional<std::string> Boundary() const { return (*parameters_)["boundary"]; }
-  void SetBoundary(std::optional<std::string> value) { SetParameter("boundary", std::move(value)); }
+  void SetBoundary(const std::optional<std::string>& value) { SetParameter("boundary", value); }
   std::optional<std::string> Charset() const { return (*parameters_)["charset"]; }
-  void SetCharset(std::optional<std::string> value) { SetParameter("charset", std::move(value)); }
+  void SetCharset(const std::optional<std::string>& value) { SetParameter("charset", value); }
   std::optional<std::string> Name() const { return (*parameters_)["name"]; }
-  void SetName(std::optional<std::string> value) { SetParameter("name", std::move(value)); }
+  void SetName(const std::optional<std::string>& value) { SetParameter("name", value); }
 
   // Raised when the parameters change.
   Platform::Event<>& Changed() noexcept { return changed_; }
@@ -80,7 +80,7 @@ class ContentType {
   static std::shared_ptr<ContentType> Parse(const ParserOptions& options, std::string_view text);
 
  private:
-  void SetParameter(std::string_view name, std::optional<std::string> value);
+  void SetParameter(std::string_view name, const std::optional<std::string>& value);
 
   std::shared_ptr<ParameterList> parameters_;
   Platform::ScopedEventConnection parametersConnection_;
