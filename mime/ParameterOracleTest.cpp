@@ -111,6 +111,9 @@ TEST(ParameterOracle, PythonReadsBackAttachmentNames) {
       "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln.txt",
       cjk + ".docx",
       emoji + ".png",
+      "a" + emoji + ".png",  // shifted against the section edges
+      "aa" + emoji + ".png",
+      "aaa" + emoji + ".png",
       longAscii + ".txt",
       longLatin + ".txt",
       longCjk + ".txt",
