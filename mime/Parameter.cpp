@@ -184,7 +184,9 @@ class SectionCutter {
           position_ += count;
           // Read back with the encoding that wrote the bytes, so Latin-1 characters survive.
           std::string plain = encoding_->GetString(bytes);
-          return {quote ? Utils::MimeUtils::Quote(plain) : std::move(plain), false};
+          // An empty value (with a name too long for one line) is not a token either.
+          if (quote || plain.empty()) return {Utils::MimeUtils::Quote(plain), false};
+          return {std::move(plain), false};
         }
       }
 

@@ -114,6 +114,16 @@ TEST(Parameter, ChoosesTheEncodingMethod) {
   }
 }
 
+TEST(Parameter, EmptyValueIsQuotedEvenWhenTheNameFillsTheLine) {
+  const std::string name(100, 'n');
+  Parameter parameter(name, "");
+  const std::string encoded = Encode(parameter, 20);
+  EXPECT_EQ(encoded, ";\r\n\t" + name + "=\"\"");
+  auto list = ParseBack(encoded);
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)[name], "");
+}
+
 TEST(Parameter, FoldsBeforeAParameterThatDoesNotFit) {
   Parameter token("name", "report.pdf");
   // column + name + value + 3 must stay below the fold width.
