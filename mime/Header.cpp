@@ -334,7 +334,7 @@ std::string Header::Fold(const FormatOptions& options, std::string_view field, s
   const int32_t width = options.FoldWidth();
   std::string output = " ";
   int32_t column = Length16(field) + 2;
-  std::optional<size_t> lastBlank;
+  size_t lastBlank = std::string::npos;  // where the last white-space run ended in output
   for (const Word& word : TokenizeText(value)) {
     const std::string_view text = word.Text();
     if (IsWhiteSpace(text.front())) {
@@ -354,10 +354,10 @@ std::string Header::Fold(const FormatOptions& options, std::string_view field, s
       lastBlank = output.size() - 1;
       continue;
     }
-    if (lastBlank && column + word.CharCount > width) {
-      output.insert(*lastBlank, options.NewLine());
+    if (lastBlank != std::string::npos && column + word.CharCount > width) {
+      output.insert(lastBlank, options.NewLine());
       column = 1;
-      lastBlank.reset();
+      lastBlank = std::string::npos;
     }
     if (word.CharCount > width) {
       for (const Word& chunk : Break(options, word, column)) {

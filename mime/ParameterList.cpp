@@ -12,6 +12,8 @@
 #include "mime/utils/ParseUtils.h"
 #include "mime/utils/Rfc2047.h"
 #include "platform/Decoder.h"
+#include "platform/DecoderFallback.h"
+#include "platform/EncoderFallback.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "platform/Wordings.h"
@@ -362,10 +364,12 @@ std::string DecodeRfc2231(std::shared_ptr<const Platform::Encoding>& encoding,
     std::string charset;
     encoding = nullptr;
     if (TryGetCharset(value, index, end, charset)) {
-      try {
-        encoding = Utils::CharsetUtils::GetEncoding(charset, "?");
-      } catch (const Platform::Exception&) {
-        encoding = nullptr;
+      // Looked up by code page first, so an unknown name costs no exception.
+      const int codePage = Utils::CharsetUtils::GetCodePage(charset);
+      if (codePage != -1) {
+        encoding = Platform::Encoding::TryGetEncoding(codePage,
+                                                      std::make_shared<Platform::EncoderReplacementFallback>("?"),
+                                                      std::make_shared<Platform::DecoderReplacementFallback>("?"));
       }
     }
     if (!encoding) encoding = Platform::Encoding::Latin1();
