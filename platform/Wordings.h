@@ -159,5 +159,7 @@ inline constexpr const char* CmsSignatureInvalid = "The signature could not be v
 inline constexpr const char* CmsNoSigner = "The signed data holds no signer.";
 inline constexpr const char* CertificateDecodeFailed = "The certificate could not be decoded: {0}";
 inline constexpr const char* CertificateStoreFailed = "The certificate store could not be made: {0}";
+// Enumerating a collection that changed after the enumeration began.
+inline constexpr const char* CollectionModified = "Collection was modified; enumeration operation may not execute.";
 
 }  // namespace Platform::Wordings

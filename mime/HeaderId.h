@@ -1,0 +1,163 @@
+// File: mime/HeaderId.h
+//
+// The 131 well-known header fields by number, and the mapping between those numbers and their
+// canonical names. The header formatter and the header list switch on these ids; a field name that
+// is not one of them is HeaderId::Unknown.
+//
+// Example:
+//   HeaderIdExtensions::ToHeaderId("content-type");          // HeaderId::ContentType (40)
+//   HeaderIdExtensions::ToHeaderName(HeaderId::MessageId);   // "Message-Id"
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace Missive {
+
+enum class HeaderId : int32_t {
+  Unknown = -1,
+  AcceptLanguage = 0,
+  AdHoc = 1,
+  AlternateRecipient = 2,
+  ApparentlyTo = 3,
+  Approved = 4,
+  ArcAuthenticationResults = 5,
+  ArcMessageSignature = 6,
+  ArcSeal = 7,
+  Archive = 8,
+  ArchivedAt = 9,
+  Article = 10,
+  AuthenticationResults = 11,
+  Autocrypt = 12,
+  AutocryptGossip = 13,
+  AutocryptSetupMessage = 14,
+  Autoforwarded = 15,
+  AutoSubmitted = 16,
+  Autosubmitted = 17,
+  Base = 18,
+  Bcc = 19,
+  Body = 20,
+  Bytes = 21,
+  Cc = 22,
+  Comments = 23,
+  ContentAlternative = 24,
+  ContentBase = 25,
+  ContentClass = 26,
+  ContentDescription = 27,
+  ContentDisposition = 28,
+  ContentDuration = 29,
+  ContentFeatures = 30,
+  ContentId = 31,
+  ContentIdentifier = 32,
+  ContentLanguage = 33,
+  ContentLength = 34,
+  ContentLocation = 35,
+  ContentMd5 = 36,
+  ContentReturn = 37,
+  ContentTransferEncoding = 38,
+  ContentTranslationType = 39,
+  ContentType = 40,
+  Control = 41,
+  Conversion = 42,
+  ConversionWithLoss = 43,
+  Date = 44,
+  DateReceived = 45,
+  DeferredDelivery = 46,
+  DeliveryDate = 47,
+  DiscloseRecipients = 48,
+  DispositionNotificationOptions = 49,
+  DispositionNotificationTo = 50,
+  Distribution = 51,
+  DkimSignature = 52,
+  DomainKeySignature = 53,
+  Encoding = 54,
+  Encrypted = 55,
+  Expires = 56,
+  ExpiryDate = 57,
+  FollowupTo = 58,
+  From = 59,
+  GenerateDeliveryReport = 60,
+  Importance = 61,
+  InjectionDate = 62,
+  InjectionInfo = 63,
+  InReplyTo = 64,
+  Keywords = 65,
+  Language = 66,
+  LatestDeliveryTime = 67,
+  Lines = 68,
+  ListArchive = 69,
+  ListHelp = 70,
+  ListId = 71,
+  ListOwner = 72,
+  ListPost = 73,
+  ListSubscribe = 74,
+  ListUnsubscribe = 75,
+  ListUnsubscribePost = 76,
+  MessageId = 77,
+  MimeVersion = 78,
+  Newsgroups = 79,
+  NntpPostingHost = 80,
+  Organization = 81,
+  OriginalFrom = 82,
+  OriginalMessageId = 83,
+  OriginalRecipient = 84,
+  OriginalReturnAddress = 85,
+  OriginalSubject = 86,
+  Path = 87,
+  Precedence = 88,
+  PreventNonDeliveryReport = 89,
+  Priority = 90,
+  Received = 91,
+  ReceivedSPF = 92,
+  References = 93,
+  RelayVersion = 94,
+  ReplyBy = 95,
+  ReplyTo = 96,
+  RequireRecipientValidSince = 97,
+  ResentBcc = 98,
+  ResentCc = 99,
+  ResentDate = 100,
+  ResentFrom = 101,
+  ResentMessageId = 102,
+  ResentReplyTo = 103,
+  ResentSender = 104,
+  ResentTo = 105,
+  ReturnPath = 106,
+  ReturnReceiptTo = 107,
+  SeeAlso = 108,
+  Sender = 109,
+  Sensitivity = 110,
+  Solicitation = 111,
+  Status = 112,
+  Subject = 113,
+  Summary = 114,
+  Supersedes = 115,
+  TLSRequired = 116,
+  To = 117,
+  UserAgent = 118,
+  X400ContentIdentifier = 119,
+  X400ContentReturn = 120,
+  X400ContentType = 121,
+  X400MTSIdentifier = 122,
+  X400Originator = 123,
+  X400Received = 124,
+  X400Recipients = 125,
+  X400Trace = 126,
+  XMailer = 127,
+  XMSMailPriority = 128,
+  XPriority = 129,
+  XStatus = 130,
+};
+
+class HeaderIdExtensions {
+ public:
+  // The number of known ids (0 .. Count - 1).
+  static constexpr int32_t Count = 131;
+
+  // ToHeaderName: the canonical name of a known id; "Unknown" for any other value.
+  static std::string_view ToHeaderName(HeaderId id) noexcept;
+  // ToHeaderId: the id whose canonical name equals name, ignoring case; Unknown when none does.
+  static HeaderId ToHeaderId(std::string_view name);
+};
+
+}  // namespace Missive
