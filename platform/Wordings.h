@@ -151,4 +151,13 @@ inline constexpr const char* Int64Overflow = "Value was either too large or too 
 // Cultures: {0} the requested name.
 inline constexpr const char* CultureNotSupported = "Culture is not supported. {0} is an invalid culture identifier.";
 
+// Cryptography (X509Certificate.h, SignedCms.h); {0} the library's error text.
+inline constexpr const char* CryptographicError = "Error occurred during a cryptographic operation.";
+inline constexpr const char* CmsDecodeFailed = "The CMS message could not be decoded: {0}";
+inline constexpr const char* CmsNotSignedData = "The CMS message is not signed data.";
+inline constexpr const char* CmsSignatureInvalid = "The signature could not be verified: {0}";
+inline constexpr const char* CmsNoSigner = "The signed data holds no signer.";
+inline constexpr const char* CertificateDecodeFailed = "The certificate could not be decoded: {0}";
+inline constexpr const char* CertificateStoreFailed = "The certificate store could not be made: {0}";
+
 }  // namespace Platform::Wordings
