@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "msg_reader/outlook/Message.h"
+#include "msg_reader/rtf/RtfDecompressor.h"
+#include "msg_reader/tnef/PropertyReader.h"
+#include "msg_reader/tnef/TnefReader.h"
 #include "platform/Exception.h"
+#include "platform/MemoryStream.h"
 #include "testing/CorpusLocator.h"
 #include "testing/MessageBuilder.h"
 #include "testing/ScratchFolder.h"
@@ -268,6 +272,30 @@ TEST(Attachment, CorpusWinmailDatGivesItsFiles) {
     ASSERT_TRUE(attachment.Data());
     EXPECT_EQ(*attachment.Data(), ReadFile(expected));
   }
+}
+
+// The compressed RTF body among the message properties of the same file decompresses to the RTF
+// the sample ships beside it.
+TEST(Attachment, CorpusWinmailDatRtfBody) {
+  QUILLON_REQUIRE_CORPUS(corpus);
+  const std::filesystem::path winmail = corpus / "tnef" / "quick-winmail.dat";
+  const std::filesystem::path expected = corpus / "tnef" / "quick-contents" / "message.rtf";
+  if (!std::filesystem::exists(winmail) || !std::filesystem::exists(expected)) GTEST_SKIP() << "no " << winmail;
+  auto stream = std::make_shared<Platform::MemoryStream>(std::make_shared<const Platform::Bytes>(ReadFile(winmail)));
+  RivUroraz::Tnef::TnefReader reader(stream, 0, RivUroraz::Tnef::ComplianceMode::Tolerant);
+  std::optional<Platform::Bytes> compressed;
+  while (!compressed && reader.ReadNextAttribute()) {
+    if (reader.AttributeTag() != RivUroraz::Tnef::TnefAttributeTag::MapiProperties) continue;
+    RivUroraz::Tnef::PropertyReader& properties = reader.TnefPropertyReader();
+    while (properties.ReadNextProperty()) {
+      if (properties.PropertyId() == 0x1009) {
+        compressed = properties.ReadValueAsBytes();
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(compressed);
+  EXPECT_EQ(RivUroraz::Outlook::RtfDecompressor::DecompressRtf(*compressed), ReadFile(expected));
 }
 
 }  // namespace
