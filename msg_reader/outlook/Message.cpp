@@ -1,6 +1,5 @@
 #include "msg_reader/outlook/Message.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -222,10 +221,11 @@ void Storage::Message::LoadStorage(const std::shared_ptr<const Cfb::Storage>& st
 
 void Storage::Message::LoadNamedProperties() {
   std::vector<std::string> keys;
-  auto addKey = [&keys](uint32_t id) {
-    if (id < 0x8000 || id > 0xFFFE) return;
-    std::string key = Platform::ToHex(id, 4);
-    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(std::move(key));
+  std::vector<bool> seen(0x8000);  // a property stream may list an id many times
+  auto addKey = [&](uint32_t id) {
+    if (id < 0x8000 || id > 0xFFFE || seen[id - 0x8000]) return;
+    seen[id - 0x8000] = true;
+    keys.push_back(Platform::ToHex(id, 4));
   };
   for (const auto& [name, stream] : StreamEntries()) {
     if (name.starts_with("__substg1.0")) addKey(ParseStreamId(name));
