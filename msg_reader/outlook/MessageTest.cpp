@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/Text.h"
 #include "testing/LzfuCompressor.h"
 #include "testing/MessageBuilder.h"
+#include "testing/ScratchFolder.h"
 #include "testing/ScopedTimeZone.h"
 
 namespace {
@@ -340,6 +342,33 @@ TEST(Message, StreamStaysOpenWhenAsked) {
   auto closing = Message::Open(stream, false);
   closing->Dispose();
   EXPECT_FALSE(stream->CanRead());
+}
+
+size_t OpenFileCount() {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST(Message, PathOpenClosesTheFileWhenLoadingFails) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder good;
+  good.Root().SetString(0x0037, "from a file");
+  const std::string goodPath = folder.File("good.msg");
+  good.WriteFile(goodPath);
+  auto message = Message::Open(goodPath);
+  EXPECT_EQ(message->Subject(), "from a file");
+  message->Dispose();
+
+  MessageBuilder bad;
+  bad.NamedProperties().AddString("Keywords");
+  bad.Root().AddRawStream("__substg1.0_80ZZ001F", {});
+  const std::string badPath = folder.File("bad.msg");
+  bad.WriteFile(badPath);
+  const size_t before = OpenFileCount();
+  EXPECT_THROW(Message::Open(badPath), Platform::FormatException);
+  EXPECT_EQ(OpenFileCount(), before);
+  EXPECT_THROW(Message::Open(folder.File("missing.msg")), Platform::FileNotFoundException);
 }
 
 TEST(Message, NotACompoundFileFails) {
