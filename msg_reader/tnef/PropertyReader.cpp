@@ -251,7 +251,10 @@ void PropertyReader::BeginPlainRead(int64_t size) {
 
 Platform::Bytes PropertyReader::ReadRaw(int64_t count) {
   Platform::Bytes bytes;
-  bytes.reserve(static_cast<size_t>(std::clamp<int64_t>(count, 0, kReadChunk)));
+  // With a known input length the count was checked against it, so the whole value is reserved at
+  // once; otherwise the buffer grows only with the bytes actually read.
+  const int64_t room = reader_->InputLength() ? count : std::min<int64_t>(count, kReadChunk);
+  bytes.reserve(static_cast<size_t>(std::max<int64_t>(room, 0)));
   while (static_cast<int64_t>(bytes.size()) < count) {
     const size_t start = bytes.size();
     const auto chunk = static_cast<int32_t>(std::min<int64_t>(count - static_cast<int64_t>(start), kReadChunk));
