@@ -10,6 +10,8 @@
 // AttachmentCopyTo, CopyTo of the same "3701" stream into a sink. Each reports peak_rss_MiB, the
 // process's peak resident memory while it ran (the peak is reset when the benchmark starts, after
 // the file was written), and attachment_MiB. Run each alone (--benchmark_filter) for a clean peak.
+// AttachmentCopyToMemory copies into a fresh MemoryStream instead, so it pays for a new buffer as
+// Data does.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "msg_reader/outlook/Message.h"
+#include "platform/MemoryStream.h"
 #include "storage/CfbStream.h"
 #include "storage/RootStorage.h"
 #include "testing/CorpusLocator.h"
@@ -213,9 +216,29 @@ void AttachmentCopyTo(benchmark::State& state) {
   root->Dispose();
 }
 
+// The same copy into a fresh MemoryStream sized for it: what any reader that hands out the bytes
+// pays for allocating and first touching them.
+void AttachmentCopyToMemory(benchmark::State& state) {
+  const std::string& file = LargeMessageFile();
+  auto root = Cfb::RootStorage::OpenRead(file);
+  auto stream = root->OpenStorage(TestSupport::MsgNames::Attachment(0))->OpenStream("__substg1.0_37010102");
+  ResetPeakRss();
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    Platform::MemoryStream memory(static_cast<int32_t>(kAttachmentSize));
+    stream->CopyTo(memory);
+    if (memory.Length() != static_cast<int64_t>(kAttachmentSize)) state.SkipWithError("short copy");
+  }
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
+  root->Dispose();
+}
+
 }  // namespace
 
 BENCHMARK(CorpusMessages)->Unit(benchmark::kMillisecond);
 BENCHMARK(CorpusCfbWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(AttachmentData)->Unit(benchmark::kMillisecond);
 BENCHMARK(AttachmentCopyTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachmentCopyToMemory)->Unit(benchmark::kMillisecond);

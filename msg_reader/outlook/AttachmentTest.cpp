@@ -10,6 +10,7 @@
 
 #include "msg_reader/outlook/Message.h"
 #include "msg_reader/rtf/RtfDecompressor.h"
+#include "msg_reader/support/LanguageConsts.h"
 #include "msg_reader/tnef/PropertyReader.h"
 #include "msg_reader/tnef/TnefReader.h"
 #include "platform/Exception.h"
@@ -67,7 +68,7 @@ TEST(Attachment, FileNameAndFields) {
       {"empty long name", "", "SHORT.TXT", "Display", "SHORT.TXT"},
       {"display name", std::nullopt, std::nullopt, "a/b\t.txt", "ab.txt"},
       {"empty display name", std::nullopt, std::nullopt, "", ""},
-      {"nameless", std::nullopt, std::nullopt, std::nullopt, "Nameless"},
+      {"nameless", std::nullopt, std::nullopt, std::nullopt, RivUroraz::Localization::LanguageConsts::NameLessFileName()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,7 +233,7 @@ TEST(Attachment, WinmailDatIsReplacedByItsFiles) {
       {"no files", "winmail.dat", TnefWriter().Header().Version().Build(), {"before.txt", "after.txt"}},
       {"bad checksum", "winmail.dat", badChecksum, {"before.txt", "winmail.dat", "after.txt"}},
       {"truncated", "winmail.dat", truncated, {"before.txt", "winmail.dat", "after.txt"}},
-      {"nameless record", "winmail.dat", nameless, {"before.txt", "Nameless", "after.txt"}},
+      {"nameless record", "winmail.dat", nameless, {"before.txt", RivUroraz::Localization::LanguageConsts::NameLessFileName(), "after.txt"}},
       {"not tnef", "winmail.dat", BytesOf("plain"), {"before.txt", "winmail.dat", "after.txt"}},
   };
   for (const auto& c : cases) {
