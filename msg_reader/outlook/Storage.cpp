@@ -1,6 +1,7 @@
 #include "msg_reader/outlook/Storage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "msg_reader/outlook/PropertyType.h"
@@ -124,11 +125,21 @@ Platform::SharedBytes Storage::GetStreamBytes(std::string_view streamName) const
   const int64_t reserve = std::max<int64_t>(0, std::min(stream.Length(), fileLength));
   auto bytes = std::make_shared<Platform::Bytes>(static_cast<size_t>(reserve));
   size_t filled = 0;
-  for (;;) {
-    if (filled == bytes->size()) bytes->resize(filled + 65536);
+  while (filled < bytes->size()) {
     const int32_t read = stream.Read(std::span<uint8_t>(bytes->data() + filled, bytes->size() - filled));
     if (read <= 0) break;
     filled += static_cast<size_t>(read);
+  }
+  if (filled == bytes->size()) {
+    // Whatever the stream holds beyond the reserve arrives through a small buffer, so a buffer
+    // filled exactly is never moved.
+    std::array<uint8_t, 65536> chunk;
+    for (;;) {
+      const int32_t read = stream.Read(std::span<uint8_t>(chunk));
+      if (read <= 0) break;
+      bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + read);
+    }
+    filled = bytes->size();
   }
   bytes->resize(filled);
   return bytes;

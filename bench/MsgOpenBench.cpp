@@ -1,0 +1,244 @@
+// Opening and reading Outlook messages.
+//
+// CorpusMessages: every message of ../shared/corpus/msg opened from its file and read as the
+// conversion reads it (both bodies, subject, sent time, sender, recipients, every attachment's
+// fields and data, embedded messages), then disposed; against CorpusCfbWalk, which opens the same
+// files with the compound-file library, lists every storage and copies every stream into a sink.
+// Items are files, so the time per item is the time per message.
+//
+// AttachmentData: Data() of one 100 MiB attachment of a message in a temporary file, against
+// AttachmentCopyTo, CopyTo of the same "3701" stream into a sink. Each reports peak_rss_MiB, the
+// process's peak resident memory while it ran (the peak is reset when the benchmark starts, after
+// the file was written), and attachment_MiB. Run each alone (--benchmark_filter) for a clean peak.
+// AttachmentCopyToMemory copies into a fresh MemoryStream instead, so it pays for a new buffer as
+// Data does.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "msg_reader/outlook/Message.h"
+#include "platform/MemoryStream.h"
+#include "storage/CfbStream.h"
+#include "storage/RootStorage.h"
+#include "testing/CorpusLocator.h"
+#include "testing/MessageBuilder.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+using RivUroraz::Outlook::Storage;
+
+class Sink : public Platform::Stream {
+ public:
+  ~Sink() override { DisposeFromDestructor(); }
+  using Stream::Write;
+  bool CanRead() const override { return false; }
+  bool CanSeek() const override { return false; }
+  bool CanWrite() const override { return true; }
+  int64_t Length() const override { return count_; }
+  int64_t Position() const override { return count_; }
+  void SetPosition(int64_t) override {}
+  int32_t Read(std::span<uint8_t>) override { return 0; }
+  void Write(std::span<const uint8_t> buffer) override {
+    for (size_t done = 0; done < buffer.size();) {
+      const size_t piece = std::min(buffer.size() - done, scratch_.size());
+      std::memcpy(scratch_.data(), buffer.data() + done, piece);
+      benchmark::DoNotOptimize(scratch_.data());
+      done += piece;
+    }
+    count_ += static_cast<int64_t>(buffer.size());
+  }
+  int64_t Seek(int64_t, Platform::SeekOrigin) override { return count_; }
+  void SetLength(int64_t) override {}
+  void Flush() override {}
+
+ private:
+  int64_t count_ = 0;
+  std::array<uint8_t, 64 * 1024> scratch_{};
+};
+
+std::vector<std::string> CorpusFiles() {
+  std::vector<std::string> files;
+  const auto corpus = TestSupport::CorpusDirectory();
+  std::error_code error;
+  if (!corpus || !std::filesystem::is_directory(*corpus / "msg", error)) return files;
+  for (const auto& entry : std::filesystem::directory_iterator(*corpus / "msg")) {
+    if (entry.path().extension() == ".msg") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void ReadAll(const Storage::Message& message) {
+  try {
+    benchmark::DoNotOptimize(message.BodyHtml());
+  } catch (const Platform::Exception&) {
+  }
+  benchmark::DoNotOptimize(message.BodyText());
+  benchmark::DoNotOptimize(message.Subject());
+  benchmark::DoNotOptimize(message.SentOn());
+  benchmark::DoNotOptimize(message.Sender());
+  for (const auto& recipient : message.Recipients()) benchmark::DoNotOptimize(recipient->Email());
+  for (const auto& entry : message.Attachments()) {
+    if (const auto* attachment = std::get_if<std::unique_ptr<Storage::Attachment>>(&entry)) {
+      benchmark::DoNotOptimize((*attachment)->FileName());
+      benchmark::DoNotOptimize((*attachment)->Data());
+    } else {
+      ReadAll(*std::get<std::unique_ptr<Storage::Message>>(entry));
+    }
+  }
+}
+
+void CorpusMessages(benchmark::State& state) {
+  const std::vector<std::string> files = CorpusFiles();
+  if (files.empty()) {
+    state.SkipWithError(TestSupport::CorpusMissingMessage().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      try {
+        auto message = Storage::Message::Open(file);
+        ReadAll(*message);
+        message->Dispose();
+      } catch (const Platform::Exception&) {
+        // The fuzzer-made samples end here, as they do for the conversion.
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
+}
+
+void WalkStorage(const Cfb::Storage& storage, int depth) {
+  for (const Cfb::EntryInfo& info : storage.EnumerateEntries()) {
+    if (info.Type() == Cfb::EntryType::Storage) {
+      if (depth < 32) WalkStorage(*storage.OpenStorage(info.Name()), depth + 1);
+    } else {
+      Sink sink;
+      storage.OpenStream(info.Name())->CopyTo(sink);
+    }
+  }
+}
+
+void CorpusCfbWalk(benchmark::State& state) {
+  const std::vector<std::string> files = CorpusFiles();
+  if (files.empty()) {
+    state.SkipWithError(TestSupport::CorpusMissingMessage().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    for (const std::string& file : files) {
+      try {
+        auto root = Cfb::RootStorage::OpenRead(file);
+        WalkStorage(*root, 0);
+        root->Dispose();
+      } catch (const Platform::Exception&) {
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(files.size()));
+}
+
+// ---- One large attachment -------------------------------------------------------------------------
+
+constexpr size_t kAttachmentSize = size_t{100} << 20;
+
+const std::string& LargeMessageFile() {
+  static TestSupport::ScratchFolder folder;
+  static const std::string path = [] {
+    std::string file = folder.File("large.msg");
+    {
+      TestSupport::MessageBuilder builder;
+      Platform::Bytes data(kAttachmentSize);
+      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 31) % 251);
+      builder.Root().SetString(0x0037, "large").AddAttachment().SetString(0x3707, "large.bin").SetBinary(0x3701, std::move(data));
+      builder.WriteFile(file);
+    }
+    malloc_trim(0);
+    return file;
+  }();
+  return path;
+}
+
+// Resets the peak resident memory of the process to the current one.
+void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double PeakRssMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+void AttachmentData(benchmark::State& state) {
+  const std::string& file = LargeMessageFile();
+  auto message = Storage::Message::Open(file);
+  const auto& attachment = std::get<std::unique_ptr<Storage::Attachment>>(message->Attachments().at(0));
+  ResetPeakRss();
+  for (auto _ : state) {
+    Platform::SharedBytes data = attachment->Data();
+    if (!data || data->size() != kAttachmentSize) state.SkipWithError("short data");
+    benchmark::DoNotOptimize(data->data());
+  }
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
+  message->Dispose();
+}
+
+void AttachmentCopyTo(benchmark::State& state) {
+  const std::string& file = LargeMessageFile();
+  auto root = Cfb::RootStorage::OpenRead(file);
+  auto stream = root->OpenStorage(TestSupport::MsgNames::Attachment(0))->OpenStream("__substg1.0_37010102");
+  ResetPeakRss();
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    Sink sink;
+    stream->CopyTo(sink);
+    if (sink.Length() != static_cast<int64_t>(kAttachmentSize)) state.SkipWithError("short copy");
+  }
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
+  root->Dispose();
+}
+
+// The same copy into a fresh MemoryStream sized for it: what any reader that hands out the bytes
+// pays for allocating and first touching them.
+void AttachmentCopyToMemory(benchmark::State& state) {
+  const std::string& file = LargeMessageFile();
+  auto root = Cfb::RootStorage::OpenRead(file);
+  auto stream = root->OpenStorage(TestSupport::MsgNames::Attachment(0))->OpenStream("__substg1.0_37010102");
+  ResetPeakRss();
+  for (auto _ : state) {
+    stream->SetPosition(0);
+    Platform::MemoryStream memory(static_cast<int32_t>(kAttachmentSize));
+    stream->CopyTo(memory);
+    if (memory.Length() != static_cast<int64_t>(kAttachmentSize)) state.SkipWithError("short copy");
+  }
+  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
+  root->Dispose();
+}
+
+}  // namespace
+
+BENCHMARK(CorpusMessages)->Unit(benchmark::kMillisecond);
+BENCHMARK(CorpusCfbWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachmentData)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachmentCopyTo)->Unit(benchmark::kMillisecond);
+BENCHMARK(AttachmentCopyToMemory)->Unit(benchmark::kMillisecond);
