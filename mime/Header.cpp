@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "mime/AuthenticationResults.h"
 #include "mime/ContentDisposition.h"
 #include "mime/ContentType.h"
 #include "mime/InternetAddressList.h"
@@ -159,24 +160,32 @@ std::string Header::ToString() const {
 
 const Header::EncoderEntry& Header::EncoderFor(HeaderId id) noexcept {
   static const EncoderEntry unstructured{&Header::EncodeUnstructured, "Unstructured"};
-  // Structured headers whose own folders are still to come are written as unstructured text.
-  static const EncoderEntry fallback{&Header::EncodeUnstructured, "UnstructuredFallback"};
   static const EncoderEntry address{&Header::EncodeAddress, "Address"};
   static const EncoderEntry contentType{&Header::EncodeContentType, "ContentType"};
   static const EncoderEntry contentDisposition{&Header::EncodeContentDisposition, "ContentDisposition"};
   static const EncoderEntry messageId{&Header::EncodeMessageId, "MessageId"};
+  static const EncoderEntry authenticationResults{&Header::EncodeAuthenticationResults, "AuthenticationResults"};
+  static const EncoderEntry signature{&Header::EncodeDkimOrArcSignature, "DkimOrArcSignature"};
+  static const EncoderEntry notificationOptions{&Header::EncodeDispositionNotification,
+                                                "DispositionNotificationOptions"};
+  static const EncoderEntry listCommand{&Header::EncodeMailingListCommand, "MailingListCommand"};
+  static const EncoderEntry received{&Header::EncodeReceived, "Received"};
+  static const EncoderEntry references{&Header::EncodeReferences, "References"};
 
   static const std::array<const EncoderEntry*, HeaderIdExtensions::Count> table = [] {
     std::array<const EncoderEntry*, HeaderIdExtensions::Count> built{};
     built.fill(&unstructured);
     auto set = [&built](HeaderId id, const EncoderEntry& entry) { built[static_cast<size_t>(id)] = &entry; };
-    for (HeaderId id : {HeaderId::ArcAuthenticationResults, HeaderId::AuthenticationResults,
-                        HeaderId::ArcMessageSignature, HeaderId::ArcSeal, HeaderId::DkimSignature,
-                        HeaderId::DispositionNotificationOptions, HeaderId::ListArchive, HeaderId::ListHelp,
-                        HeaderId::ListOwner, HeaderId::ListPost, HeaderId::ListSubscribe,
-                        HeaderId::ListUnsubscribe, HeaderId::Received, HeaderId::References}) {
-      set(id, fallback);
+    set(HeaderId::ArcAuthenticationResults, authenticationResults);
+    set(HeaderId::AuthenticationResults, authenticationResults);
+    for (HeaderId id : {HeaderId::ArcMessageSignature, HeaderId::ArcSeal, HeaderId::DkimSignature}) set(id, signature);
+    set(HeaderId::DispositionNotificationOptions, notificationOptions);
+    for (HeaderId id : {HeaderId::ListArchive, HeaderId::ListHelp, HeaderId::ListOwner, HeaderId::ListPost,
+                        HeaderId::ListSubscribe, HeaderId::ListUnsubscribe}) {
+      set(id, listCommand);
     }
+    set(HeaderId::Received, received);
+    set(HeaderId::References, references);
     for (HeaderId id : {HeaderId::Bcc, HeaderId::Cc, HeaderId::DispositionNotificationTo, HeaderId::From,
                         HeaderId::ReplyTo, HeaderId::ResentBcc, HeaderId::ResentCc, HeaderId::ResentFrom,
                         HeaderId::ResentReplyTo, HeaderId::ResentSender, HeaderId::ResentTo, HeaderId::Sender,
@@ -243,6 +252,51 @@ Platform::Bytes Header::EncodeMessageId(const FormatOptions& options,
   return charset->GetBytes(text);
 }
 
+Platform::Bytes Header::EncodeAuthenticationResults(const FormatOptions& options,
+                                                    const std::shared_ptr<const Platform::Encoding>& charset,
+                                                    std::string_view value) const {
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(value.data()), value.size());
+  int32_t index = 0;
+  std::shared_ptr<Cryptography::AuthenticationResults> results;
+  if (!Cryptography::AuthenticationResults::TryParse(bytes, index, static_cast<int32_t>(bytes.size()), false,
+                                                      results)) {
+    return EncodeUnstructured(options, charset, value);
+  }
+  std::string builder;
+  results->Encode(options, builder, Length16(fieldName_) + 1);
+  return charset->GetBytes(builder);
+}
+
+Platform::Bytes Header::EncodeReferences(const FormatOptions& options,
+                                         const std::shared_ptr<const Platform::Encoding>& charset,
+                                         std::string_view value) const {
+  return EncodeReferencesHeader(options, charset, fieldName_, value);
+}
+
+Platform::Bytes Header::EncodeReceived(const FormatOptions& options,
+                                       const std::shared_ptr<const Platform::Encoding>& charset,
+                                       std::string_view value) const {
+  return EncodeReceivedHeader(options, charset, fieldName_, value);
+}
+
+Platform::Bytes Header::EncodeDkimOrArcSignature(const FormatOptions& options,
+                                                 const std::shared_ptr<const Platform::Encoding>& charset,
+                                                 std::string_view value) const {
+  return EncodeDkimOrArcSignatureHeader(options, charset, fieldName_, value);
+}
+
+Platform::Bytes Header::EncodeDispositionNotification(const FormatOptions& options,
+                                                      const std::shared_ptr<const Platform::Encoding>& charset,
+                                                      std::string_view value) const {
+  return EncodeDispositionNotificationOptions(options, charset, fieldName_, value);
+}
+
+Platform::Bytes Header::EncodeMailingListCommand(const FormatOptions& options,
+                                                 const std::shared_ptr<const Platform::Encoding>& charset,
+                                                 std::string_view value) const {
+  return EncodeMailingListCommandHeader(options, charset, fieldName_, value);
+}
+
 Platform::Bytes Header::GetRawValue(const FormatOptions& options) const {
   if (!options.International()) return valueBytes_;
   const std::shared_ptr<const Platform::Encoding>& utf8 = Utils::CharsetUtils::StrictUtf8();
@@ -281,9 +335,17 @@ Platform::Bytes Header::GetRawValue(const FormatOptions& options) const {
     }
     return EncodeAddressList(options, fieldName_, *list);
   }
-  // The mailing-list command headers get their own folder later; until then they are unstructured
-  // text like every other header.
-  return EncodeUnstructured(options, utf8, Value());
+  switch (id_) {
+    case HeaderId::ListArchive:
+    case HeaderId::ListHelp:
+    case HeaderId::ListOwner:
+    case HeaderId::ListPost:
+    case HeaderId::ListSubscribe:
+    case HeaderId::ListUnsubscribe:
+      return EncodeMailingListCommandHeader(options, utf8, fieldName_, Value());
+    default:
+      return EncodeUnstructured(options, utf8, Value());
+  }
 }
 
 // ---- International folding -----------------------------------------------------------------

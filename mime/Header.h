@@ -2,9 +2,11 @@
 //
 // One header field: its name, its well-known id and its value in two forms, the decoded text
 // (Value) and the exact bytes written after the colon (ValueBytes). Program code sets text with
-// SetValue, which formats it through one table from header id to encoder (addresses re-encoded,
-// message ids never folded, Content-Type and Content-Disposition re-parsed, everything else
-// unstructured text with RFC 2047 encoded words, folded); entity code hands over ready bytes; the
+// SetValue, which formats it through one table from header id to encoder: addresses re-encoded,
+// message ids never folded, Content-Type, Content-Disposition and Authentication-Results
+// re-parsed, References, Received, DKIM and ARC signatures, Disposition-Notification-Options and
+// the List-* commands folded by their own rules (the structured folders below), everything else
+// unstructured text with RFC 2047 encoded words, folded. Entity code hands over ready bytes; the
 // parser keeps the bytes it read, malformed lines included, so they are written back unchanged.
 //
 // Character counts against the fold width are UTF-16 code units.
@@ -14,6 +16,7 @@
 //   subject.ValueBytes();  // " =?utf-8?b?R3LDvMOfZQ==?=\r\n"
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -107,10 +110,59 @@ class Header {
   [[nodiscard]] static bool TryParse(std::shared_ptr<ParserOptions> options, std::span<const uint8_t> text,
                                      bool strict, std::shared_ptr<Header>& header);
 
-  // The name of the encoder that formats values of id ("Unstructured", "Address", "ContentType",
-  // "ContentDisposition", "MessageId", or "UnstructuredFallback" where a structured encoder is still
-  // to come and unstructured text stands in for it).
+  // The name of the encoder that formats values of id: "Unstructured", "Address", "ContentType",
+  // "ContentDisposition", "MessageId", "AuthenticationResults", "DkimOrArcSignature",
+  // "DispositionNotificationOptions", "MailingListCommand", "Received" or "References".
   static std::string_view RawValueEncoderName(HeaderId id) noexcept;
+
+  // ---- Structured folders -------------------------------------------------------------------
+  // Each takes the value text (unfolded, as SetValue passes it) and returns the complete raw value:
+  // a leading space, the folded text, the options' new line, in the charset's bytes. None fails.
+  // Columns count UTF-16 code units; the first line starts after "<field>:".
+
+  // The message ids of the value in angle brackets, several to a line.
+  static Platform::Bytes EncodeReferencesHeader(const FormatOptions& options,
+                                                const std::shared_ptr<const Platform::Encoding>& charset,
+                                                std::string_view field, std::string_view value);
+  // Folds between the clauses of a Received value ("from x.example (comment)", "by y.example",
+  // "id <...>;", the date), never inside one.
+  static Platform::Bytes EncodeReceivedHeader(const FormatOptions& options,
+                                              const std::shared_ptr<const Platform::Encoding>& charset,
+                                              std::string_view field, std::string_view value);
+  // A tag list (name=value;) without its white space: b= and bh= start their own lines, an h= list
+  // folds at ':', a z= list at '|', any other tag longer than a line is cut anywhere.
+  static Platform::Bytes EncodeDkimOrArcSignatureHeader(const FormatOptions& options,
+                                                        const std::shared_ptr<const Platform::Encoding>& charset,
+                                                        std::string_view field, std::string_view value);
+  // A parameter list (name=value;) without its white space, folded between parameters.
+  static Platform::Bytes EncodeDispositionNotificationOptions(const FormatOptions& options,
+                                                              const std::shared_ptr<const Platform::Encoding>& charset,
+                                                              std::string_view field, std::string_view value);
+  // Bracketed URLs kept whole, commas, words and comments; comments become RFC 2047 encoded words
+  // unless the output is International.
+  static Platform::Bytes EncodeMailingListCommandHeader(const FormatOptions& options,
+                                                        const std::shared_ptr<const Platform::Encoding>& charset,
+                                                        std::string_view field, std::string_view value);
+
+  // One token of a Received value: a byte range of the value in the charset's bytes.
+  struct ReceivedToken {
+    int32_t StartIndex = 0;
+    int32_t Length = 0;
+  };
+  // Moves index past the value that follows a Received keyword.
+  using ReceivedTokenSkipValueFunc = void (*)(std::span<const uint8_t> text, int32_t& index);
+  struct ReceivedTokenValue {
+    std::string_view Atom;
+    ReceivedTokenSkipValueFunc Skip;
+  };
+  // "from", "by", "via" (a domain), "with" (an atom), "id" (a message id), "for" (an address).
+  static const std::array<ReceivedTokenValue, 6>& ReceivedKeywords() noexcept;
+  static void ReceivedTokenSkipAtom(std::span<const uint8_t> text, int32_t& index);
+  static void ReceivedTokenSkipDomain(std::span<const uint8_t> text, int32_t& index);
+  static void ReceivedTokenSkipAddress(std::span<const uint8_t> text, int32_t& index);
+  static void ReceivedTokenSkipMessageId(std::span<const uint8_t> text, int32_t& index);
+  // The tokens of a Received value's bytes, in order.
+  static std::vector<ReceivedToken> TokenizeReceived(std::span<const uint8_t> text);
 
   // International folding (no encoded words): the value folded after "<field>:" at white space,
   // words longer than a line cut into chunks, ending in the options' new line. UTF-8 text.
@@ -137,6 +189,24 @@ class Header {
   Platform::Bytes EncodeMessageId(const FormatOptions& options,
                                   const std::shared_ptr<const Platform::Encoding>& charset,
                                   std::string_view value) const;
+
+  Platform::Bytes EncodeAuthenticationResults(const FormatOptions& options,
+                                              const std::shared_ptr<const Platform::Encoding>& charset,
+                                              std::string_view value) const;
+  Platform::Bytes EncodeReferences(const FormatOptions& options,
+                                   const std::shared_ptr<const Platform::Encoding>& charset,
+                                   std::string_view value) const;
+  Platform::Bytes EncodeReceived(const FormatOptions& options, const std::shared_ptr<const Platform::Encoding>& charset,
+                                 std::string_view value) const;
+  Platform::Bytes EncodeDkimOrArcSignature(const FormatOptions& options,
+                                           const std::shared_ptr<const Platform::Encoding>& charset,
+                                           std::string_view value) const;
+  Platform::Bytes EncodeDispositionNotification(const FormatOptions& options,
+                                                const std::shared_ptr<const Platform::Encoding>& charset,
+                                                std::string_view value) const;
+  Platform::Bytes EncodeMailingListCommand(const FormatOptions& options,
+                                           const std::shared_ptr<const Platform::Encoding>& charset,
+                                           std::string_view value) const;
 
   using Encoder = Platform::Bytes (Header::*)(const FormatOptions&, const std::shared_ptr<const Platform::Encoding>&,
                                               std::string_view) const;

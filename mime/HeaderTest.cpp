@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "mime/ParseException.h"
@@ -192,16 +194,51 @@ TEST(Header, BreakNeverYieldsEmptyChunks) {
   EXPECT_EQ(tight[0].Text(), text);  // cut for a fresh line, where all of it fits
 }
 
-TEST(Header, ListsTheHeadersThatStillFallBackToUnstructuredText) {
-  std::vector<int> fallbacks;
-  for (int id = 0; id < Missive::HeaderIdExtensions::Count; ++id) {
-    if (Header::RawValueEncoderName(static_cast<HeaderId>(id)) == "UnstructuredFallback") fallbacks.push_back(id);
+// Every id of the formatting table reaches its own encoder, and every other id (List-Id and
+// List-Unsubscribe-Post among them) the unstructured one.
+TEST(Header, EveryIdReachesItsOwnEncoder) {
+  const std::vector<std::pair<std::vector<int>, std::string_view>> table = {
+      {{5, 11}, "AuthenticationResults"},
+      {{6, 7, 52}, "DkimOrArcSignature"},
+      {{19, 22, 50, 59, 96, 98, 99, 101, 103, 104, 105, 109, 117}, "Address"},
+      {{28}, "ContentDisposition"},
+      {{31, 64, 77, 83, 102}, "MessageId"},
+      {{40}, "ContentType"},
+      {{49}, "DispositionNotificationOptions"},
+      {{69, 70, 72, 73, 74, 75}, "MailingListCommand"},
+      {{91}, "Received"},
+      {{93}, "References"},
+  };
+  std::vector<std::string_view> expected(Missive::HeaderIdExtensions::Count, "Unstructured");
+  for (const auto& [ids, name] : table) {
+    for (const int id : ids) expected[static_cast<size_t>(id)] = name;
   }
-  EXPECT_EQ(fallbacks, (std::vector<int>{5, 6, 7, 11, 49, 52, 69, 70, 72, 73, 74, 75, 91, 93}));
+  for (int id = 0; id < Missive::HeaderIdExtensions::Count; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Header::RawValueEncoderName(static_cast<HeaderId>(id)), expected[static_cast<size_t>(id)]);
+  }
   EXPECT_EQ(Header::RawValueEncoderName(HeaderId::ListId), "Unstructured");
+  EXPECT_EQ(Header::RawValueEncoderName(HeaderId::ListUnsubscribePost), "Unstructured");
   EXPECT_EQ(Header::RawValueEncoderName(HeaderId::Unknown), "Unstructured");
-  EXPECT_EQ(Header::RawValueEncoderName(HeaderId::InReplyTo), "MessageId");
-  EXPECT_EQ(Header::RawValueEncoderName(HeaderId::ResentSender), "Address");
+
+  // And the value a header of each structured id writes is its folder's output.
+  using Folder = Platform::Bytes (*)(const FormatOptions&, const std::shared_ptr<const Platform::Encoding>&,
+                                     std::string_view, std::string_view);
+  const std::vector<std::tuple<std::vector<int>, Folder, std::string>> folders = {
+      {{6, 7, 52}, &Header::EncodeDkimOrArcSignatureHeader, "v=1; bh=abc; b=" + std::string(90, 'b')},
+      {{49}, &Header::EncodeDispositionNotificationOptions, "signed-receipt-protocol = optional, pkcs7-signature"},
+      {{69, 70, 72, 73, 74, 75}, &Header::EncodeMailingListCommandHeader, "<mailto:a@example.org> (help) NO"},
+      {{91}, &Header::EncodeReceivedHeader, "from a.example by b.example with SMTP id 12; Mon, 14 Dec 2026"},
+      {{93}, &Header::EncodeReferencesHeader, "<a@example.org> <b@example.org>"},
+  };
+  for (const auto& [ids, folder, value] : folders) {
+    for (const int id : ids) {
+      SCOPED_TRACE(id);
+      Header header(Platform::Encoding::UTF8(), static_cast<HeaderId>(id), value);
+      EXPECT_EQ(header.ValueBytes(),
+                folder(FormatOptions::Default(), Platform::Encoding::UTF8(), header.FieldName(), value));
+    }
+  }
 }
 
 }  // namespace
