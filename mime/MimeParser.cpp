@@ -263,7 +263,7 @@ void MimeParser::ConstructMultipart(Multipart& multipart, int32_t depth) {
       continue;
     }
     auto type = GetContentType(headers, multipart.ContentTypeValue());
-    auto child = options_->CreateEntity(type, headers, false, depth + 1);
+    auto child = ParserOptions::CreateEntity(options_, type, headers, false, depth + 1);
     Construct(child, depth + 1);
     multipart.Add(std::move(child));
   }
@@ -294,7 +294,7 @@ void MimeParser::ConstructMessagePart(MessagePart& part, int32_t depth) {
   ParseHeaders(false, headers, preHeader, atBoundary);
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
   if (!preHeader.empty()) message->SetMboxFromLine(std::move(preHeader));
-  auto body = options_->CreateEntity(GetContentType(headers, nullptr), headers, true, depth + 1);
+  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth + 1);
   Construct(body, depth + 1);
   message->SetMessageBody(std::move(body));
   part.SetEmbeddedMessage(std::move(message));
@@ -317,7 +317,7 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
     throw Platform::FormatException("Failed to parse message headers.");
   }
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
-  auto body = options_->CreateEntity(GetContentType(headers, nullptr), headers, true, 0);
+  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, 0);
   Construct(body, 0);
   message->SetMessageBody(std::move(body));
   return message;

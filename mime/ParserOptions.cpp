@@ -52,10 +52,17 @@ bool ParserOptions::IsEncoded(const std::vector<std::shared_ptr<Header>>& header
 
 std::shared_ptr<MimeEntity> ParserOptions::CreateEntity(std::shared_ptr<ContentType> contentType,
                                                         const std::vector<std::shared_ptr<Header>>& headers,
+                                                        bool toplevel, int32_t depth) const {
+  return CreateEntity(Clone(), std::move(contentType), headers, toplevel, depth);
+}
+
+std::shared_ptr<MimeEntity> ParserOptions::CreateEntity(const std::shared_ptr<ParserOptions>& options,
+                                                        std::shared_ptr<ContentType> contentType,
+                                                        const std::vector<std::shared_ptr<Header>>& headers,
                                                         bool toplevel, int32_t depth) {
-  auto self = weak_from_this().lock();
-  if (!self) self = Clone();
-  MimeEntityConstructorArgs args(self, contentType, headers, toplevel);
+  MimeEntityConstructorArgs args(options, contentType, headers, toplevel);
+  const auto& registeredEntityTypes_ = options->registeredEntityTypes_;
+  const int32_t mimeNestingLimit_ = options->mimeNestingLimit_;
   const std::string& type = contentType->TopType();
   const std::string& subtype = contentType->SubType();
   bool belowLimit = depth < mimeNestingLimit_;

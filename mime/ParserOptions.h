@@ -37,7 +37,7 @@ struct EntityRegistration {
 using EntityTypeMap = std::unordered_map<std::string, EntityRegistration, Platform::OrdinalIgnoreCaseHash,
                                          Platform::OrdinalIgnoreCaseEqual>;
 
-class ParserOptions : public std::enable_shared_from_this<ParserOptions> {
+class ParserOptions {
  public:
   ParserOptions();
 
@@ -74,7 +74,12 @@ class ParserOptions : public std::enable_shared_from_this<ParserOptions> {
   // then the built-in kinds; at MimeNestingLimit multiparts and embedded messages become leaves).
   std::shared_ptr<MimeEntity> CreateEntity(std::shared_ptr<ContentType> contentType,
                                            const std::vector<std::shared_ptr<Header>>& headers, bool toplevel,
-                                           int32_t depth);
+                                           int32_t depth) const;
+  // The same with the options object the new entities share (the parser's own).
+  static std::shared_ptr<MimeEntity> CreateEntity(const std::shared_ptr<ParserOptions>& options,
+                                                  std::shared_ptr<ContentType> contentType,
+                                                  const std::vector<std::shared_ptr<Header>>& headers, bool toplevel,
+                                                  int32_t depth);
   // IsEncoded: whether the first Content-Transfer-Encoding header names base64, quoted-printable or
   // x-uuencode.
   static bool IsEncoded(const std::vector<std::shared_ptr<Header>>& headers);
