@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Encoding.h"
 #include "platform/Text.h"
@@ -19,6 +20,8 @@ namespace Missive {
 
 class MimeEntity;
 class MimeEntityConstructorArgs;
+class ContentType;
+class Header;
 
 // How strictly input is read. Parsers that know two levels treat Rigorous as strict and the others
 // as lenient.
@@ -66,6 +69,20 @@ class ParserOptions {
   bool AcceptLocalOnlyAddresses() const noexcept { return acceptLocalOnlyAddresses_; }
   void SetAcceptLocalOnlyAddresses(bool value) noexcept { acceptLocalOnlyAddresses_ = value; }
   bool MboxContentLength() const noexcept { return mboxContentLength_; }
+
+  // CreateEntity: the entity for a parsed part of that content type (registered factories first,
+  // then the built-in kinds; at MimeNestingLimit multiparts and embedded messages become leaves).
+  std::shared_ptr<MimeEntity> CreateEntity(std::shared_ptr<ContentType> contentType,
+                                           const std::vector<std::shared_ptr<Header>>& headers, bool toplevel,
+                                           int32_t depth) const;
+  // The same with the options object the new entities share (the parser's own).
+  static std::shared_ptr<MimeEntity> CreateEntity(const std::shared_ptr<ParserOptions>& options,
+                                                  std::shared_ptr<ContentType> contentType,
+                                                  const std::vector<std::shared_ptr<Header>>& headers, bool toplevel,
+                                                  int32_t depth);
+  // IsEncoded: whether the first Content-Transfer-Encoding header names base64, quoted-printable or
+  // x-uuencode.
+  static bool IsEncoded(const std::vector<std::shared_ptr<Header>>& headers);
   void SetMboxContentLength(bool value) noexcept { mboxContentLength_ = value; }
 
  private:

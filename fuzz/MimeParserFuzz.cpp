@@ -1,0 +1,63 @@
+// MIME parser fuzz target: the input is loaded as a message (persistent and not), and whatever
+// parses is written to a null stream. Only FormatException may escape the load; writing must not
+// raise at all. Nothing may crash or hang; nesting is bounded by the options' MimeNestingLimit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+#include "mime/FormatOptions.h"
+#include "mime/MimeMessage.h"
+#include "mime/ParserOptions.h"
+#include "platform/CodePagesEncodingProvider.h"
+#include "platform/Encoding.h"
+#include "platform/Exception.h"
+#include "platform/MemoryStream.h"
+
+namespace {
+
+class NullStream final : public Platform::Stream {
+ public:
+  bool CanRead() const override { return false; }
+  bool CanSeek() const override { return false; }
+  bool CanWrite() const override { return true; }
+  int64_t Length() const override { return length_; }
+  int64_t Position() const override { return length_; }
+  void SetPosition(int64_t) override {}
+  int32_t Read(std::span<uint8_t>) override { return 0; }
+  void Write(std::span<const uint8_t> buffer) override { length_ += static_cast<int64_t>(buffer.size()); }
+  int64_t Seek(int64_t, Platform::SeekOrigin) override { return length_; }
+  void SetLength(int64_t) override {}
+  void Flush() override {}
+
+ private:
+  int64_t length_ = 0;
+};
+
+void LoadAndWrite(const Platform::SharedBytes& bytes, bool persistent) {
+  std::shared_ptr<Missive::MimeMessage> message;
+  try {
+    Platform::MemoryStream stream(bytes);
+    message = Missive::MimeMessage::Load(Missive::ParserOptions::Default(), stream, persistent);
+  } catch (const Platform::FormatException&) {
+    return;
+  }
+  NullStream sink;
+  message->WriteTo(Missive::FormatOptions::Default(), sink, false);
+  message->Dispose();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool registered = [] {
+    Platform::Encoding::RegisterProvider(Platform::CodePagesEncodingProvider::Instance());
+    return true;
+  }();
+  (void)registered;
+  auto bytes = std::make_shared<const Platform::Bytes>(data, data + size);
+  LoadAndWrite(bytes, false);
+  LoadAndWrite(bytes, true);
+  return 0;
+}

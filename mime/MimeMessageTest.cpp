@@ -1,0 +1,457 @@
+#include "mime/MimeMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "mime/BodyBuilder.h"
+#include "mime/MailboxAddress.h"
+#include "mime/MimeParser.h"
+#include "mime/MimePart.h"
+#include "mime/MimeTypes.h"
+#include "mime/Multipart.h"
+#include "platform/Exception.h"
+#include "platform/MemoryStream.h"
+#include "testing/CorpusLocator.h"
+#include "testing/FailingStream.h"
+#include "testing/ScratchFolder.h"
+
+namespace Missive {
+namespace {
+
+Platform::SharedBytes Shared(std::string_view text) {
+  return std::make_shared<const Platform::Bytes>(text.begin(), text.end());
+}
+
+std::string Written(MimeMessage& message) {
+  Platform::MemoryStream memory;
+  message.WriteTo(FormatOptions::Default(), memory, false);
+  auto bytes = memory.ToArray();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::shared_ptr<MimeMessage> Parse(std::string_view text) {
+  auto bytes = Shared(text);
+  Platform::MemoryStream stream(bytes);
+  return MimeMessage::Load(ParserOptions::Default(), stream);
+}
+
+void ReplaceAfter(std::string& text, std::string_view marker, char until, std::string_view replacement) {
+  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
+    size_t start = at + marker.size();
+    size_t end = text.find(until, start);
+    if (end == std::string::npos) return;
+    text.replace(start, end - start, replacement);
+  }
+}
+
+// Boundaries, the Message-Id value and the Date line are random or current.
+std::string Normalise(std::string text) {
+  for (size_t at = text.find("=-"); at != std::string::npos; at = text.find("=-", at + 1)) {
+    if (at + 26 <= text.size() && text.compare(at + 24, 2, "==") == 0) text.replace(at + 2, 22, "BOUNDARY");
+  }
+  ReplaceAfter(text, "Message-Id: <", '>', "ID");
+  ReplaceAfter(text, "Date: ", '\r', "DATE");
+  return text;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t read;
+  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
+  pclose(pipe);
+  return output;
+}
+
+std::optional<std::filesystem::path> EmlCheck() {
+  auto checker = TestSupport::RepositoryRoot() / ".." / "shared" / "tools" / "eml-check";
+  if (!std::filesystem::exists(checker)) return std::nullopt;
+  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) return std::nullopt;
+  return checker;
+}
+
+// A message built as the converter builds one: sender, recipients, subject, date, an HTML body
+// with an inline image, and two attachments.
+std::shared_ptr<MimeMessage> ConverterMessage(const Platform::SharedBytes& pdf, const Platform::SharedBytes& image) {
+  auto message = std::make_shared<MimeMessage>();
+  message->From().Add(std::make_shared<MailboxAddress>("Ann Sender", "ann@example.com"));
+  message->To().Add(std::make_shared<MailboxAddress>("Bob", "bob@example.com"));
+  message->Cc().Add(std::make_shared<MailboxAddress>("J\xC3\xBCrgen M\xC3\xBCller", "jm@example.com"));
+  message->Bcc().Add(std::make_shared<MailboxAddress>("", "hidden@example.com"));
+  message->SetSubject("Quarterly r\xC3\xA9sum\xC3\xA9 with a subject long enough to be folded over lines");
+  message->SetDate(Platform::DateTimeOffset(2024, 3, 1, 12, 30, 0, Platform::TimeSpan::FromHours(1)));
+  BodyBuilder builder;
+  builder.SetHtmlText("<html><body><p>Hello <img src=\"cid:logo@x\"></p></body></html>");
+  auto inline_ = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "image/png"));
+  inline_->SetContentDisposition(std::make_shared<ContentDisposition>("inline"));
+  inline_->SetFileName("logo.png");
+  inline_->SetContentId("logo@x");
+  inline_->SetContentTransferEncoding(ContentEncoding::Base64);
+  inline_->SetPayload(std::make_shared<MimeContent>(std::make_shared<Platform::MemoryStream>(image)));
+  builder.InlineResources().Add(inline_);
+  builder.FileAttachments().Add("C:\\mail\\report.pdf", pdf);
+  builder.FileAttachments().Add("notes.txt", Shared("line one\nline two\n"));
+  message->SetMessageBody(builder.ToMessageBody());
+  return message;
+}
+
+Platform::SharedBytes RandomBytes(size_t n, uint32_t seed) {
+  auto bytes = std::make_shared<Platform::Bytes>(n);
+  for (auto& b : *bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  return bytes;
+}
+
+TEST(MimeMessage, NewMessageCarriesTheFourPresetHeadersInOrder) {
+  MimeMessage message;
+  std::string text = Normalise(Written(message));
+  EXPECT_EQ(text, "From:\r\nDate: DATE\r\nSubject:\r\nMessage-Id: <ID>\r\n\r\n");
+}
+
+TEST(MimeMessage, AddressListsRewriteTheirHeaderInPlace) {
+  MimeMessage message;
+  message.To().Add(std::make_shared<MailboxAddress>("A", "a@example.com"));
+  message.SetSubject("s");
+  message.To().Add(std::make_shared<MailboxAddress>("B", "b@example.com"));
+  std::string text = Normalise(Written(message));
+  EXPECT_EQ(text,
+            "From:\r\nDate: DATE\r\nSubject: s\r\nMessage-Id: <ID>\r\nTo: A <a@example.com>, B <b@example.com>\r\n\r\n");
+  message.To().Clear();
+  EXPECT_FALSE(message.HeaderFields().Contains(HeaderId::To));
+  message.To().Add(std::make_shared<MailboxAddress>("C", "c@example.com"));
+  EXPECT_EQ(message.HeaderFields()[message.HeaderFields().Count() - 1]->FieldName(), "To");
+  EXPECT_THROW(message.GetLazyLoadedAddresses(HeaderId::Subject, 0), Platform::KeyNotFoundException);
+}
+
+TEST(MimeMessage, DateMessageIdAndMimeVersion) {
+  MimeMessage message;
+  Platform::DateTimeOffset date(2024, 1, 2, 10, 0, 0, Platform::TimeSpan::FromHours(2));
+  message.SetDate(date);
+  auto before = *message.HeaderFields()[HeaderId::Date];
+  message.SetDate(date.ToUniversalTime());  // same instant, other offset
+  EXPECT_EQ(*message.HeaderFields()[HeaderId::Date], before);
+  message.SetMessageId("<a@b.example>");
+  EXPECT_EQ(*message.MessageId(), "a@b.example");
+  message.SetMessageId("c@d.example");
+  EXPECT_NE(message.HeaderFields()[HeaderId::MessageId]->find("<c@d.example>"), std::string::npos);
+  EXPECT_THROW(message.SetMessageId("<a@"), Platform::ArgumentException);
+  EXPECT_EQ(*message.MessageId(), "c@d.example");
+
+  BodyBuilder builder;
+  builder.SetPlainText("hi");
+  message.SetMessageBody(builder.ToMessageBody());
+  std::string first = Written(message);
+  std::string second = Written(message);
+  EXPECT_EQ(first, second);
+  size_t at = first.find("MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nhi\r\n");
+  EXPECT_NE(at, std::string::npos) << first;
+  EXPECT_EQ(first.find("MIME-Version", at + 1), std::string::npos);
+}
+
+TEST(MimeMessage, SkippedHeadersAreLeftOut) {
+  MimeMessage message;
+  BodyBuilder builder;
+  builder.SetPlainText("x");
+  message.SetMessageBody(builder.ToMessageBody());
+  FormatOptions options = FormatOptions::Default().Clone();
+  options.AddSkippedHeader(HeaderId::Subject);
+  Platform::MemoryStream memory;
+  message.WriteTo(options, memory, false);
+  auto bytes = memory.ToArray();
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()).find("Subject"), std::string::npos);
+}
+
+TEST(MimeMessage, WriteToFileReplacesWholeAndKeepsTheOldFileOnFailure) {
+  TestSupport::ScratchFolder folder;
+  std::string path = folder.File("out.eml");
+  std::string longOld(100000, 'x');
+  folder.WriteFile("out.eml", std::span(reinterpret_cast<const uint8_t*>(longOld.data()), longOld.size()));
+
+  auto message = ConverterMessage(RandomBytes(5000, 1), RandomBytes(300, 2));
+  message->WriteTo(FormatOptions::Default(), path);
+  auto written = TestSupport::ScratchFolder::ReadFile(path);
+  EXPECT_EQ(std::string(written.begin(), written.end()), Written(*message));
+
+  // A content stream that fails halfway through the write.
+  auto failing = std::make_shared<TestSupport::FailingStream>(
+      std::make_shared<Platform::MemoryStream>(RandomBytes(50000, 3)), 20000);
+  auto part = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "application/pdf"));
+  part->SetContentTransferEncoding(ContentEncoding::Base64);
+  part->SetPayload(std::make_shared<MimeContent>(failing));
+  auto broken = std::make_shared<Multipart>("mixed");
+  broken->Add(part);
+  MimeMessage other;
+  other.SetMessageBody(broken);
+  EXPECT_THROW(other.WriteTo(FormatOptions::Default(), path), Platform::IOException);
+  EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), written);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+}
+
+TEST(MimeMessage, ConverterMessagePassesEmlCheck) {
+  auto checker = EmlCheck();
+  if (!checker) GTEST_SKIP() << "../shared/tools/eml-check or python3 is not available";
+  auto pdf = RandomBytes(10000, 7);
+  auto image = RandomBytes(700, 8);
+  auto message = ConverterMessage(pdf, image);
+  auto eml = Shared(
+      "From: x@example.com\r\nDate: Fri, 1 Mar 2024 10:00:00 +0000\r\nSubject: inner\r\n\r\ninner body\r\n");
+  BodyBuilder builder;
+  builder.SetPlainText("plain");
+  builder.SetHtmlText(std::string(2000, 'h'));
+  builder.FileAttachments().Add("attached.eml", eml);
+  builder.FileAttachments().Add("bad.eml", Shared("no colon here\r\n\r\nbody"));
+  MimeMessage second;
+  second.SetMessageBody(builder.ToMessageBody());
+
+  TestSupport::ScratchFolder folder;
+  std::string a = folder.File("a.eml");
+  std::string b = folder.File("b.eml");
+  message->WriteTo(FormatOptions::Default(), a);
+  second.WriteTo(FormatOptions::Default(), b);
+  std::string json = RunCommand("python3 '" + checker->string() + "' --json '" + a + "' '" + b + "' 2>&1");
+  EXPECT_EQ(json.find("\"problems\": [\n   \"") , std::string::npos) << json;
+  auto sha = [](const Platform::Bytes& bytes) {
+    std::string command = "python3 -c 'import hashlib,sys;print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())'";
+    TestSupport::ScratchFolder f;
+    std::string path = f.WriteFile("x", std::span<const uint8_t>(bytes));
+    std::string out = RunCommand(command + " < '" + path + "'");
+    return out.substr(0, 64);
+  };
+  EXPECT_NE(json.find("\"name\": \"report.pdf\""), std::string::npos) << json;
+  EXPECT_NE(json.find(sha(*pdf)), std::string::npos) << json;
+  EXPECT_NE(json.find(sha(*image)), std::string::npos) << json;
+  EXPECT_NE(json.find(sha(Platform::Bytes{'l', 'i', 'n', 'e', ' ', 'o', 'n', 'e', '\r', '\n', 'l', 'i', 'n', 'e', ' ',
+                                          't', 'w', 'o', '\r', '\n'})),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("\"subject\": \"inner\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"name\": \"bad.eml\""), std::string::npos) << json;
+}
+
+TEST(MimeMessage, RoundTripGivesTheSameTreeAndBytes) {
+  auto message = ConverterMessage(RandomBytes(3000, 4), RandomBytes(200, 5));
+  std::string first = Written(*message);
+  auto parsed = Parse(first);
+  EXPECT_EQ(Written(*parsed), first);
+  auto* mixed = dynamic_cast<Multipart*>(parsed->MessageBody().get());
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(mixed->Count(), 3);
+  EXPECT_NE(dynamic_cast<MultipartRelated*>((*mixed)[0].get()), nullptr);
+  auto* pdf = dynamic_cast<MimePart*>((*mixed)[1].get());
+  ASSERT_NE(pdf, nullptr);
+  EXPECT_EQ(pdf->FileName(), "report.pdf");
+  Platform::MemoryStream decoded;
+  pdf->Payload()->DecodeTo(decoded);
+  EXPECT_EQ(decoded.ToArray(), *RandomBytes(3000, 4));
+  EXPECT_EQ(parsed->To().Count(), 1);
+}
+
+TEST(MimeParser, HandWrittenCases) {
+  EXPECT_THROW(Parse(""), Platform::FormatException);
+  try {
+    Parse("\xEF\xBB");
+    FAIL();
+  } catch (const Platform::FormatException& e) {
+    EXPECT_STREQ(e.what(), "End of stream.");
+  }
+  try {
+    Parse("no colon\r\n\r\nbody");
+    FAIL();
+  } catch (const Platform::FormatException& e) {
+    EXPECT_STREQ(e.what(), "Failed to parse message headers.");
+  }
+  auto mbox = Parse("From someone Tue Jan 1\r\nSubject: s\r\n\r\nbody\r\n");
+  EXPECT_EQ(mbox->Subject(), "s");
+  auto noBlank = Parse("Subject: s\r\n");
+  EXPECT_FALSE(dynamic_cast<MimePart&>(*noBlank->MessageBody()).Payload());
+
+  const std::string missingEnd =
+      "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\none\r\n--b  \r\n\r\ntwo\r\n--b--x\r\nstill two\r\n";
+  auto parsed = Parse(missingEnd);
+  auto& multipart = dynamic_cast<Multipart&>(*parsed->MessageBody());
+  EXPECT_TRUE(multipart.MissingEndBoundary());
+  ASSERT_EQ(multipart.Count(), 2);
+  // Content that runs to the end of the input keeps its last line break; the part's own new line
+  // follows it, and no closing boundary is invented.
+  EXPECT_EQ(Written(*parsed),
+            missingEnd.substr(0, missingEnd.find("--b  ")) + "--b\r\n\r\ntwo\r\n--b--x\r\nstill two\r\n\r\n");
+
+  auto mixedEnds = Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\na\nb\r\n--b--\r\n");
+  auto& leaf = dynamic_cast<MimePart&>(*dynamic_cast<Multipart&>(*mixedEnds->MessageBody())[0]);
+  EXPECT_EQ(leaf.Payload()->NewLineFormat(), LineEndingStyle::LfAndCrLf);
+  EXPECT_EQ(leaf.Payload()->Stream()->Length(), 3);  // "a\nb": the CR LF before the boundary is gone
+
+  auto digest = Parse("Content-Type: multipart/digest; boundary=d\r\n\r\n--d\r\n\r\nSubject: in\r\n\r\nx\r\n--d--\r\n");
+  auto& part = *dynamic_cast<Multipart&>(*digest->MessageBody())[0];
+  EXPECT_NE(dynamic_cast<MessagePart*>(&part), nullptr);
+  EXPECT_EQ(part.ContentTypeValue()->MimeType(), "message/rfc822");
+}
+
+TEST(MimeParser, ChunkedReadsGiveTheSameBytes) {
+  auto message = ConverterMessage(RandomBytes(9000, 9), RandomBytes(100, 10));
+  std::string text = Written(*message);
+  struct Trickle : Platform::MemoryStream {
+    using Platform::MemoryStream::MemoryStream;
+    int32_t Read(std::span<uint8_t> buffer) override {
+      return Platform::MemoryStream::Read(buffer.subspan(0, std::min<size_t>(buffer.size(), 1 + (calls++ % 7))));
+    }
+    int calls = 0;
+  };
+  Trickle stream(Shared(text));
+  auto parsed = MimeMessage::Load(ParserOptions::Default(), stream);
+  EXPECT_EQ(Written(*parsed), text);
+}
+
+std::string Nested(int depth) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\r\n\r\n--b" + std::to_string(i) + "\r\n";
+  text += "Content-Type: text/plain\r\n\r\nleaf\r\n";
+  for (int i = depth - 1; i >= 0; --i) text += "--b" + std::to_string(i) + "--\r\n";
+  return text;
+}
+
+TEST(MimeParser, NestingAtTheLimitParsesWritesAndIsReleased) {
+  for (int depth : {1023, 1024, 1100}) {
+    std::string text = Nested(depth);
+    auto parsed = Parse(text);
+    MimeEntity* entity = parsed->MessageBody().get();
+    int multiparts = 0;
+    while (auto* multipart = dynamic_cast<Multipart*>(entity)) {
+      ++multiparts;
+      entity = (*multipart)[0].get();
+    }
+    EXPECT_EQ(multiparts, std::min(depth, 1024)) << depth;
+    std::string written = Written(*parsed);
+    auto again = Parse(written);
+    EXPECT_EQ(Written(*again), written) << depth;
+    parsed->Dispose();
+  }
+}
+
+TEST(MimeTypes, TableRowsAndExtensions) {
+  EXPECT_EQ(MimeTypes::GetMimeType("report.PDF"), "application/pdf");
+  EXPECT_EQ(MimeTypes::GetMimeType("C:\\docs\\report.pdf"), "application/pdf");
+  EXPECT_EQ(MimeTypes::GetMimeType("noextension"), "application/octet-stream");
+  EXPECT_EQ(MimeTypes::GetMimeType("trailing."), "application/octet-stream");
+  EXPECT_EQ(MimeTypes::GetMimeType("dir.d\\file"), "application/octet-stream");
+  EXPECT_EQ(MimeTypes::GetMimeType("a.eml"), "message/rfc822");
+  EXPECT_EQ(MimeTypes::GetMimeType("a.nws"), "message/rfc822");
+  EXPECT_EQ(MimeTypes::GetMimeType("a.msg"), "application/vnd.ms-outlook");
+  EXPECT_EQ(MimeTypes::GetMimeType("a.ustar"), "multipart/x-ustar");
+  EXPECT_EQ(MimeTypes::GetMimeType("a.exe"), "application/octet-stream");
+  std::map<std::string, int> counts;
+  std::set<std::string> keys;
+  for (const auto& [key, value] : MimeTypes::Rows()) {
+    EXPECT_TRUE(keys.insert(std::string(key)).second) << key;
+    auto type = ContentType::Parse(*ParserOptions::Default(), value);
+    counts[type->TopType()]++;
+  }
+  EXPECT_EQ(keys.size(), 551u);
+  std::map<std::string, int> expected = {{"application", 291}, {"text", 94}, {"image", 54},
+                                         {"audio", 49},        {"video", 45}, {"model", 10},
+                                         {"font", 5},          {"message", 2}, {"multipart", 1}};
+  EXPECT_EQ(counts, expected);
+}
+
+TEST(BodyBuilder, LayoutsFollowTheTable) {
+  auto image = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "image/png"));
+  auto attachment = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "application/pdf"));
+  struct Case {
+    bool t, h, l;
+    int n;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {false, false, false, 0, "text/plain"},
+      {false, false, true, 0, "text/plain"},
+      {true, false, true, 0, "text/plain"},
+      {false, true, false, 0, "text/html"},
+      {false, true, true, 0, "multipart/related(text/html,image/png)"},
+      {true, true, false, 0, "multipart/alternative(text/plain,text/html)"},
+      {true, true, true, 0, "multipart/alternative(text/plain,multipart/related(text/html,image/png))"},
+      {false, false, false, 1, "application/pdf"},
+      {false, false, false, 2, "multipart/mixed(application/pdf,application/pdf)"},
+      {true, false, false, 1, "multipart/mixed(text/plain,application/pdf)"},
+      {false, true, true, 2, "multipart/mixed(multipart/related(text/html,image/png),application/pdf,application/pdf)"},
+  };
+  std::function<std::string(MimeEntity&)> shape = [&](MimeEntity& e) {
+    std::string s = e.ContentTypeValue()->MimeType();
+    if (auto* m = dynamic_cast<Multipart*>(&e)) {
+      s += "(";
+      for (int i = 0; i < m->Count(); ++i) s += (i ? "," : "") + shape(*(*m)[i]);
+      s += ")";
+    }
+    return s;
+  };
+  for (const auto& c : cases) {
+    BodyBuilder builder;
+    if (c.t) builder.SetPlainText("t");
+    if (c.h) builder.SetHtmlText("<p>h</p>");
+    if (c.l) builder.InlineResources().Add(image);
+    for (int i = 0; i < c.n; ++i) builder.FileAttachments().Add(attachment);
+    EXPECT_EQ(shape(*builder.ToMessageBody()), c.expected);
+  }
+}
+
+TEST(BodyBuilder, TransferEncodingChoice) {
+  auto encodingOf = [](std::string name, std::string text) {
+    AttachmentCollection collection;
+    auto entity = collection.Add(name, Shared(text));
+    return dynamic_cast<MimePart&>(*entity).ContentTransferEncoding();
+  };
+  std::string nonAscii;
+  for (int i = 0; i < 100; ++i) nonAscii += i < 16 ? "\xE9" : "a";
+  std::string manyEight;
+  for (int i = 0; i < 100; ++i) manyEight += i < 17 ? "\xE9" : "a";
+  std::string crAtEdge(4095, 'a');
+  crAtEdge += "\rb";
+  EXPECT_EQ(encodingOf("a.txt", std::string(78, 'a') + "\n"), ContentEncoding::SevenBit);
+  EXPECT_EQ(encodingOf("a.txt", std::string(79, 'a') + "\n"), ContentEncoding::QuotedPrintable);
+  EXPECT_EQ(encodingOf("a.txt", "x\nFrom me\n"), ContentEncoding::QuotedPrintable);
+  EXPECT_EQ(encodingOf("a.txt", std::string("a\0b", 3)), ContentEncoding::Base64);
+  EXPECT_EQ(encodingOf("a.txt", nonAscii), ContentEncoding::QuotedPrintable);
+  EXPECT_EQ(encodingOf("a.txt", manyEight), ContentEncoding::Base64);
+  EXPECT_EQ(encodingOf("a.txt", "a\rb\n"), ContentEncoding::QuotedPrintable);
+  EXPECT_EQ(encodingOf("a.txt", crAtEdge), ContentEncoding::QuotedPrintable);
+  EXPECT_EQ(encodingOf("a.pdf", "short"), ContentEncoding::Base64);
+
+  AttachmentCollection collection;
+  EXPECT_EQ(dynamic_cast<MimePart&>(*collection.Add("C:\\mail\\report.pdf", Shared("x"))).FileName(), "report.pdf");
+  EXPECT_EQ(dynamic_cast<MimePart&>(*collection.Add("\\report.pdf", Shared("x"))).FileName(), "\\report.pdf");
+  EXPECT_EQ(dynamic_cast<MimePart&>(*collection.Add("a/b.txt", Shared("x"))).FileName(), "a/b.txt");
+  EXPECT_THROW(collection.Add("", Shared("x")), Platform::ArgumentException);
+  EXPECT_THROW(collection.Insert(collection.Count(), collection[0]), Platform::ArgumentOutOfRangeException);
+  EXPECT_NE(dynamic_cast<MessagePart*>(collection.Add("m.eml", Shared("Subject: x\r\n\r\nb")).get()), nullptr);
+  auto bad = collection.Add("m.eml", Shared("no colon\r\n\r\nb"));
+  EXPECT_EQ(bad->ContentTypeValue()->MimeType(), "application/octet-stream");
+  EXPECT_EQ(dynamic_cast<MimePart&>(*bad).ContentTransferEncoding(), ContentEncoding::Base64);
+
+  BodyBuilder builder;
+  builder.SetHtmlText(std::string(2000, 'h'));
+  EXPECT_EQ(dynamic_cast<MimePart&>(*builder.ToMessageBody()).ContentTransferEncoding(),
+            ContentEncoding::QuotedPrintable);
+  builder.SetHtmlText("<p>caf\xC3\xA9 " + std::string(60, 'a') + "</p>");
+  EXPECT_EQ(dynamic_cast<MimePart&>(*builder.ToMessageBody()).ContentTransferEncoding(),
+            ContentEncoding::QuotedPrintable);
+  builder.SetHtmlText(std::nullopt);
+  builder.SetPlainText("short\rtext");
+  EXPECT_EQ(dynamic_cast<MimePart&>(*builder.ToMessageBody()).ContentTransferEncoding(),
+            ContentEncoding::QuotedPrintable);
+  builder.SetPlainText("ascii");
+  auto plain = builder.ToMessageBody();
+  EXPECT_FALSE(plain->HeaderFields().Contains(HeaderId::ContentTransferEncoding));
+}
+
+}  // namespace
+}  // namespace Missive
