@@ -1516,7 +1516,6 @@ const MimeTypePair kExtensionToMimeType[] = {
     {".xsm", "application/vnd.syncml+xml"},
     {".xspf", "application/xspf+xml"},
     {".xtel", "chemical/x-xtel"},
-    {".xul", "application/vnd.mozilla.xul+xml"},
     {".xvm", "application/xv+xml"},
     {".xvml", "application/xv+xml"},
     {".xwd", "image/x-xwindowdump"},
@@ -1539,7 +1538,7 @@ const MimeTypePair kExtensionToMimeType[] = {
     {".zst", "application/zstd"},
     {".~", "application/x-trash"},
 };
-const std::size_t kExtensionToMimeTypeCount = 1533;
+const std::size_t kExtensionToMimeTypeCount = 1532;
 
 const MimeTypePair kMimeTypeToExtension[] = {
     {"application/a2l", ".a2l"},
@@ -2023,7 +2022,6 @@ const MimeTypePair kMimeTypeToExtension[] = {
     {"application/vnd.mobius.txf", ".txf"},
     {"application/vnd.mophun.application", ".mpn"},
     {"application/vnd.mophun.certificate", ".mpc"},
-    {"application/vnd.mozilla.xul+xml", ".xul"},
     {"application/vnd.ms-3mfdocument", ".3mf"},
     {"application/vnd.ms-artgalry", ".cil"},
     {"application/vnd.ms-asf", ".asf"},
@@ -2749,6 +2747,6 @@ const MimeTypePair kMimeTypeToExtension[] = {
     {"video/x-msvideo", ".avi"},
     {"video/x-sgi-movie", ".movie"},
 };
-const std::size_t kMimeTypeToExtensionCount = 1206;
+const std::size_t kMimeTypeToExtensionCount = 1205;
 
 }  // namespace RivUroraz::Helpers::MimeTypesTables

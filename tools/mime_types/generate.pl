@@ -46,12 +46,17 @@ my @typeRows = (
   ['text/directory;profile=vcard', '.vcf'], ['application/vnd.ms-outlook', '.msg'],
 );
 
+# Extensions whose only registered type sits in a vendor tree named after another maker's product;
+# the reader leaves them out, so they fall back to the default type like any unknown extension.
+my %leftOutExtensions = map { $_ => 1 } ('xul');
+
 my (%byExtension, %byType);
 open(my $in, '<', $input) or die "cannot read $input: $!\n";
 while (my $line = <$in>) {
   $line =~ s/#.*//;
   my ($type, @extensions) = split ' ', $line;
   next unless defined $type && @extensions;
+  next if grep { $leftOutExtensions{lc $_} } @extensions;
   $type = lc $type;
   $byType{$type} //= '.' . lc $extensions[0];
   $byExtension{'.' . lc $_} //= $type for @extensions;   # the first type listed for an extension
