@@ -1,5 +1,6 @@
 #include "msg_reader/outlook/MapiTagMapper.h"
 
+#include "msg_reader/support/HexDigits.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
@@ -8,16 +9,9 @@ namespace RivUroraz::Outlook {
 namespace {
 
 int64_t ParseKey(const std::string& key) {
-  if (key.empty() || key.size() > 8) throw Platform::FormatException("The named-property key '" + key + "' is not hexadecimal.");
-  int64_t value = 0;
-  for (char c : key) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else throw Platform::FormatException("The named-property key '" + key + "' is not hexadecimal.");
-    value = value * 16 + digit;
-  }
+  uint32_t value;
+  if (key.size() > 8 || !Helpers::TryParseHexDigits(key, value))
+    throw Platform::FormatException("The named-property key '" + key + "' is not hexadecimal.");
   return value;
 }
 

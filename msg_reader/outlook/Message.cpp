@@ -14,6 +14,7 @@
 #include "msg_reader/tnef/Attachment.h"
 #include "msg_reader/tnef/ComplianceStatus.h"
 #include "msg_reader/tnef/Part.h"
+#include "msg_reader/support/HexDigits.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "storage/StorageModeFlags.h"
@@ -93,16 +94,9 @@ constexpr std::array<std::string_view, 52> kMessageClasses = {
 // The four hexadecimal digits of a value stream's id (characters 12 to 15 of its name).
 uint32_t ParseStreamId(const std::string& name) {
   if (name.size() < 16) throw Platform::FormatException("The entry name '" + name + "' is too short to hold a property id.");
-  uint32_t value = 0;
-  for (size_t i = 12; i < 16; ++i) {
-    const char c = name[i];
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else throw Platform::FormatException("The property id of entry '" + name + "' is not hexadecimal.");
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
+  uint32_t value;
+  if (!Helpers::TryParseHexDigits(std::string_view(name).substr(12, 4), value))
+    throw Platform::FormatException("The property id of entry '" + name + "' is not hexadecimal.");
   return value;
 }
 

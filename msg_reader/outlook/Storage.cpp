@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "msg_reader/outlook/PropertyType.h"
+#include "msg_reader/support/HexDigits.h"
 #include "msg_reader/support/StreamHelpers.h"
 #include "platform/DecoderFallback.h"
 #include "platform/Exception.h"
@@ -22,16 +23,8 @@ bool ParseHexType(std::string_view text, uint16_t& type) {
   // Blanks around the digits are allowed, as a hexadecimal number parse allows them.
   while (!text.empty() && (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r'))) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r'))) text.remove_suffix(1);
-  if (text.empty()) return false;
-  uint32_t value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return false;
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
+  uint32_t value;
+  if (!Helpers::TryParseHexDigits(text, value)) return false;
   type = static_cast<uint16_t>(value);
   return true;
 }
