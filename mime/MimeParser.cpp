@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mime/MimePart.h"
+#include "mime/io/BoundStream.h"
 #include "mime/io/FilteredStream.h"
 #include "mime/io/MemoryBlockStream.h"
 #include "platform/Exception.h"
@@ -27,9 +28,18 @@ MimeParser::MimeParser(std::shared_ptr<ParserOptions> options, Platform::Stream&
                        bool persistent)
     : stream_(stream) {
   if (!options) throw Platform::ArgumentNullException("options");
-  if (format != MimeFormat::OneEntity) throw Platform::NotSupportedException("Mailbox files are not supported.");
-  (void)persistent;  // contents are always copied; the input need not stay open
+  (void)persistent;  // a borrowed stream cannot back windows that outlive the parser
   options_ = options == ParserOptions::Default() ? options->Clone() : std::move(options);
+  format_ = format;
+  if (format_ == MimeFormat::MailboxFile) mbox_ = Boundary::CreateMboxBoundary();
+}
+
+MimeParser::MimeParser(std::shared_ptr<ParserOptions> options, std::shared_ptr<Platform::Stream> stream,
+                       MimeFormat format, bool persistent)
+    : MimeParser(std::move(options), stream ? *stream : throw Platform::ArgumentNullException("stream"), format,
+                 persistent) {
+  owner_ = std::move(stream);
+  if (persistent && owner_->CanSeek()) shared_ = owner_;
 }
 
 void MimeParser::ReadInput(const Platform::CancellationToken& token) {
@@ -56,14 +66,24 @@ size_t MimeParser::LineEnd(size_t from) const {
   return lf == nullptr ? data_.size() : static_cast<size_t>(static_cast<const uint8_t*>(lf) - data_.data());
 }
 
+bool MimeParser::IsMboxMarker(size_t lineStart) const {
+  return format_ == MimeFormat::MailboxFile && Offset(lineStart) >= contentEnd_ &&
+         StartsWith(data_, lineStart, data_.size(), "From ");
+}
+
 BoundaryType MimeParser::CheckBoundary(size_t lineStart) {
-  if (!bounds_ || !StartsWith(data_, lineStart, data_.size(), "--")) return BoundaryType::NotFound;
+  if (!bounds_) return BoundaryType::NotFound;
+  if (IsMboxMarker(lineStart)) {
+    matched_ = mbox_;
+    return BoundaryType::OuterEndBoundary;
+  }
+  if (!StartsWith(data_, lineStart, data_.size(), "--")) return BoundaryType::NotFound;
   size_t end = LineEnd(lineStart);
   while (end > lineStart && IsTrailingSpace(data_[end - 1])) --end;
   size_t length = end - lineStart;
   const uint8_t* line = data_.data() + lineStart;
   bool inner = true;
-  for (auto record = bounds_; record; record = record->Outer, inner = false) {
+  for (auto record = bounds_; record && record != mbox_; record = record->Outer, inner = false) {
     const auto& delimiter = record->DelimiterBytes;
     auto open = static_cast<size_t>(record->OpenDelimiterLength);
     if (length == open && std::memcmp(line, delimiter.data(), open) == 0) {
@@ -211,11 +231,48 @@ void MimeParser::PopBoundary() {
   }
 }
 
+int32_t MimeParser::LineNumberAt(size_t pos) {
+  // Positions mostly move forward, so the count continues from the last one asked for.
+  if (pos >= linePos_) {
+    lineNumber_ += static_cast<int32_t>(std::count(data_.begin() + static_cast<ptrdiff_t>(linePos_),
+                                                   data_.begin() + static_cast<ptrdiff_t>(pos), '\n'));
+  } else {
+    lineNumber_ -= static_cast<int32_t>(std::count(data_.begin() + static_cast<ptrdiff_t>(pos),
+                                                   data_.begin() + static_cast<ptrdiff_t>(linePos_), '\n'));
+  }
+  linePos_ = pos;
+  return lineNumber_;
+}
+
+size_t MimeParser::EntityEnd() const {
+  // A boundary line owns the line break before it.
+  size_t end = pos_;
+  if (boundary_ != BoundaryType::InputEnd && pos_ < data_.size() && end > 0 && data_[end - 1] == '\n') {
+    --end;
+    if (end > 0 && data_[end - 1] == '\r') --end;
+  }
+  return end;
+}
+
+void MimeParser::EndEntity(MimeEntityBeginEventArgs begin) {
+  if (observer_ == nullptr) return;
+  MimeEntityEndEventArgs end;
+  static_cast<MimeEntityBeginEventArgs&>(end) = std::move(begin);
+  size_t endPos = EntityEnd();
+  end.EndOffset = Offset(endPos);
+  end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
+  auto beginPos = static_cast<size_t>(end.BeginOffset - baseOffset_);
+  if (endPos > beginPos) {
+    end.Lines = LineNumberAt(endPos) - end.LineNumber + (data_[endPos - 1] == '\n' ? 0 : 1);
+  }
+  observer_->OnMimeEntityEnd(end);
+}
+
 void MimeParser::Construct(const std::shared_ptr<MimeEntity>& entity, int32_t depth) {
-  if (auto* multipart = dynamic_cast<Multipart*>(entity.get())) {
-    ConstructMultipart(*multipart, depth);
-  } else if (auto* message = dynamic_cast<MessagePart*>(entity.get())) {
-    ConstructMessagePart(*message, depth);
+  if (auto multipart = std::dynamic_pointer_cast<Multipart>(entity)) {
+    ConstructMultipart(multipart, depth);
+  } else if (auto message = std::dynamic_pointer_cast<MessagePart>(entity)) {
+    ConstructMessagePart(message, depth);
   } else if (auto* part = dynamic_cast<MimePart*>(entity.get())) {
     ConstructLeaf(*part);
   } else {
@@ -226,34 +283,41 @@ void MimeParser::Construct(const std::shared_ptr<MimeEntity>& entity, int32_t de
 void MimeParser::ConstructLeaf(MimePart& part) {
   ScanResult scan = ScanContent(true);
   if (scan.empty) return;
-  auto stream = std::make_shared<IO::MemoryBlockStream>();
-  stream->Write(std::span<const uint8_t>(data_.data() + scan.start, scan.end - scan.start));
-  stream->SetPosition(0);
+  std::shared_ptr<Platform::Stream> stream;
+  if (shared_) {
+    stream = std::make_shared<IO::BoundStream>(shared_, Offset(scan.start), Offset(scan.end), true);
+  } else {
+    auto memory = std::make_shared<IO::MemoryBlockStream>();
+    memory->Write(std::span<const uint8_t>(data_.data() + scan.start, scan.end - scan.start));
+    memory->SetPosition(0);
+    stream = std::move(memory);
+  }
   auto content = std::make_shared<MimeContent>(std::move(stream), part.ContentTransferEncoding());
   content->SetNewLineFormat(scan.style);
   part.SetPayload(std::move(content));
 }
 
-void MimeParser::ConstructMultipart(Multipart& multipart, int32_t depth) {
-  auto boundary = multipart.ContentTypeValue()->Boundary();
+void MimeParser::ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth) {
+  auto boundary = multipart->ContentTypeValue()->Boundary();
   auto slice = [this](const ScanResult& scan) {
     return Platform::Bytes(data_.begin() + static_cast<ptrdiff_t>(scan.start),
                            data_.begin() + static_cast<ptrdiff_t>(scan.end));
   };
   if (!boundary) {
     ScanResult scan = ScanContent(false);
-    if (scan.end > scan.start) multipart.SetPreambleBytes(slice(scan));
+    if (scan.end > scan.start) multipart->SetPreambleBytes(slice(scan));
     return;
   }
   bounds_ = std::make_shared<Boundary>(*boundary, bounds_);
   ScanResult preamble = ScanContent(false);
-  if (preamble.end > preamble.start) multipart.SetPreambleBytes(slice(preamble));
+  if (preamble.end > preamble.start) multipart->SetPreambleBytes(slice(preamble));
   while (boundary_ == BoundaryType::OwnBoundary) {
     SkipLine(false);
     if (pos_ >= data_.size()) {
       boundary_ = BoundaryType::InputEnd;
       break;
     }
+    size_t headersStart = pos_;
     std::vector<std::shared_ptr<Header>> headers;
     Platform::Bytes preHeader;
     bool atBoundary = false;
@@ -262,23 +326,29 @@ void MimeParser::ConstructMultipart(Multipart& multipart, int32_t depth) {
       boundary_ = CheckBoundary(pos_);
       continue;
     }
-    auto type = GetContentType(headers, multipart.ContentTypeValue());
+    auto type = GetContentType(headers, multipart->ContentTypeValue());
     auto child = ParserOptions::CreateEntity(options_, type, headers, false, depth + 1);
+    MimeEntityBeginEventArgs begin;
+    if (observer_ != nullptr) {
+      begin = {child, multipart, Offset(headersStart), LineNumberAt(headersStart), Offset(pos_)};
+      observer_->OnMimeEntityBegin(begin);
+    }
     Construct(child, depth + 1);
-    multipart.Add(std::move(child));
+    EndEntity(std::move(begin));
+    multipart->Add(std::move(child));
   }
   if (boundary_ == BoundaryType::OwnEndBoundary) {
     SkipLine(true);
-    multipart.SetMissingEndBoundary(false);
+    multipart->SetMissingEndBoundary(false);
     bounds_ = bounds_->Outer;
     ScanResult epilogue = ScanContent(true);
-    if (epilogue.end > epilogue.start) multipart.SetEpilogueBytes(slice(epilogue));
+    if (epilogue.end > epilogue.start) multipart->SetEpilogueBytes(slice(epilogue));
   } else {
     PopBoundary();
   }
 }
 
-void MimeParser::ConstructMessagePart(MessagePart& part, int32_t depth) {
+void MimeParser::ConstructMessagePart(const std::shared_ptr<MessagePart>& part, int32_t depth) {
   if (pos_ >= data_.size()) {
     boundary_ = BoundaryType::InputEnd;
     return;
@@ -288,6 +358,7 @@ void MimeParser::ConstructMessagePart(MessagePart& part, int32_t depth) {
     boundary_ = type;
     return;
   }
+  size_t headersStart = pos_;
   std::vector<std::shared_ptr<Header>> headers;
   Platform::Bytes preHeader;
   bool atBoundary = false;
@@ -295,21 +366,59 @@ void MimeParser::ConstructMessagePart(MessagePart& part, int32_t depth) {
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
   if (!preHeader.empty()) message->SetMboxFromLine(std::move(preHeader));
   auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth + 1);
+  MimeMessageBeginEventArgs messageBegin;
+  MimeEntityBeginEventArgs bodyBegin;
+  if (observer_ != nullptr) {
+    messageBegin = {message, part, Offset(headersStart), LineNumberAt(headersStart), Offset(pos_)};
+    bodyBegin = {body, nullptr, Offset(headersStart), messageBegin.LineNumber, Offset(pos_)};
+    observer_->OnMimeMessageBegin(messageBegin);
+    observer_->OnMimeEntityBegin(bodyBegin);
+  }
   Construct(body, depth + 1);
   message->SetMessageBody(std::move(body));
-  part.SetEmbeddedMessage(std::move(message));
+  part->SetEmbeddedMessage(message);
+  if (observer_ != nullptr) {
+    EndEntity(std::move(bodyBegin));
+    MimeMessageEndEventArgs end;
+    static_cast<MimeMessageBeginEventArgs&>(end) = std::move(messageBegin);
+    end.EndOffset = Offset(EntityEnd());
+    end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
+    observer_->OnMimeMessageEnd(end);
+  }
 }
 
 std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::CancellationToken& token) {
   ReadInput(token);
+  if (exhausted_) throw Platform::FormatException("End of stream.");
   if (pos_ == 0 && !data_.empty() && data_[0] == 0xEF) {
     if (data_.size() >= 3 && data_[1] == 0xBB && data_[2] == 0xBF) {
       pos_ = 3;
     } else {
+      exhausted_ = true;
       throw Platform::FormatException("End of stream.");
     }
   }
-  if (pos_ >= data_.size()) throw Platform::FormatException("End of stream.");
+  if (pos_ >= data_.size()) {
+    exhausted_ = true;
+    throw Platform::FormatException("End of stream.");
+  }
+  Platform::Bytes marker;
+  if (format_ == MimeFormat::MailboxFile) {
+    // Lines up to the next "From " line are skipped; the marker itself is kept with the message.
+    contentEnd_ = 0;
+    while (pos_ < data_.size() && !IsMboxMarker(pos_)) SkipLine(false);
+    if (pos_ >= data_.size()) {
+      exhausted_ = true;
+      throw Platform::FormatException("Failed to find mbox From marker.");
+    }
+    size_t start = pos_;
+    SkipLine(false);
+    marker.assign(data_.begin() + static_cast<ptrdiff_t>(start), data_.begin() + static_cast<ptrdiff_t>(pos_));
+  }
+  bounds_ = mbox_;
+  matched_.reset();
+  boundary_ = BoundaryType::NotFound;
+  size_t headersStart = pos_;
   std::vector<std::shared_ptr<Header>> headers;
   Platform::Bytes preHeader;
   bool atBoundary = false;
@@ -317,9 +426,47 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
     throw Platform::FormatException("Failed to parse message headers.");
   }
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
+  if (!marker.empty()) message->SetMboxFromLine(std::move(marker));
+  if (format_ == MimeFormat::MailboxFile && options_->MboxContentLength()) {
+    for (const auto& header : headers) {
+      if (!Platform::EqualsOrdinalIgnoreCase(header->FieldName(), "Content-Length")) continue;
+      // The first such header counts, and only when its raw value is white space and digits.
+      const auto& value = header->ValueBytes();
+      size_t i = 0;
+      while (i < value.size() && IsBlank(value[i])) ++i;
+      size_t digits = i;
+      int64_t length = 0;
+      while (i < value.size() && value[i] >= '0' && value[i] <= '9' && length < (int64_t{1} << 50)) {
+        length = length * 10 + (value[i++] - '0');
+      }
+      if (digits > 0 && i > digits) contentEnd_ = Offset(pos_) + length;
+      break;
+    }
+  }
   auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, 0);
+  MimeMessageBeginEventArgs messageBegin;
+  MimeEntityBeginEventArgs bodyBegin;
+  if (observer_ != nullptr) {
+    messageBegin = {message, nullptr, Offset(headersStart), LineNumberAt(headersStart), Offset(pos_)};
+    bodyBegin = {body, nullptr, Offset(headersStart), messageBegin.LineNumber, Offset(pos_)};
+    observer_->OnMimeMessageBegin(messageBegin);
+    observer_->OnMimeEntityBegin(bodyBegin);
+  }
   Construct(body, 0);
   message->SetMessageBody(std::move(body));
+  if (format_ == MimeFormat::MailboxFile) {
+    // The body stopped at the next "From " line or at the end of the input.
+    while (pos_ < data_.size() && !IsMboxMarker(pos_)) SkipLine(false);
+  }
+  if (pos_ >= data_.size()) exhausted_ = true;
+  if (observer_ != nullptr) {
+    EndEntity(std::move(bodyBegin));
+    MimeMessageEndEventArgs end;
+    static_cast<MimeMessageBeginEventArgs&>(end) = std::move(messageBegin);
+    end.EndOffset = Offset(EntityEnd());
+    end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
+    observer_->OnMimeMessageEnd(end);
+  }
   return message;
 }
 

@@ -1,7 +1,8 @@
 // File: mime/MimeParser.h
 //
-// Turns a byte stream holding one message into a MimeMessage and its entity tree. The input is
-// read once into memory and scanned line by line: header blocks, boundary lines (an innermost
+// Turns a byte stream holding one message (or an mbox file of messages, each after a "From " line)
+// into a MimeMessage and its entity tree. The input is read once into memory and scanned line by
+// line: header blocks, boundary lines (an innermost
 // boundary, its closing form, or an enclosing one), content with its line-ending statistics, the
 // preamble and the epilogue. Structural problems never throw once the headers are read: a missing
 // closing boundary is remembered so it is not invented on output. Entity classes come from
@@ -32,6 +33,41 @@ namespace Missive {
 
 enum class MimeFormat : int32_t { OneEntity = 0, MailboxFile = 1 };
 
+struct MimeMessageBeginEventArgs {
+  std::shared_ptr<MimeMessage> Message;
+  std::shared_ptr<MessagePart> Parent;  // set for a message inside a message/rfc822 part
+  int64_t BeginOffset = 0;              // where the message's headers begin
+  int32_t LineNumber = 0;               // the line there, from 1
+  int64_t HeadersEndOffset = 0;         // past the blank line that ends the headers
+};
+
+struct MimeMessageEndEventArgs : MimeMessageBeginEventArgs {
+  int64_t EndOffset = 0;
+};
+
+struct MimeEntityBeginEventArgs {
+  std::shared_ptr<MimeEntity> Entity;
+  std::shared_ptr<Multipart> Parent;  // set for a child of a multipart
+  int64_t BeginOffset = 0;
+  int32_t LineNumber = 0;
+  int64_t HeadersEndOffset = 0;
+};
+
+struct MimeEntityEndEventArgs : MimeEntityBeginEventArgs {
+  int64_t EndOffset = 0;  // before the line break that precedes a boundary
+  int32_t Lines = 0;      // lines from BeginOffset to EndOffset, a last partial line included
+};
+
+// Optional observer of a parse; nothing is called unless one is attached.
+class IMimeParserObserver {
+ public:
+  virtual ~IMimeParserObserver() = default;
+  virtual void OnMimeMessageBegin(const MimeMessageBeginEventArgs&) {}
+  virtual void OnMimeMessageEnd(const MimeMessageEndEventArgs&) {}
+  virtual void OnMimeEntityBegin(const MimeEntityBeginEventArgs&) {}
+  virtual void OnMimeEntityEnd(const MimeEntityEndEventArgs&) {}
+};
+
 enum class BoundaryType : int32_t {
   NotFound = 0,
   InputEnd = 1,
@@ -43,13 +79,26 @@ enum class BoundaryType : int32_t {
 
 class MimeParser {
  public:
-  // ArgumentNullException ("options"); the MailboxFile format raises NotSupportedException.
+  // ArgumentNullException ("options"). The stream is only borrowed, so contents are always copied
+  // (persistent is ignored); use the shared form for windows onto the input.
   MimeParser(std::shared_ptr<ParserOptions> options, Platform::Stream& stream, MimeFormat format = MimeFormat::OneEntity,
              bool persistent = false);
+  // ArgumentNullException ("options", "stream"). Persistent and a seekable stream: each leaf's
+  // content is a BoundStream window onto the stream (left open), not a copy.
+  MimeParser(std::shared_ptr<ParserOptions> options, std::shared_ptr<Platform::Stream> stream,
+             MimeFormat format = MimeFormat::OneEntity, bool persistent = false);
 
-  // FormatException "End of stream." (empty input, or a broken byte-order mark) or "Failed to
+  // FormatException "End of stream." (empty or exhausted input, or a broken byte-order mark),
+  // "Failed to find mbox From marker." (MailboxFile format, no further "From " line) or "Failed to
   // parse message headers." (the first line is neither a header nor an mbox "From " line).
+  // In MailboxFile format each call returns the next message of the file.
   std::shared_ptr<MimeMessage> ParseMessage(const Platform::CancellationToken& token = {});
+
+  // True once the input has been read to its end and no message is left.
+  bool IsInputExhausted() const noexcept { return exhausted_; }
+
+  // Not owned; null detaches.
+  void SetObserver(IMimeParserObserver* observer) noexcept { observer_ = observer; }
 
  private:
   struct ScanResult {
@@ -69,13 +118,27 @@ class MimeParser {
   ScanResult ScanContent(bool trim);
   void Construct(const std::shared_ptr<MimeEntity>& entity, int32_t depth);
   void ConstructLeaf(MimePart& part);
-  void ConstructMultipart(Multipart& multipart, int32_t depth);
-  void ConstructMessagePart(MessagePart& part, int32_t depth);
+  void ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth);
+  void ConstructMessagePart(const std::shared_ptr<MessagePart>& part, int32_t depth);
   void PopBoundary();
   void SkipLine(bool keepLineBreak);
+  bool IsMboxMarker(size_t lineStart) const;
+  int32_t LineNumberAt(size_t pos);
+  int64_t Offset(size_t pos) const { return baseOffset_ + static_cast<int64_t>(pos); }
+  size_t EntityEnd() const;
+  void EndEntity(MimeEntityBeginEventArgs begin);
 
   std::shared_ptr<ParserOptions> options_;
   Platform::Stream& stream_;
+  std::shared_ptr<Platform::Stream> owner_;   // keeps a shared stream alive while parsing
+  std::shared_ptr<Platform::Stream> shared_;  // set when windows onto the input are made
+  MimeFormat format_ = MimeFormat::OneEntity;
+  IMimeParserObserver* observer_ = nullptr;
+  std::shared_ptr<Boundary> mbox_;  // bottom of the stack in MailboxFile format
+  int64_t contentEnd_ = 0;          // from Content-Length; "From " lines before it are content
+  bool exhausted_ = false;
+  size_t linePos_ = 0;              // LineNumberAt's cursor
+  int32_t lineNumber_ = 1;
   Platform::Bytes data_;
   size_t pos_ = 0;
   int64_t baseOffset_ = 0;
