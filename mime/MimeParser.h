@@ -1,8 +1,8 @@
 // File: mime/MimeParser.h
 //
 // Turns a byte stream holding one message (or an mbox file of messages, each after a "From " line)
-// into a MimeMessage and its entity tree. The input is read once into memory and scanned line by
-// line: header blocks, boundary lines (an innermost
+// into a MimeMessage and its entity tree. One 4228-byte buffer serves the whole parse; lines are
+// scanned as they stream through it: header blocks, boundary lines (an innermost
 // boundary, its closing form, or an enclosing one), content with its line-ending statistics, the
 // preamble and the epilogue. Structural problems never throw once the headers are read: a missing
 // closing boundary is remembered so it is not invented on output. Entity classes come from
@@ -28,6 +28,10 @@
 #include "platform/Bytes.h"
 #include "platform/CancellationToken.h"
 #include "platform/Stream.h"
+
+namespace Missive::IO {
+class FilteredStream;
+}
 
 namespace Missive {
 
@@ -102,50 +106,62 @@ class MimeParser {
 
  private:
   struct ScanResult {
-    size_t start = 0;
-    size_t end = 0;
+    int64_t start = 0;   // offset of the first content byte
+    int64_t length = 0;  // bytes written, after trimming
     bool empty = true;
     std::optional<LineEndingStyle> style;
   };
+  using Sink = void (*)(void* target, const uint8_t* data, size_t count);
 
-  void ReadInput(const Platform::CancellationToken& token);
-  size_t LineEnd(size_t from) const;  // index of the LF ending the line at from, or size
-  BoundaryType CheckBoundary(size_t lineStart);
+  size_t ReadAhead(size_t atLeast, const Platform::CancellationToken& token);
+  size_t FillLine(size_t atLeast);  // until a LF is buffered, atLeast bytes are, or the input ends
+  size_t LookAhead() const;
+  int64_t Offset(size_t index) const { return endOffset_ - static_cast<int64_t>(inputEnd_ - index); }
+  BoundaryType CheckBoundary(size_t lineStart, size_t lineEnd, bool complete);
+  BoundaryType CheckLine();
+  bool IsMboxMarker(size_t lineStart, size_t available) const;
+  bool AtMboxMarker();
   bool ParseHeaders(bool toplevel, std::vector<std::shared_ptr<Header>>& headers, Platform::Bytes& preHeader,
                     bool& endedAtBoundary);
   std::shared_ptr<ContentType> GetContentType(const std::vector<std::shared_ptr<Header>>& headers,
                                               const std::shared_ptr<ContentType>& parent) const;
-  ScanResult ScanContent(bool trim);
+  ScanResult ScanContent(bool trim, Sink sink, void* target);
+  Platform::Bytes ScanBytes(bool trim);
   void Construct(const std::shared_ptr<MimeEntity>& entity, int32_t depth);
   void ConstructLeaf(MimePart& part);
   void ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth);
   void ConstructMessagePart(const std::shared_ptr<MessagePart>& part, int32_t depth);
   void PopBoundary();
   void SkipLine(bool keepLineBreak);
-  bool IsMboxMarker(size_t lineStart) const;
-  int32_t LineNumberAt(size_t pos);
-  int64_t Offset(size_t pos) const { return baseOffset_ + static_cast<int64_t>(pos); }
-  size_t EntityEnd() const;
+  void AppendLine(Platform::Bytes& target);
+  int64_t EntityEnd(int32_t* lineNumber) const;
   void EndEntity(MimeEntityBeginEventArgs begin);
+
+  static constexpr size_t kMargin = 128;
+  static constexpr size_t kReadEnd = 4224;  // 128-byte margin + 4096-byte read area
+  static constexpr size_t kSave = 4;        // bytes kept before the cursor when realigning
 
   std::shared_ptr<ParserOptions> options_;
   Platform::Stream& stream_;
   std::shared_ptr<Platform::Stream> owner_;   // keeps a shared stream alive while parsing
   std::shared_ptr<Platform::Stream> shared_;  // set when windows onto the input are made
+  IO::FilteredStream* filtered_ = nullptr;
+  const Platform::CancellationToken* token_ = nullptr;
   MimeFormat format_ = MimeFormat::OneEntity;
   IMimeParserObserver* observer_ = nullptr;
-  std::shared_ptr<Boundary> mbox_;  // bottom of the stack in MailboxFile format
-  int64_t contentEnd_ = 0;          // from Content-Length; "From " lines before it are content
-  bool exhausted_ = false;
-  size_t linePos_ = 0;              // LineNumberAt's cursor
-  int32_t lineNumber_ = 1;
-  Platform::Bytes data_;
-  size_t pos_ = 0;
-  int64_t baseOffset_ = 0;
-  bool read_ = false;
+  Platform::Bytes buffer_;    // 4228 bytes: margin, read area, spare
+  size_t inputIndex_ = kMargin;
+  size_t inputEnd_ = kMargin;
+  bool eof_ = false;
+  int64_t endOffset_ = 0;     // offset of the input end
+  int32_t lineNumber_ = 1;    // of the line at the cursor
   std::shared_ptr<Boundary> bounds_;
   std::shared_ptr<Boundary> matched_;
   BoundaryType boundary_ = BoundaryType::NotFound;
+  std::shared_ptr<Boundary> mbox_;  // bottom of the stack in MailboxFile format
+  int64_t contentEnd_ = 0;          // from Content-Length; "From " lines before it are content
+  bool exhausted_ = false;
+  bool started_ = false;
 };
 
 }  // namespace Missive
