@@ -202,5 +202,77 @@ TEST(MimeParserPersistent, LeafContentIsAWindowOntoTheInput) {
   EXPECT_EQ(dynamic_cast<IO::BoundStream*>(copiedLeaf.Payload()->Stream().get()), nullptr);
 }
 
+// Returns at most `chunk` bytes per read.
+struct ChunkedStream : Platform::MemoryStream {
+  ChunkedStream(Platform::SharedBytes bytes, size_t chunk) : Platform::MemoryStream(std::move(bytes)), chunk(chunk) {}
+  int32_t Read(std::span<uint8_t> buffer) override {
+    return Platform::MemoryStream::Read(buffer.subspan(0, std::min(buffer.size(), chunk)));
+  }
+  size_t chunk;
+};
+
+struct Outcome {
+  std::string written;
+  std::vector<std::string> events;
+  std::vector<std::string> leaves;
+};
+
+Outcome ParseChunked(const std::string& text, size_t chunk) {
+  ChunkedStream stream(Shared(text), chunk);
+  MimeParser parser(ParserOptions::Default(), stream);
+  Recorder recorder;
+  parser.SetObserver(&recorder);
+  auto message = parser.ParseMessage();
+  Outcome outcome{Written(*message), recorder.events, {}};
+  for (const auto& entity : dynamic_cast<Multipart&>(*message->MessageBody())) {
+    auto* part = dynamic_cast<MimePart*>(entity.get());
+    if (part == nullptr) continue;
+    outcome.leaves.push_back(LeafText(entity));
+    auto style = part->Payload() ? part->Payload()->NewLineFormat() : std::nullopt;
+    outcome.leaves.push_back(style ? std::to_string(static_cast<int>(*style)) : "none");
+  }
+  return outcome;
+}
+
+TEST(MimeParserStreaming, LongLinesAndSplitLineBreaksGiveTheSameTreeForEveryReadSize) {
+  // Lines longer than the buffer in a header, in content and before a boundary; a line that starts
+  // like a boundary but runs on; CR LF and LF endings; a closing boundary without a line break.
+  const std::string longLine(10000, 'x');
+  const std::string text = "Content-Type: multipart/mixed; boundary=b\r\nX-Long: " + longLine +
+                           "\r\n\r\npreamble\r\n--b\r\n\r\n" + longLine + "\r\nshort\r\n--b\r\n\r\n" + longLine +
+                           "\r\n--b\r\n\r\n--b" + longLine + "\r\n--bx\nlf\n--b--";
+  Outcome whole = ParseChunked(text, 1 << 20);
+  ASSERT_EQ(whole.leaves.size(), 6u);
+  EXPECT_EQ(whole.leaves[0], longLine + "\r\nshort");
+  EXPECT_EQ(whole.leaves[1], std::to_string(static_cast<int>(LineEndingStyle::CrLf)));
+  EXPECT_EQ(whole.leaves[2], longLine);
+  EXPECT_EQ(whole.leaves[4], "--b" + longLine + "\r\n--bx\nlf");
+  EXPECT_EQ(whole.leaves[5], std::to_string(static_cast<int>(LineEndingStyle::LfAndCrLf)));
+  EXPECT_EQ(whole.written.substr(whole.written.size() - 9), "\r\n--b--\r\n");
+  for (size_t chunk : {1, 2, 3, 5, 127, 4095, 4096}) {
+    Outcome part = ParseChunked(text, chunk);
+    EXPECT_EQ(part.written, whole.written) << chunk;
+    EXPECT_EQ(part.events, whole.events) << chunk;
+    EXPECT_EQ(part.leaves, whole.leaves) << chunk;
+  }
+}
+
+TEST(MimeParserStreaming, PersistentWindowsSurviveReadsBetweenMessages) {
+  std::string mbox;
+  for (int i = 0; i < 3; ++i) {
+    mbox += "From m" + std::to_string(i) + "\nSubject: " + std::to_string(i) + "\n\n" + std::string(3000, 'a' + i) + "\n\n";
+  }
+  auto input = std::make_shared<Platform::MemoryStream>(Shared(mbox));
+  MimeParser parser(ParserOptions::Default(), input, MimeFormat::MailboxFile, true);
+  for (int i = 0; i < 3; ++i) {
+    auto message = parser.ParseMessage();
+    EXPECT_EQ(message->Subject(), std::to_string(i));
+    // Reading the window moves the shared stream; the parser seeks back before its next read. The
+    // last body runs to the end of the input and keeps its blank line.
+    EXPECT_EQ(LeafText(message->MessageBody()), std::string(3000, 'a' + i) + (i == 2 ? "\n\n" : "\n"));
+  }
+  EXPECT_TRUE(parser.IsInputExhausted());
+}
+
 }  // namespace
 }  // namespace Missive
