@@ -257,6 +257,18 @@ TEST(MimeParserStreaming, LongLinesAndSplitLineBreaksGiveTheSameTreeForEveryRead
   }
 }
 
+TEST(MimeParserStreaming, ReadsNoFurtherThanTheMessageItReturns) {
+  // A 1 MiB second message: parsing the first one reads at most one buffer past its end.
+  std::string mbox = "From a\nSubject: first\n\nshort\n\nFrom b\nSubject: second\n\n";
+  size_t firstEnd = mbox.find("From b");
+  mbox += std::string(1 << 20, 'z') + "\n";
+  ChunkedStream stream(Shared(mbox), 1 << 20);
+  MimeParser parser(ParserOptions::Default(), stream, MimeFormat::MailboxFile);
+  EXPECT_EQ(parser.ParseMessage()->Subject(), "first");
+  EXPECT_LE(stream.Position(), static_cast<int64_t>(firstEnd + 4096));
+  EXPECT_EQ(LeafText(parser.ParseMessage()->MessageBody()).size(), (1u << 20) + 1);
+}
+
 TEST(MimeParserStreaming, PersistentWindowsSurviveReadsBetweenMessages) {
   std::string mbox;
   for (int i = 0; i < 3; ++i) {
