@@ -1,7 +1,6 @@
 #include "mime/MimeParser.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "mime/MimePart.h"
