@@ -1,5 +1,6 @@
-// MIME parser fuzz target: the input is loaded as a message (persistent and not), and whatever
-// parses is written to a null stream. Only FormatException may escape the load; writing must not
+// MIME parser fuzz target: the input is loaded as a message (persistent, with windows onto the
+// input, and copied), then read as an mbox file message by message; whatever parses is written to
+// a null stream. Only FormatException may escape the load; writing must not
 // raise at all. Nothing may crash or hang; nesting is bounded by the options' MimeNestingLimit.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "mime/FormatOptions.h"
 #include "mime/MimeMessage.h"
+#include "mime/MimeParser.h"
 #include "mime/ParserOptions.h"
 #include "platform/CodePagesEncodingProvider.h"
 #include "platform/Encoding.h"
@@ -38,14 +40,32 @@ class NullStream final : public Platform::Stream {
 void LoadAndWrite(const Platform::SharedBytes& bytes, bool persistent) {
   std::shared_ptr<Missive::MimeMessage> message;
   try {
-    Platform::MemoryStream stream(bytes);
-    message = Missive::MimeMessage::Load(Missive::ParserOptions::Default(), stream, persistent);
+    message = Missive::MimeMessage::Load(Missive::ParserOptions::Default(),
+                                         std::make_shared<Platform::MemoryStream>(bytes), persistent);
   } catch (const Platform::FormatException&) {
     return;
   }
   NullStream sink;
   message->WriteTo(Missive::FormatOptions::Default(), sink, false);
   message->Dispose();
+}
+
+void ReadMailbox(const Platform::SharedBytes& bytes) {
+  auto options = Missive::ParserOptions::Default()->Clone();
+  options->SetMboxContentLength(!bytes->empty() && ((*bytes)[0] & 1) != 0);
+  Platform::MemoryStream stream(bytes);
+  Missive::MimeParser parser(options, stream, Missive::MimeFormat::MailboxFile);
+  // Each message consumes at least its marker line, so the loop ends.
+  while (!parser.IsInputExhausted()) {
+    std::shared_ptr<Missive::MimeMessage> message;
+    try {
+      message = parser.ParseMessage();
+    } catch (const Platform::FormatException&) {
+      return;
+    }
+    NullStream sink;
+    message->WriteTo(Missive::FormatOptions::Default(), sink, false);
+  }
 }
 
 }  // namespace
@@ -59,5 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto bytes = std::make_shared<const Platform::Bytes>(data, data + size);
   LoadAndWrite(bytes, false);
   LoadAndWrite(bytes, true);
+  ReadMailbox(bytes);
   return 0;
 }

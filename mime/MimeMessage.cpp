@@ -389,6 +389,14 @@ std::shared_ptr<MimeMessage> MimeMessage::Load(std::shared_ptr<ParserOptions> op
   return parser.ParseMessage(token);
 }
 
+std::shared_ptr<MimeMessage> MimeMessage::Load(std::shared_ptr<ParserOptions> options,
+                                               std::shared_ptr<Platform::Stream> stream, bool persistent,
+                                               const Platform::CancellationToken& token) {
+  if (!options) throw Platform::ArgumentNullException("options");
+  MimeParser parser(std::move(options), std::move(stream), MimeFormat::OneEntity, persistent);
+  return parser.ParseMessage(token);
+}
+
 void MimeMessage::Dispose() {
   if (body_) body_->Dispose();
 }

@@ -95,6 +95,11 @@ class MimeMessage {
   // Parses one message (not mbox). ArgumentNullException ("options"); FormatException.
   static std::shared_ptr<MimeMessage> Load(std::shared_ptr<ParserOptions> options, Platform::Stream& stream,
                                            bool persistent = false, const Platform::CancellationToken& token = {});
+  // As above; persistent with a seekable stream makes each leaf's content a window onto the
+  // stream, which must then stay readable while the message is used.
+  static std::shared_ptr<MimeMessage> Load(std::shared_ptr<ParserOptions> options,
+                                           std::shared_ptr<Platform::Stream> stream, bool persistent = false,
+                                           const Platform::CancellationToken& token = {});
 
   void Dispose();
 

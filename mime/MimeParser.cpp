@@ -1,11 +1,12 @@
 #include "mime/MimeParser.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "mime/MimePart.h"
+#include "mime/io/BoundStream.h"
 #include "mime/io/FilteredStream.h"
+#include "mime/io/MeasuringStream.h"
 #include "mime/io/MemoryBlockStream.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -17,53 +18,99 @@ namespace {
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsTrailingSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool StartsWith(const Platform::Bytes& data, size_t at, size_t end, std::string_view prefix) {
-  return end - at >= prefix.size() && std::memcmp(data.data() + at, prefix.data(), prefix.size()) == 0;
-}
-
 }  // namespace
 
 MimeParser::MimeParser(std::shared_ptr<ParserOptions> options, Platform::Stream& stream, MimeFormat format,
                        bool persistent)
-    : stream_(stream) {
+    : stream_(stream), buffer_(kReadEnd + 4) {
   if (!options) throw Platform::ArgumentNullException("options");
-  if (format != MimeFormat::OneEntity) throw Platform::NotSupportedException("Mailbox files are not supported.");
-  (void)persistent;  // contents are always copied; the input need not stay open
+  (void)persistent;  // a borrowed stream cannot back windows that outlive the parser
   options_ = options == ParserOptions::Default() ? options->Clone() : std::move(options);
+  format_ = format;
+  if (format_ == MimeFormat::MailboxFile) mbox_ = Boundary::CreateMboxBoundary();
+  filtered_ = dynamic_cast<IO::FilteredStream*>(&stream_);
+  if (stream_.CanSeek()) endOffset_ = stream_.Position();
 }
 
-void MimeParser::ReadInput(const Platform::CancellationToken& token) {
-  if (read_) return;
-  read_ = true;
-  if (stream_.CanSeek()) baseOffset_ = stream_.Position();
-  auto* filtered = dynamic_cast<IO::FilteredStream*>(&stream_);
-  std::array<uint8_t, 4096> block;
+MimeParser::MimeParser(std::shared_ptr<ParserOptions> options, std::shared_ptr<Platform::Stream> stream,
+                       MimeFormat format, bool persistent)
+    : MimeParser(std::move(options), stream ? *stream : throw Platform::ArgumentNullException("stream"), format,
+                 persistent) {
+  owner_ = std::move(stream);
+  if (persistent && owner_->CanSeek()) shared_ = owner_;
+}
+
+size_t MimeParser::ReadAhead(size_t atLeast, const Platform::CancellationToken& token) {
+  size_t left = inputEnd_ - inputIndex_;
+  if (left >= atLeast || eof_) return left;
+  // Move the unconsumed bytes, with a few consumed ones before them, to end at the margin (or to
+  // the buffer's start when longer), so the read area behind them is free.
+  size_t keep = std::min(kSave, inputIndex_);
+  size_t from = inputIndex_ - keep;
+  size_t count = left + keep;
+  size_t to = count <= kMargin ? kMargin - count : 0;
+  if (to != from) std::memmove(buffer_.data() + to, buffer_.data() + from, count);
+  inputIndex_ = to + keep;
+  inputEnd_ = to + count;
+  if (inputEnd_ >= kReadEnd) return left;  // a caller asked for more than the buffer holds
+  if (shared_ && stream_.Position() != endOffset_) stream_.SetPosition(endOffset_);
+  std::span<uint8_t> area(buffer_.data() + inputEnd_, kReadEnd - inputEnd_);
+  int32_t n;
+  if (filtered_ != nullptr) {
+    n = filtered_->Read(area, token);
+  } else {
+    token.ThrowIfCancellationRequested();
+    n = stream_.Read(area);
+  }
+  if (n <= 0) {
+    eof_ = true;
+  } else {
+    size_t got = std::min(static_cast<size_t>(n), area.size());
+    inputEnd_ += got;
+    endOffset_ += static_cast<int64_t>(got);
+  }
+  return inputEnd_ - inputIndex_;
+}
+
+size_t MimeParser::FillLine(size_t atLeast) {
   while (true) {
-    int32_t n;
-    if (filtered != nullptr) {
-      n = filtered->Read(std::span<uint8_t>(block), token);
-    } else {
-      token.ThrowIfCancellationRequested();
-      n = stream_.Read(std::span<uint8_t>(block));
-    }
-    if (n <= 0) break;
-    data_.insert(data_.end(), block.begin(), block.begin() + n);
+    size_t left = ReadAhead(atLeast, *token_);
+    if (left >= atLeast || eof_ || std::memchr(buffer_.data() + inputIndex_, '\n', left) != nullptr) return left;
+    if (inputEnd_ >= kReadEnd) return left;
   }
 }
 
-size_t MimeParser::LineEnd(size_t from) const {
-  const void* lf = from < data_.size() ? std::memchr(data_.data() + from, '\n', data_.size() - from) : nullptr;
-  return lf == nullptr ? data_.size() : static_cast<size_t>(static_cast<const uint8_t*>(lf) - data_.data());
+size_t MimeParser::LookAhead() const {
+  size_t longest = bounds_ ? static_cast<size_t>(std::max<int32_t>(bounds_->LongestDelimiterLength, 0)) : 0;
+  return std::min<size_t>(std::max<size_t>(1000, longest + 2), 4000);
 }
 
-BoundaryType MimeParser::CheckBoundary(size_t lineStart) {
-  if (!bounds_ || !StartsWith(data_, lineStart, data_.size(), "--")) return BoundaryType::NotFound;
-  size_t end = LineEnd(lineStart);
-  while (end > lineStart && IsTrailingSpace(data_[end - 1])) --end;
+bool MimeParser::IsMboxMarker(size_t lineStart, size_t available) const {
+  return format_ == MimeFormat::MailboxFile && Offset(lineStart) >= contentEnd_ && available >= 5 &&
+         std::memcmp(buffer_.data() + lineStart, "From ", 5) == 0;
+}
+
+bool MimeParser::AtMboxMarker() {
+  size_t left = FillLine(LookAhead());
+  return IsMboxMarker(inputIndex_, left);
+}
+
+BoundaryType MimeParser::CheckBoundary(size_t lineStart, size_t lineEnd, bool complete) {
+  if (!bounds_) return BoundaryType::NotFound;
+  if (IsMboxMarker(lineStart, lineEnd - lineStart)) {
+    matched_ = mbox_;
+    return BoundaryType::OuterEndBoundary;
+  }
+  // A line longer than the look-ahead is never a boundary.
+  if (!complete || lineEnd - lineStart < 2 || buffer_[lineStart] != '-' || buffer_[lineStart + 1] != '-') {
+    return BoundaryType::NotFound;
+  }
+  size_t end = lineEnd;
+  while (end > lineStart && IsTrailingSpace(buffer_[end - 1])) --end;
   size_t length = end - lineStart;
-  const uint8_t* line = data_.data() + lineStart;
+  const uint8_t* line = buffer_.data() + lineStart;
   bool inner = true;
-  for (auto record = bounds_; record; record = record->Outer, inner = false) {
+  for (auto record = bounds_; record && record != mbox_; record = record->Outer, inner = false) {
     const auto& delimiter = record->DelimiterBytes;
     auto open = static_cast<size_t>(record->OpenDelimiterLength);
     if (length == open && std::memcmp(line, delimiter.data(), open) == 0) {
@@ -78,64 +125,111 @@ BoundaryType MimeParser::CheckBoundary(size_t lineStart) {
   return BoundaryType::NotFound;
 }
 
+BoundaryType MimeParser::CheckLine() {
+  size_t left = FillLine(LookAhead());
+  const void* lf = std::memchr(buffer_.data() + inputIndex_, '\n', left);
+  size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - buffer_.data()) : inputEnd_;
+  return CheckBoundary(inputIndex_, end, lf != nullptr || eof_);
+}
+
+void MimeParser::AppendLine(Platform::Bytes& target) {
+  while (true) {
+    size_t left = ReadAhead(1, *token_);
+    if (left == 0) return;
+    const uint8_t* start = buffer_.data() + inputIndex_;
+    const void* lf = std::memchr(start, '\n', left);
+    size_t count = lf != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - start) + 1 : left;
+    target.insert(target.end(), start, start + count);
+    inputIndex_ += count;
+    if (lf != nullptr) {
+      ++lineNumber_;
+      return;
+    }
+  }
+}
+
+void MimeParser::SkipLine(bool keepLineBreak) {
+  while (true) {
+    size_t left = ReadAhead(2, *token_);
+    if (left == 0) return;
+    const uint8_t* start = buffer_.data() + inputIndex_;
+    const void* lf = std::memchr(start, '\n', left);
+    if (lf != nullptr) {
+      size_t at = inputIndex_ + static_cast<size_t>(static_cast<const uint8_t*>(lf) - start);
+      if (keepLineBreak) {
+        inputIndex_ = at > inputIndex_ && buffer_[at - 1] == '\r' ? at - 1 : at;
+      } else {
+        inputIndex_ = at + 1;
+        ++lineNumber_;
+      }
+      return;
+    }
+    // A CR at the end of the buffered data may start the line break: keep it for the next round.
+    size_t count = !eof_ && buffer_[inputEnd_ - 1] == '\r' ? left - 1 : left;
+    inputIndex_ += count;
+    if (eof_) return;
+  }
+}
+
 bool MimeParser::ParseHeaders(bool toplevel, std::vector<std::shared_ptr<Header>>& headers,
                               Platform::Bytes& preHeader, bool& endedAtBoundary) {
   endedAtBoundary = false;
   Platform::Bytes raw;
-  size_t headerStart = 0;
+  int64_t headerStart = 0;
   auto finish = [&] {
     if (raw.empty()) return;
     std::shared_ptr<Header> header;
     if (Header::TryParse(options_, raw, false, header) && header) {
-      header->SetStreamOffset(baseOffset_ + static_cast<int64_t>(headerStart));
+      header->SetStreamOffset(headerStart);
       headers.push_back(std::move(header));
     }
     raw.clear();
   };
   while (true) {
-    if (pos_ >= data_.size()) {
+    size_t left = FillLine(LookAhead());
+    if (left == 0) {
       finish();
       return true;
     }
-    size_t start = pos_;
-    size_t lf = LineEnd(start);
-    size_t next = lf < data_.size() ? lf + 1 : lf;
+    size_t start = inputIndex_;
+    const void* lfp = std::memchr(buffer_.data() + start, '\n', left);
+    size_t lf = lfp != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lfp) - buffer_.data()) : inputEnd_;
+    bool complete = lfp != nullptr || eof_;
     size_t length = lf - start;
-    if (length == 0 || (length == 1 && data_[start] == '\r')) {
+    if (complete && (length == 0 || (length == 1 && buffer_[start] == '\r'))) {
       finish();
-      pos_ = next;
+      SkipLine(false);
       return true;
     }
-    if (CheckBoundary(start) != BoundaryType::NotFound) {
+    if (CheckBoundary(start, lf, complete) != BoundaryType::NotFound) {
       finish();
       endedAtBoundary = true;
       return true;
     }
-    if (IsBlank(data_[start]) && !raw.empty()) {
-      raw.insert(raw.end(), data_.begin() + static_cast<ptrdiff_t>(start), data_.begin() + static_cast<ptrdiff_t>(next));
-      pos_ = next;
+    if (IsBlank(buffer_[start]) && !raw.empty()) {
+      AppendLine(raw);
       continue;
     }
     finish();
     size_t i = start;
-    while (i < lf && data_[i] != ':' && !IsBlank(data_[i]) && data_[i] >= 0x20 && data_[i] != 0x7F) ++i;
+    while (i < lf && buffer_[i] != ':' && !IsBlank(buffer_[i]) && buffer_[i] >= 0x20 && buffer_[i] != 0x7F) ++i;
     bool valid = i > start;
-    while (valid && i < lf && IsBlank(data_[i])) ++i;
-    valid = valid && i < lf && data_[i] == ':';
+    while (valid && i < lf && IsBlank(buffer_[i])) ++i;
+    valid = valid && i < lf && buffer_[i] == ':';
     if (!valid && headers.empty()) {
       if (toplevel) {
-        size_t at = start + (data_[start] == '>' ? 1 : 0);
-        if (length <= 4 || !StartsWith(data_, at, lf, "From ")) return false;
+        size_t at = start + (buffer_[start] == '>' ? 1 : 0);
+        if (length <= 4 || lf - at < 5 || std::memcmp(buffer_.data() + at, "From ", 5) != 0) return false;
       }
       if (preHeader.empty()) {
-        preHeader.assign(data_.begin() + static_cast<ptrdiff_t>(start), data_.begin() + static_cast<ptrdiff_t>(next));
+        AppendLine(preHeader);
+      } else {
+        SkipLine(false);
       }
-      pos_ = next;
       continue;
     }
-    headerStart = start;
-    raw.assign(data_.begin() + static_cast<ptrdiff_t>(start), data_.begin() + static_cast<ptrdiff_t>(next));
-    pos_ = next;
+    headerStart = Offset(start);
+    AppendLine(raw);
   }
 }
 
@@ -151,36 +245,62 @@ std::shared_ptr<ContentType> MimeParser::GetContentType(const std::vector<std::s
   return std::make_shared<ContentType>("text", "plain");
 }
 
-MimeParser::ScanResult MimeParser::ScanContent(bool trim) {
+MimeParser::ScanResult MimeParser::ScanContent(bool trim, Sink sink, void* target) {
   ScanResult result;
-  result.start = pos_;
+  result.start = Offset(inputIndex_);
   bool sawLf = false;
   bool sawCrLf = false;
+  bool lineStart = true;
+  const uint8_t* pending = nullptr;  // the last line break, held back until more content follows
+  size_t pendingLength = 0;
+  auto emit = [&](const uint8_t* data, size_t count) {
+    if (pendingLength > 0) {
+      sink(target, pending, pendingLength);
+      result.length += static_cast<int64_t>(pendingLength);
+      pendingLength = 0;
+    }
+    if (count > 0) {
+      sink(target, data, count);
+      result.length += static_cast<int64_t>(count);
+    }
+  };
+  static constexpr uint8_t kCrLf[] = {'\r', '\n'};
   boundary_ = BoundaryType::InputEnd;
-  while (pos_ < data_.size()) {
-    BoundaryType type = CheckBoundary(pos_);
-    if (type != BoundaryType::NotFound) {
-      boundary_ = type;
-      break;
-    }
-    size_t lf = LineEnd(pos_);
-    if (lf < data_.size()) {
-      if (lf > pos_ && data_[lf - 1] == '\r') {
-        sawCrLf = true;
-      } else {
-        sawLf = true;
+  while (true) {
+    size_t left = FillLine(LookAhead());
+    if (left == 0) break;
+    size_t start = inputIndex_;
+    const void* lfp = std::memchr(buffer_.data() + start, '\n', left);
+    if (lineStart) {
+      size_t end = lfp != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lfp) - buffer_.data()) : inputEnd_;
+      BoundaryType type = CheckBoundary(start, end, lfp != nullptr || eof_);
+      if (type != BoundaryType::NotFound) {
+        boundary_ = type;
+        break;
       }
-      pos_ = lf + 1;
+    }
+    result.empty = false;
+    if (lfp != nullptr) {
+      size_t lf = static_cast<size_t>(static_cast<const uint8_t*>(lfp) - buffer_.data());
+      bool cr = lf > start && buffer_[lf - 1] == '\r';
+      (cr ? sawCrLf : sawLf) = true;
+      emit(buffer_.data() + start, lf - start - (cr ? 1 : 0));
+      pending = cr ? kCrLf : kCrLf + 1;
+      pendingLength = cr ? 2 : 1;
+      inputIndex_ = lf + 1;
+      ++lineNumber_;
+      lineStart = true;
     } else {
-      pos_ = lf;
+      // Part of a long line (or the last one); a trailing CR waits for the next round.
+      size_t count = !eof_ && buffer_[inputEnd_ - 1] == '\r' ? left - 1 : left;
+      emit(buffer_.data() + start, count);
+      inputIndex_ += count;
+      lineStart = false;
+      if (eof_) break;
     }
   }
-  result.end = pos_;
-  result.empty = result.end == result.start;
-  if (trim && boundary_ != BoundaryType::InputEnd) {
-    if (result.end > result.start && data_[result.end - 1] == '\n') --result.end;
-    if (result.end > result.start && data_[result.end - 1] == '\r') --result.end;
-  }
+  // The line break before a boundary belongs to the boundary.
+  if (pendingLength > 0 && !(trim && boundary_ != BoundaryType::InputEnd)) emit(nullptr, 0);
   if (sawLf && sawCrLf) {
     result.style = LineEndingStyle::LfAndCrLf;
   } else if (sawCrLf) {
@@ -191,13 +311,15 @@ MimeParser::ScanResult MimeParser::ScanContent(bool trim) {
   return result;
 }
 
-void MimeParser::SkipLine(bool keepLineBreak) {
-  size_t lf = LineEnd(pos_);
-  if (keepLineBreak) {
-    pos_ = lf > pos_ && lf < data_.size() && data_[lf - 1] == '\r' ? lf - 1 : lf;
-  } else {
-    pos_ = lf < data_.size() ? lf + 1 : lf;
-  }
+Platform::Bytes MimeParser::ScanBytes(bool trim) {
+  Platform::Bytes bytes;
+  ScanContent(
+      trim,
+      [](void* target, const uint8_t* data, size_t count) {
+        static_cast<Platform::Bytes*>(target)->insert(static_cast<Platform::Bytes*>(target)->end(), data, data + count);
+      },
+      &bytes);
+  return bytes;
 }
 
 void MimeParser::PopBoundary() {
@@ -211,83 +333,137 @@ void MimeParser::PopBoundary() {
   }
 }
 
+int64_t MimeParser::EntityEnd(int32_t* lineNumber) const {
+  // A boundary line owns the line break before it. The bytes just before the cursor stay in the
+  // buffer when it is realigned.
+  size_t end = inputIndex_;
+  int32_t line = lineNumber_;
+  bool atBoundary = boundary_ != BoundaryType::InputEnd && inputIndex_ < inputEnd_;
+  if (atBoundary && end > 0 && buffer_[end - 1] == '\n') {
+    --end;
+    --line;
+    if (end > 0 && buffer_[end - 1] == '\r') --end;
+  }
+  if (lineNumber != nullptr) {
+    // A last line without its line break still counts.
+    *lineNumber = line + (end > 0 && buffer_[end - 1] != '\n' ? 1 : 0);
+  }
+  return Offset(end);
+}
+
+void MimeParser::EndEntity(MimeEntityBeginEventArgs begin) {
+  if (observer_ == nullptr) return;
+  MimeEntityEndEventArgs end;
+  static_cast<MimeEntityBeginEventArgs&>(end) = std::move(begin);
+  int32_t lineAfter = 0;
+  end.EndOffset = EntityEnd(&lineAfter);
+  end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
+  if (end.EndOffset > end.BeginOffset) end.Lines = lineAfter - end.LineNumber;
+  observer_->OnMimeEntityEnd(end);
+}
+
 void MimeParser::Construct(const std::shared_ptr<MimeEntity>& entity, int32_t depth) {
-  if (auto* multipart = dynamic_cast<Multipart*>(entity.get())) {
-    ConstructMultipart(*multipart, depth);
-  } else if (auto* message = dynamic_cast<MessagePart*>(entity.get())) {
-    ConstructMessagePart(*message, depth);
+  if (auto multipart = std::dynamic_pointer_cast<Multipart>(entity)) {
+    ConstructMultipart(multipart, depth);
+  } else if (auto message = std::dynamic_pointer_cast<MessagePart>(entity)) {
+    ConstructMessagePart(message, depth);
   } else if (auto* part = dynamic_cast<MimePart*>(entity.get())) {
     ConstructLeaf(*part);
   } else {
-    ScanContent(true);
+    ScanContent(true, [](void*, const uint8_t*, size_t) {}, nullptr);
   }
 }
 
 void MimeParser::ConstructLeaf(MimePart& part) {
-  ScanResult scan = ScanContent(true);
+  std::shared_ptr<Platform::Stream> stream;
+  ScanResult scan;
+  if (shared_) {
+    // Only the length is learnt; the content stays in the input.
+    IO::MeasuringStream measure;
+    scan = ScanContent(
+        true,
+        [](void* target, const uint8_t* data, size_t count) {
+          static_cast<IO::MeasuringStream*>(target)->Write(std::span<const uint8_t>(data, count));
+        },
+        &measure);
+    if (!scan.empty) stream = std::make_shared<IO::BoundStream>(shared_, scan.start, scan.start + scan.length, true);
+  } else {
+    auto memory = std::make_shared<IO::MemoryBlockStream>();
+    scan = ScanContent(
+        true,
+        [](void* target, const uint8_t* data, size_t count) {
+          static_cast<IO::MemoryBlockStream*>(target)->Write(std::span<const uint8_t>(data, count));
+        },
+        memory.get());
+    memory->SetPosition(0);
+    if (!scan.empty) stream = std::move(memory);
+  }
   if (scan.empty) return;
-  auto stream = std::make_shared<IO::MemoryBlockStream>();
-  stream->Write(std::span<const uint8_t>(data_.data() + scan.start, scan.end - scan.start));
-  stream->SetPosition(0);
   auto content = std::make_shared<MimeContent>(std::move(stream), part.ContentTransferEncoding());
   content->SetNewLineFormat(scan.style);
   part.SetPayload(std::move(content));
 }
 
-void MimeParser::ConstructMultipart(Multipart& multipart, int32_t depth) {
-  auto boundary = multipart.ContentTypeValue()->Boundary();
-  auto slice = [this](const ScanResult& scan) {
-    return Platform::Bytes(data_.begin() + static_cast<ptrdiff_t>(scan.start),
-                           data_.begin() + static_cast<ptrdiff_t>(scan.end));
-  };
+void MimeParser::ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth) {
+  auto boundary = multipart->ContentTypeValue()->Boundary();
   if (!boundary) {
-    ScanResult scan = ScanContent(false);
-    if (scan.end > scan.start) multipart.SetPreambleBytes(slice(scan));
+    Platform::Bytes preamble = ScanBytes(false);
+    if (!preamble.empty()) multipart->SetPreambleBytes(std::move(preamble));
     return;
   }
   bounds_ = std::make_shared<Boundary>(*boundary, bounds_);
-  ScanResult preamble = ScanContent(false);
-  if (preamble.end > preamble.start) multipart.SetPreambleBytes(slice(preamble));
+  Platform::Bytes preamble = ScanBytes(false);
+  if (!preamble.empty()) multipart->SetPreambleBytes(std::move(preamble));
   while (boundary_ == BoundaryType::OwnBoundary) {
     SkipLine(false);
-    if (pos_ >= data_.size()) {
+    if (ReadAhead(1, *token_) == 0) {
       boundary_ = BoundaryType::InputEnd;
       break;
     }
+    int64_t headersStart = Offset(inputIndex_);
+    int32_t line = lineNumber_;
     std::vector<std::shared_ptr<Header>> headers;
     Platform::Bytes preHeader;
     bool atBoundary = false;
     ParseHeaders(false, headers, preHeader, atBoundary);
     if (atBoundary && headers.empty()) {
-      boundary_ = CheckBoundary(pos_);
+      boundary_ = CheckLine();
       continue;
     }
-    auto type = GetContentType(headers, multipart.ContentTypeValue());
+    auto type = GetContentType(headers, multipart->ContentTypeValue());
     auto child = ParserOptions::CreateEntity(options_, type, headers, false, depth + 1);
+    MimeEntityBeginEventArgs begin;
+    if (observer_ != nullptr) {
+      begin = {child, multipart, headersStart, line, Offset(inputIndex_)};
+      observer_->OnMimeEntityBegin(begin);
+    }
     Construct(child, depth + 1);
-    multipart.Add(std::move(child));
+    EndEntity(std::move(begin));
+    multipart->Add(std::move(child));
   }
   if (boundary_ == BoundaryType::OwnEndBoundary) {
     SkipLine(true);
-    multipart.SetMissingEndBoundary(false);
+    multipart->SetMissingEndBoundary(false);
     bounds_ = bounds_->Outer;
-    ScanResult epilogue = ScanContent(true);
-    if (epilogue.end > epilogue.start) multipart.SetEpilogueBytes(slice(epilogue));
+    Platform::Bytes epilogue = ScanBytes(true);
+    if (!epilogue.empty()) multipart->SetEpilogueBytes(std::move(epilogue));
   } else {
     PopBoundary();
   }
 }
 
-void MimeParser::ConstructMessagePart(MessagePart& part, int32_t depth) {
-  if (pos_ >= data_.size()) {
+void MimeParser::ConstructMessagePart(const std::shared_ptr<MessagePart>& part, int32_t depth) {
+  if (ReadAhead(1, *token_) == 0) {
     boundary_ = BoundaryType::InputEnd;
     return;
   }
-  BoundaryType type = CheckBoundary(pos_);
+  BoundaryType type = CheckLine();
   if (type != BoundaryType::NotFound) {
     boundary_ = type;
     return;
   }
+  int64_t headersStart = Offset(inputIndex_);
+  int32_t line = lineNumber_;
   std::vector<std::shared_ptr<Header>> headers;
   Platform::Bytes preHeader;
   bool atBoundary = false;
@@ -295,21 +471,63 @@ void MimeParser::ConstructMessagePart(MessagePart& part, int32_t depth) {
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
   if (!preHeader.empty()) message->SetMboxFromLine(std::move(preHeader));
   auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth + 1);
+  MimeMessageBeginEventArgs messageBegin;
+  MimeEntityBeginEventArgs bodyBegin;
+  if (observer_ != nullptr) {
+    messageBegin = {message, part, headersStart, line, Offset(inputIndex_)};
+    bodyBegin = {body, nullptr, headersStart, line, Offset(inputIndex_)};
+    observer_->OnMimeMessageBegin(messageBegin);
+    observer_->OnMimeEntityBegin(bodyBegin);
+  }
   Construct(body, depth + 1);
   message->SetMessageBody(std::move(body));
-  part.SetEmbeddedMessage(std::move(message));
+  part->SetEmbeddedMessage(message);
+  if (observer_ != nullptr) {
+    EndEntity(std::move(bodyBegin));
+    MimeMessageEndEventArgs end;
+    static_cast<MimeMessageBeginEventArgs&>(end) = std::move(messageBegin);
+    end.EndOffset = EntityEnd(nullptr);
+    end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
+    observer_->OnMimeMessageEnd(end);
+  }
 }
 
 std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::CancellationToken& token) {
-  ReadInput(token);
-  if (pos_ == 0 && !data_.empty() && data_[0] == 0xEF) {
-    if (data_.size() >= 3 && data_[1] == 0xBB && data_[2] == 0xBF) {
-      pos_ = 3;
-    } else {
-      throw Platform::FormatException("End of stream.");
+  token_ = &token;
+  if (exhausted_) throw Platform::FormatException("End of stream.");
+  if (!started_) {
+    started_ = true;
+    size_t left = ReadAhead(3, token);
+    while (left < 3 && !eof_) left = ReadAhead(3, token);
+    if (left > 0 && buffer_[inputIndex_] == 0xEF) {
+      if (left >= 3 && buffer_[inputIndex_ + 1] == 0xBB && buffer_[inputIndex_ + 2] == 0xBF) {
+        inputIndex_ += 3;
+      } else {
+        exhausted_ = true;
+        throw Platform::FormatException("End of stream.");
+      }
     }
   }
-  if (pos_ >= data_.size()) throw Platform::FormatException("End of stream.");
+  if (ReadAhead(1, token) == 0) {
+    exhausted_ = true;
+    throw Platform::FormatException("End of stream.");
+  }
+  Platform::Bytes marker;
+  if (format_ == MimeFormat::MailboxFile) {
+    // Lines up to the next "From " line are skipped; the marker itself is kept with the message.
+    contentEnd_ = 0;
+    while (ReadAhead(1, token) > 0 && !AtMboxMarker()) SkipLine(false);
+    if (ReadAhead(1, token) == 0) {
+      exhausted_ = true;
+      throw Platform::FormatException("Failed to find mbox From marker.");
+    }
+    AppendLine(marker);
+  }
+  bounds_ = mbox_;
+  matched_.reset();
+  boundary_ = BoundaryType::NotFound;
+  int64_t headersStart = Offset(inputIndex_);
+  int32_t line = lineNumber_;
   std::vector<std::shared_ptr<Header>> headers;
   Platform::Bytes preHeader;
   bool atBoundary = false;
@@ -317,9 +535,48 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
     throw Platform::FormatException("Failed to parse message headers.");
   }
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
+  if (!marker.empty()) message->SetMboxFromLine(std::move(marker));
+  if (format_ == MimeFormat::MailboxFile && options_->MboxContentLength()) {
+    for (const auto& header : headers) {
+      if (!Platform::EqualsOrdinalIgnoreCase(header->FieldName(), "Content-Length")) continue;
+      // The first such header counts, and only when its raw value is white space and digits.
+      const auto& value = header->ValueBytes();
+      size_t i = 0;
+      while (i < value.size() && IsBlank(value[i])) ++i;
+      size_t digits = i;
+      int64_t length = 0;
+      while (i < value.size() && value[i] >= '0' && value[i] <= '9' && length < (int64_t{1} << 50)) {
+        length = length * 10 + (value[i++] - '0');
+      }
+      if (digits > 0 && i > digits) contentEnd_ = Offset(inputIndex_) + length;
+      break;
+    }
+  }
   auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, 0);
+  MimeMessageBeginEventArgs messageBegin;
+  MimeEntityBeginEventArgs bodyBegin;
+  if (observer_ != nullptr) {
+    messageBegin = {message, nullptr, headersStart, line, Offset(inputIndex_)};
+    bodyBegin = {body, nullptr, headersStart, line, Offset(inputIndex_)};
+    observer_->OnMimeMessageBegin(messageBegin);
+    observer_->OnMimeEntityBegin(bodyBegin);
+  }
   Construct(body, 0);
   message->SetMessageBody(std::move(body));
+  if (observer_ != nullptr) {
+    EndEntity(std::move(bodyBegin));
+    MimeMessageEndEventArgs end;
+    static_cast<MimeMessageBeginEventArgs&>(end) = std::move(messageBegin);
+    end.EndOffset = EntityEnd(nullptr);
+    end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
+    observer_->OnMimeMessageEnd(end);
+  }
+  if (format_ == MimeFormat::MailboxFile) {
+    // The body stopped at the next "From " line or at the end of the input.
+    while (ReadAhead(1, token) > 0 && !AtMboxMarker()) SkipLine(false);
+  }
+  if (ReadAhead(1, token) == 0) exhausted_ = true;
+  token_ = nullptr;
   return message;
 }
 

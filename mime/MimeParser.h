@@ -1,7 +1,8 @@
 // File: mime/MimeParser.h
 //
-// Turns a byte stream holding one message into a MimeMessage and its entity tree. The input is
-// read once into memory and scanned line by line: header blocks, boundary lines (an innermost
+// Turns a byte stream holding one message (or an mbox file of messages, each after a "From " line)
+// into a MimeMessage and its entity tree. One 4228-byte buffer serves the whole parse; lines are
+// scanned as they stream through it: header blocks, boundary lines (an innermost
 // boundary, its closing form, or an enclosing one), content with its line-ending statistics, the
 // preamble and the epilogue. Structural problems never throw once the headers are read: a missing
 // closing boundary is remembered so it is not invented on output. Entity classes come from
@@ -28,9 +29,48 @@
 #include "platform/CancellationToken.h"
 #include "platform/Stream.h"
 
+namespace Missive::IO {
+class FilteredStream;
+}
+
 namespace Missive {
 
 enum class MimeFormat : int32_t { OneEntity = 0, MailboxFile = 1 };
+
+struct MimeMessageBeginEventArgs {
+  std::shared_ptr<MimeMessage> Message;
+  std::shared_ptr<MessagePart> Parent;  // set for a message inside a message/rfc822 part
+  int64_t BeginOffset = 0;              // where the message's headers begin
+  int32_t LineNumber = 0;               // the line there, from 1
+  int64_t HeadersEndOffset = 0;         // past the blank line that ends the headers
+};
+
+struct MimeMessageEndEventArgs : MimeMessageBeginEventArgs {
+  int64_t EndOffset = 0;
+};
+
+struct MimeEntityBeginEventArgs {
+  std::shared_ptr<MimeEntity> Entity;
+  std::shared_ptr<Multipart> Parent;  // set for a child of a multipart
+  int64_t BeginOffset = 0;
+  int32_t LineNumber = 0;
+  int64_t HeadersEndOffset = 0;
+};
+
+struct MimeEntityEndEventArgs : MimeEntityBeginEventArgs {
+  int64_t EndOffset = 0;  // before the line break that precedes a boundary
+  int32_t Lines = 0;      // lines from BeginOffset to EndOffset, a last partial line included
+};
+
+// Optional observer of a parse; nothing is called unless one is attached.
+class IMimeParserObserver {
+ public:
+  virtual ~IMimeParserObserver() = default;
+  virtual void OnMimeMessageBegin(const MimeMessageBeginEventArgs&) {}
+  virtual void OnMimeMessageEnd(const MimeMessageEndEventArgs&) {}
+  virtual void OnMimeEntityBegin(const MimeEntityBeginEventArgs&) {}
+  virtual void OnMimeEntityEnd(const MimeEntityEndEventArgs&) {}
+};
 
 enum class BoundaryType : int32_t {
   NotFound = 0,
@@ -43,46 +83,85 @@ enum class BoundaryType : int32_t {
 
 class MimeParser {
  public:
-  // ArgumentNullException ("options"); the MailboxFile format raises NotSupportedException.
+  // ArgumentNullException ("options"). The stream is only borrowed, so contents are always copied
+  // (persistent is ignored); use the shared form for windows onto the input.
   MimeParser(std::shared_ptr<ParserOptions> options, Platform::Stream& stream, MimeFormat format = MimeFormat::OneEntity,
              bool persistent = false);
+  // ArgumentNullException ("options", "stream"). Persistent and a seekable stream: each leaf's
+  // content is a BoundStream window onto the stream (left open), not a copy.
+  MimeParser(std::shared_ptr<ParserOptions> options, std::shared_ptr<Platform::Stream> stream,
+             MimeFormat format = MimeFormat::OneEntity, bool persistent = false);
 
-  // FormatException "End of stream." (empty input, or a broken byte-order mark) or "Failed to
+  // FormatException "End of stream." (empty or exhausted input, or a broken byte-order mark),
+  // "Failed to find mbox From marker." (MailboxFile format, no further "From " line) or "Failed to
   // parse message headers." (the first line is neither a header nor an mbox "From " line).
+  // In MailboxFile format each call returns the next message of the file.
   std::shared_ptr<MimeMessage> ParseMessage(const Platform::CancellationToken& token = {});
+
+  // True once the input has been read to its end and no message is left.
+  bool IsInputExhausted() const noexcept { return exhausted_; }
+
+  // Not owned; null detaches.
+  void SetObserver(IMimeParserObserver* observer) noexcept { observer_ = observer; }
 
  private:
   struct ScanResult {
-    size_t start = 0;
-    size_t end = 0;
+    int64_t start = 0;   // offset of the first content byte
+    int64_t length = 0;  // bytes written, after trimming
     bool empty = true;
     std::optional<LineEndingStyle> style;
   };
+  using Sink = void (*)(void* target, const uint8_t* data, size_t count);
 
-  void ReadInput(const Platform::CancellationToken& token);
-  size_t LineEnd(size_t from) const;  // index of the LF ending the line at from, or size
-  BoundaryType CheckBoundary(size_t lineStart);
+  size_t ReadAhead(size_t atLeast, const Platform::CancellationToken& token);
+  size_t FillLine(size_t atLeast);  // until a LF is buffered, atLeast bytes are, or the input ends
+  size_t LookAhead() const;
+  int64_t Offset(size_t index) const { return endOffset_ - static_cast<int64_t>(inputEnd_ - index); }
+  BoundaryType CheckBoundary(size_t lineStart, size_t lineEnd, bool complete);
+  BoundaryType CheckLine();
+  bool IsMboxMarker(size_t lineStart, size_t available) const;
+  bool AtMboxMarker();
   bool ParseHeaders(bool toplevel, std::vector<std::shared_ptr<Header>>& headers, Platform::Bytes& preHeader,
                     bool& endedAtBoundary);
   std::shared_ptr<ContentType> GetContentType(const std::vector<std::shared_ptr<Header>>& headers,
                                               const std::shared_ptr<ContentType>& parent) const;
-  ScanResult ScanContent(bool trim);
+  ScanResult ScanContent(bool trim, Sink sink, void* target);
+  Platform::Bytes ScanBytes(bool trim);
   void Construct(const std::shared_ptr<MimeEntity>& entity, int32_t depth);
   void ConstructLeaf(MimePart& part);
-  void ConstructMultipart(Multipart& multipart, int32_t depth);
-  void ConstructMessagePart(MessagePart& part, int32_t depth);
+  void ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth);
+  void ConstructMessagePart(const std::shared_ptr<MessagePart>& part, int32_t depth);
   void PopBoundary();
   void SkipLine(bool keepLineBreak);
+  void AppendLine(Platform::Bytes& target);
+  int64_t EntityEnd(int32_t* lineNumber) const;
+  void EndEntity(MimeEntityBeginEventArgs begin);
+
+  static constexpr size_t kMargin = 128;
+  static constexpr size_t kReadEnd = 4224;  // 128-byte margin + 4096-byte read area
+  static constexpr size_t kSave = 4;        // bytes kept before the cursor when realigning
 
   std::shared_ptr<ParserOptions> options_;
   Platform::Stream& stream_;
-  Platform::Bytes data_;
-  size_t pos_ = 0;
-  int64_t baseOffset_ = 0;
-  bool read_ = false;
+  std::shared_ptr<Platform::Stream> owner_;   // keeps a shared stream alive while parsing
+  std::shared_ptr<Platform::Stream> shared_;  // set when windows onto the input are made
+  IO::FilteredStream* filtered_ = nullptr;
+  const Platform::CancellationToken* token_ = nullptr;
+  MimeFormat format_ = MimeFormat::OneEntity;
+  IMimeParserObserver* observer_ = nullptr;
+  Platform::Bytes buffer_;    // 4228 bytes: margin, read area, spare
+  size_t inputIndex_ = kMargin;
+  size_t inputEnd_ = kMargin;
+  bool eof_ = false;
+  int64_t endOffset_ = 0;     // offset of the input end
+  int32_t lineNumber_ = 1;    // of the line at the cursor
   std::shared_ptr<Boundary> bounds_;
   std::shared_ptr<Boundary> matched_;
   BoundaryType boundary_ = BoundaryType::NotFound;
+  std::shared_ptr<Boundary> mbox_;  // bottom of the stack in MailboxFile format
+  int64_t contentEnd_ = 0;          // from Content-Length; "From " lines before it are content
+  bool exhausted_ = false;
+  bool started_ = false;
 };
 
 }  // namespace Missive
