@@ -46,12 +46,15 @@ constexpr std::string_view kNoContentText = "(No content - original message migh
 
 bool encodingsRegistered = false;
 
-// Where the lines of one conversion go: the console, or nowhere for an attached message.
+constexpr std::string_view kAttachmentWarning = " - Warning: Could not process attachment: ";
+
+// Where the lines of one conversion go: the console, or, for an attached message, nowhere but its
+// attachments that could not be processed (they still cost the reader of the .eml something).
 class Output {
  public:
   explicit Output(bool quiet) noexcept : quiet_(quiet) {}
   void Line(std::string_view text) const {
-    if (!quiet_) Platform::Console::Out()->WriteLine(text);
+    if (!quiet_ || text.starts_with(kAttachmentWarning)) Platform::Console::Out()->WriteLine(text);
   }
 
  private:
@@ -269,7 +272,7 @@ std::shared_ptr<Missive::MimeMessage> BuildMessage(const OutlookMessage& source,
     try {
       AddAttachment(builder, entry, bodies.html.has_value(), depth, out);
     } catch (...) {
-      out.Line(" - Warning: Could not process attachment: " + MessageOf(std::current_exception()));
+      out.Line(std::string(kAttachmentWarning) + MessageOf(std::current_exception()));
     }
   }
   message->SetMessageBody(builder.ToMessageBody());

@@ -212,6 +212,47 @@ TEST(MSGConverter, ReportsFailuresLeavesNoFileAndGoesOn) {
   EXPECT_TRUE(ConvertMsgToEml(WriteMsg(folder, "next.msg", good)));
 }
 
+TEST(MSGConverter, KeepsInlineAttachmentsWithBadTypesOrIdsAndStopsDeepNesting) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  root.SetString(0x1013, "<img src=\"cid:odd@x\"><img src=\"cid:()\"><img src=\"cid:ok@x\">");
+  root.AddAttachment().SetString(0x3707, "odd.bin").SetString(0x3712, "odd@x").SetString(0x370E, "not a type")
+      .SetBinary(0x3701, {1});
+  root.AddAttachment().SetString(0x3707, "bad.png").SetString(0x3712, "()").SetBinary(0x3701, {2});
+  root.AddAttachment().SetString(0x3707, "ok.png").SetString(0x3712, "ok@x").SetString(0x370E, "image/png")
+      .SetBinary(0x3701, {3});
+  MsgStorageBuilder* level = &root;
+  for (int depth = 1; depth <= Quillon::MSGConverter::MaxEmbeddedDepth + 1; ++depth) {
+    MsgStorageBuilder& attachment = level->AddAttachment();
+    attachment.SetInt32(0x3705, 5).SetInt32(0x370B, depth).SetString(0x3707, "inner.msg");
+    level = &attachment.AddEmbeddedMessage();
+    level->SetString(0x0037, "level " + std::to_string(depth)).SetString(0x1000, "body");
+  }
+  std::string msg = WriteMsg(folder, "inline.msg", builder);
+
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg);
+
+  ASSERT_TRUE(eml);
+  std::string out = WithoutRegisterLine(console.Out());
+  // The refused id travels as an ordinary attachment; the unparsable type needs no warning.
+  EXPECT_NE(out.find(" - Attachment: bad.png\n - Warning: Could not process attachment: "), std::string::npos) << out;
+  EXPECT_NE(out.find(" - Attachment: level 1.eml\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("odd.bin"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ok.png"), std::string::npos) << out;
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("Content-Type: application/octet-stream; name=odd.bin"), std::string::npos) << text;
+  EXPECT_NE(text.find("Content-Id: <ok@x>"), std::string::npos) << text;
+  EXPECT_NE(text.find("Content-Disposition: attachment; filename=bad.png"), std::string::npos) << text;
+  EXPECT_NE(text.find("Subject: level 8\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Subject: level 9\r\n"), std::string::npos) << text;
+  bool passed = false;
+  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
+    EXPECT_TRUE(passed) << *report;
+  }
+}
+
 TEST(MSGConverter, ExtractsAddressesFromTexts) {
   struct Case {
     std::optional<std::string> text;
