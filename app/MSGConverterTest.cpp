@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <openssl/evp.h>
+
+#include <variant>
+
+#include "msg_reader/outlook/Message.h"
+#include "platform/Text.h"
 #include "testing/ConsoleCapture.h"
 #include "testing/CorpusLocator.h"
 #include "testing/MessageBuilder.h"
@@ -46,6 +52,55 @@ std::optional<std::string> EmlCheck(const std::string& emlPath, bool& passed) {
   while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
   passed = ::pclose(pipe) == 0;
   return output;
+}
+
+std::string Sha256Hex(const Platform::Bytes& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(kHex[digest[i] >> 4]);
+    text.push_back(kHex[digest[i] & 15]);
+  }
+  return text;
+}
+
+// Every attachment the reader lists with bytes appears in the checker's report with the same
+// digest (text ones may also appear with CR LF line ends), and every attached message is there.
+void ExpectAttachmentsKept(const std::string& msgPath, const std::string& report) {
+  auto message = RivUroraz::Outlook::Storage::Message::Open(msgPath, 1);
+  size_t embedded = 0;
+  for (const auto& entry : message->Attachments()) {
+    if (std::holds_alternative<std::unique_ptr<RivUroraz::Outlook::Storage::Message>>(entry)) {
+      ++embedded;
+      continue;
+    }
+    const auto& attachment = *std::get<std::unique_ptr<RivUroraz::Outlook::Storage::Attachment>>(entry);
+    Platform::SharedBytes data = attachment.Data();
+    if (!data || data->empty()) continue;
+    std::string name = attachment.FileName();
+    if (name.size() >= 4 && Platform::ToLowerInvariant(name.substr(name.size() - 4)) == ".eml") {
+      ++embedded;  // written as a parsed message/rfc822 part, not as the stored bytes
+      continue;
+    }
+    Platform::Bytes crlf;
+    for (size_t i = 0; i < data->size(); ++i) {
+      uint8_t b = (*data)[i];
+      if (b == '\n' && (i == 0 || (*data)[i - 1] != '\r')) crlf.push_back('\r');
+      crlf.push_back(b);
+    }
+    bool found = report.find(Sha256Hex(*data)) != std::string::npos ||
+                 report.find(Sha256Hex(crlf)) != std::string::npos;
+    EXPECT_TRUE(found) << attachment.FileName() << " (" << data->size() << " bytes)";
+  }
+  size_t subjects = 0;
+  for (size_t at = report.find("\"subject\": "); at != std::string::npos; at = report.find("\"subject\": ", at + 1)) {
+    ++subjects;
+  }
+  EXPECT_GE(subjects, embedded + 1) << "attached messages missing";
+  message->Dispose();
 }
 
 bool Exists(const std::string& path) {
@@ -287,6 +342,7 @@ TEST(MSGConverter, ConvertsTheSharedCorpus) {
     bool passed = false;
     if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
       EXPECT_TRUE(passed) << *report;
+      ExpectAttachmentsKept(entry.path().string(), *report);
     }
   }
   EXPECT_GT(converted, 0);
