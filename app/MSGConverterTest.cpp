@@ -1,0 +1,351 @@
+#include "app/MSGConverter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+
+#include <variant>
+
+#include "msg_reader/outlook/Message.h"
+#include "platform/Text.h"
+#include "testing/ConsoleCapture.h"
+#include "testing/CorpusLocator.h"
+#include "testing/MessageBuilder.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+using Quillon::MSGConverter::ConvertMsgToEml;
+using Quillon::MSGConverter::ExtractEmailFromString;
+using TestSupport::MessageBuilder;
+using TestSupport::MsgStorageBuilder;
+
+std::string TextOf(const std::string& path) {
+  Platform::Bytes bytes = TestSupport::ScratchFolder::ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string WriteMsg(const TestSupport::ScratchFolder& folder, const std::string& name, const MessageBuilder& builder) {
+  return folder.WriteFile(name, builder.Build().bytes);
+}
+
+std::filesystem::path EmlCheckTool() {
+  return TestSupport::ExpectedCorpusDirectory().parent_path() / "tools" / "eml-check";
+}
+
+// Runs the shared checker with --json; nullopt when the tool is absent. `passed` tells its verdict.
+std::optional<std::string> EmlCheck(const std::string& emlPath, bool& passed) {
+  std::filesystem::path tool = EmlCheckTool();
+  if (!std::filesystem::exists(tool)) return std::nullopt;
+  std::string command = "'" + tool.string() + "' --json '" + emlPath + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return std::nullopt;
+  std::string output;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  passed = ::pclose(pipe) == 0;
+  return output;
+}
+
+std::string Sha256Hex(const Platform::Bytes& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned int i = 0; i < length; ++i) {
+    text.push_back(kHex[digest[i] >> 4]);
+    text.push_back(kHex[digest[i] & 15]);
+  }
+  return text;
+}
+
+// Every attachment the reader lists with bytes appears in the checker's report with the same
+// digest (text ones may also appear with CR LF line ends), and every attached message is there.
+void ExpectAttachmentsKept(const std::string& msgPath, const std::string& report) {
+  auto message = RivUroraz::Outlook::Storage::Message::Open(msgPath, 1);
+  size_t embedded = 0;
+  for (const auto& entry : message->Attachments()) {
+    if (std::holds_alternative<std::unique_ptr<RivUroraz::Outlook::Storage::Message>>(entry)) {
+      ++embedded;
+      continue;
+    }
+    const auto& attachment = *std::get<std::unique_ptr<RivUroraz::Outlook::Storage::Attachment>>(entry);
+    Platform::SharedBytes data = attachment.Data();
+    if (!data || data->empty()) continue;
+    std::string name = attachment.FileName();
+    if (name.size() >= 4 && Platform::ToLowerInvariant(name.substr(name.size() - 4)) == ".eml") {
+      ++embedded;  // written as a parsed message/rfc822 part, not as the stored bytes
+      continue;
+    }
+    Platform::Bytes crlf;
+    for (size_t i = 0; i < data->size(); ++i) {
+      uint8_t b = (*data)[i];
+      if (b == '\n' && (i == 0 || (*data)[i - 1] != '\r')) crlf.push_back('\r');
+      crlf.push_back(b);
+    }
+    bool found = report.find(Sha256Hex(*data)) != std::string::npos ||
+                 report.find(Sha256Hex(crlf)) != std::string::npos;
+    EXPECT_TRUE(found) << attachment.FileName() << " (" << data->size() << " bytes)";
+  }
+  size_t subjects = 0;
+  for (size_t at = report.find("\"subject\": "); at != std::string::npos; at = report.find("\"subject\": ", at + 1)) {
+    ++subjects;
+  }
+  EXPECT_GE(subjects, embedded + 1) << "attached messages missing";
+  message->Dispose();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+// The register line appears once per process: drop it wherever it shows up.
+std::string WithoutRegisterLine(std::string text) {
+  const std::string line = "Encoding providers registered successfully\n";
+  if (auto at = text.find(line); at != std::string::npos) text.erase(at, line.size());
+  return text;
+}
+
+TEST(MSGConverter, ConvertsAnHtmlMessageWithTheListedConsoleLines) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  root.SetString(0x0037, "Quarterly report").SetString(0x1013, "<p>Hello</p>").SetString(0x1000, "Hello");
+  root.SetString(0x0C1F, "ann@example.org").SetString(0x0C1A, "Ann Example");
+  root.AddRecipient().SetString(0x3003, "bob@example.org").SetString(0x3001, "Bob").SetInt32(0x0C15, 1);
+  root.AddAttachment().SetString(0x3707, "report.pdf").SetBinary(0x3701, {'%', 'P', 'D', 'F', '-'});
+  std::string msg = WriteMsg(folder, "report.msg", builder);
+
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg);
+
+  ASSERT_EQ(eml, folder.File("report.eml"));
+  EXPECT_EQ(WithoutRegisterLine(console.Out()),
+            "Converting MSG to EML: report.msg\n"
+            " - Body: Using HTML (or RTF converted to HTML)\n"
+            " - Using HTML body in EML\n"
+            " - Attachment: report.pdf\n"
+            " - EML saved: report.eml\n");
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("From: Ann Example <ann@example.org>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("To: Bob <bob@example.org>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Subject: Quarterly report\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("text/plain"), std::string::npos) << "only the HTML body is written";
+  bool passed = false;
+  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
+    EXPECT_TRUE(passed) << *report;
+    EXPECT_NE(report->find("\"name\": \"report.pdf\""), std::string::npos) << *report;
+    EXPECT_NE(report->find("\"size\": 5"), std::string::npos) << *report;
+  }
+}
+
+TEST(MSGConverter, MapsSendersRecipientsSubjectsBodiesAndAttachments) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  // Text body only, blank subject, no sending time, sender acting for someone.
+  root.SetString(0x0037, "   ").SetString(0x1000, "plain body");
+  root.SetString(0x0C1F, "Ann Example <ann@example.org>").SetString(0x0C1A, "Assistant PER CONTO DI: Carla Boss");
+  root.AddRecipient().SetString(0x3003, "to@example.org").SetString(0x3001, "To One").SetInt32(0x0C15, 1);
+  root.AddRecipient().SetString(0x3003, "cc@example.org").SetString(0x3001, "Cc Two").SetInt32(0x0C15, 2);
+  root.AddRecipient().SetString(0x3003, "bcc@example.org").SetString(0x3001, "Bcc Three").SetInt32(0x0C15, 3);
+  root.AddRecipient().SetString(0x3003, "room@example.org").SetString(0x3001, "Room").SetInt32(0x0C15, 5);
+  root.AddRecipient().SetString(0x3003, "none@example.org");
+  root.AddRecipient().SetString(0x3001, "Nobody").SetInt32(0x0C15, 1);
+  // Inline picture of a text-only message, an unnamed attachment (the reader names it), one without
+  // bytes, an attached Outlook message.
+  root.AddAttachment().SetString(0x3707, "pic.png").SetString(0x3712, "pic@x").SetBinary(0x3701, {1, 2, 3});
+  root.AddAttachment().SetBinary(0x3701, {4, 5});
+  root.AddAttachment().SetString(0x3707, "empty.bin");
+  MsgStorageBuilder& attached = root.AddAttachment();
+  attached.SetInt32(0x3705, 5).SetString(0x3707, "inner.msg");
+  attached.AddEmbeddedMessage().SetString(0x0037, "Inner: news?").SetString(0x1000, "inner body");
+  std::string msg = WriteMsg(folder, "mixed.msg", builder);
+
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg, folder.File("out.eml"));
+
+  ASSERT_EQ(eml, folder.File("out.eml"));
+  std::string out = WithoutRegisterLine(console.Out());
+  EXPECT_NE(out.find(" - Body: Using plain text\n - Using plain text body in EML\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" - Attachment: pic.png\n - Attachment: Nameless\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" - Attachment: Inner news.eml\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+  EXPECT_EQ(out.find("empty.bin"), std::string::npos) << out;
+
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("From: Carla Boss <ann@example.org>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("To: To One <to@example.org>, Room <room@example.org>, \"none@example.org\"\r\n"
+                      "\t<none@example.org>\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Cc: Cc Two <cc@example.org>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Bcc: Bcc Three <bcc@example.org>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Subject: No Subject\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("message/rfc822"), std::string::npos) << text;
+  EXPECT_NE(text.find("Subject: Inner: news?\r\n"), std::string::npos) << text;
+  bool passed = false;
+  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
+    EXPECT_TRUE(passed) << *report;
+    EXPECT_NE(report->find("\"name\": \"pic.png\""), std::string::npos) << *report;
+    EXPECT_NE(report->find("\"subject\": \"Inner: news?\""), std::string::npos) << *report;
+  }
+}
+
+TEST(MSGConverter, FallsBackToTheDefaultSenderAndRecipientAndThePlaceholderBody) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  builder.Root().SetString(0x0C1F, "/O=ORG/OU=GROUP/CN=RECIPIENTS/CN=USER1").SetString(0x0C1A, "User One");
+  builder.Root().AddRecipient().SetString(0x3001, "No Address").SetInt32(0x0C15, 2);
+  std::string msg = WriteMsg(folder, "bare.msg", builder);
+
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg);
+
+  ASSERT_TRUE(eml);
+  std::string out = console.Out();
+  EXPECT_NE(out.find(" - Warning: Could not extract any body content from the message\n"), std::string::npos);
+  EXPECT_NE(out.find(" - Using default sender\n"), std::string::npos);
+  EXPECT_NE(out.find(" - No body content available\n"), std::string::npos);
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("From: Unknown Sender <unknown@quillon.invalid>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("To: Unknown <unknown@quillon.invalid>\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("(No content - original message might be in unsupported format)"), std::string::npos);
+}
+
+TEST(MSGConverter, ReportsFailuresLeavesNoFileAndGoesOn) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder good;
+  good.Root().SetString(0x1000, "body");
+  Platform::Bytes damaged = good.Build().bytes;
+  damaged.resize(600);  // the signature stays, the sectors are gone
+  std::filesystem::create_directory(folder.File("blocked.eml"));
+  struct Case {
+    std::string name;
+    std::string path;
+    std::string firstLine;
+  } cases[] = {
+      {"missing", folder.File("absent.msg"), "MSG file not found: " + folder.File("absent.msg")},
+      {"seven bytes", folder.WriteFile("short.msg", Platform::Bytes{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A}),
+       "ERROR: The file is not a valid MSG file: " + folder.File("short.msg")},
+      {"other bytes", folder.WriteFile("text.msg", Platform::Bytes(64, 'x')),
+       "ERROR: The file is not a valid MSG file: " + folder.File("text.msg")},
+      {"damaged", folder.WriteFile("damaged.msg", damaged), "Converting MSG to EML: damaged.msg\nError loading MSG file: "},
+      {"target is a folder", WriteMsg(folder, "blocked.msg", good),
+       "Converting MSG to EML: blocked.msg\n - Body: Using plain text\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ConsoleCapture console;
+    EXPECT_FALSE(ConvertMsgToEml(c.path));
+    std::string out = WithoutRegisterLine(console.Out());
+    EXPECT_EQ(out.rfind(c.firstLine, 0), 0u) << out;
+    if (c.name == "target is a folder") {
+      EXPECT_NE(out.find("Error converting MSG to EML: "), std::string::npos) << out;
+      EXPECT_NE(out.find("Stack trace: "), std::string::npos) << out;
+      EXPECT_TRUE(std::filesystem::is_directory(folder.File("blocked.eml")));
+    } else {
+      EXPECT_FALSE(Exists(c.path.substr(0, c.path.size() - 4) + ".eml"));
+    }
+  }
+  std::vector<std::string> leftovers;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos || name.find("~") != std::string::npos) leftovers.push_back(name);
+  }
+  EXPECT_TRUE(leftovers.empty());
+  TestSupport::ConsoleCapture console;
+  EXPECT_TRUE(ConvertMsgToEml(WriteMsg(folder, "next.msg", good)));
+}
+
+TEST(MSGConverter, KeepsInlineAttachmentsWithBadTypesOrIdsAndStopsDeepNesting) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  root.SetString(0x1013, "<img src=\"cid:odd@x\"><img src=\"cid:()\"><img src=\"cid:ok@x\">");
+  root.AddAttachment().SetString(0x3707, "odd.bin").SetString(0x3712, "odd@x").SetString(0x370E, "not a type")
+      .SetBinary(0x3701, {1});
+  root.AddAttachment().SetString(0x3707, "bad.png").SetString(0x3712, "()").SetBinary(0x3701, {2});
+  root.AddAttachment().SetString(0x3707, "ok.png").SetString(0x3712, "ok@x").SetString(0x370E, "image/png")
+      .SetBinary(0x3701, {3});
+  MsgStorageBuilder* level = &root;
+  for (int depth = 1; depth <= Quillon::MSGConverter::MaxEmbeddedDepth + 1; ++depth) {
+    MsgStorageBuilder& attachment = level->AddAttachment();
+    attachment.SetInt32(0x3705, 5).SetInt32(0x370B, depth).SetString(0x3707, "inner.msg");
+    level = &attachment.AddEmbeddedMessage();
+    level->SetString(0x0037, "level " + std::to_string(depth)).SetString(0x1000, "body");
+  }
+  std::string msg = WriteMsg(folder, "inline.msg", builder);
+
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg);
+
+  ASSERT_TRUE(eml);
+  std::string out = WithoutRegisterLine(console.Out());
+  // The refused id travels as an ordinary attachment; the unparsable type needs no warning.
+  EXPECT_NE(out.find(" - Attachment: bad.png\n - Warning: Could not process attachment: "), std::string::npos) << out;
+  EXPECT_NE(out.find(" - Attachment: level 1.eml\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("odd.bin"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ok.png"), std::string::npos) << out;
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("Content-Type: application/octet-stream; name=odd.bin"), std::string::npos) << text;
+  EXPECT_NE(text.find("Content-Id: <ok@x>"), std::string::npos) << text;
+  EXPECT_NE(text.find("Content-Disposition: attachment; filename=bad.png"), std::string::npos) << text;
+  EXPECT_NE(text.find("Subject: level 8\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Subject: level 9\r\n"), std::string::npos) << text;
+  bool passed = false;
+  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
+    EXPECT_TRUE(passed) << *report;
+  }
+}
+
+TEST(MSGConverter, ExtractsAddressesFromTexts) {
+  struct Case {
+    std::optional<std::string> text;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {std::nullopt, std::nullopt},
+      {"  ", std::nullopt},
+      {"Ann <ann.b@ex-ample.com>", "ann.b@ex-ample.com"},
+      {"user@localhost", "user@localhost"},
+      {" user@localhost", std::nullopt},
+      {"user @localhost", std::nullopt},
+      {"mailto:user@localhost", std::nullopt},
+      {"/O=ORG/CN=USER1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractEmailFromString(c.text), c.expected) << c.text.value_or("(none)");
+  }
+}
+
+TEST(MSGConverter, ConvertsTheSharedCorpus) {
+  QUILLON_REQUIRE_CORPUS(corpus);
+  TestSupport::ScratchFolder folder;
+  int converted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus / "msg")) {
+    if (!entry.is_regular_file()) continue;
+    SCOPED_TRACE(entry.path().string());
+    std::string target = folder.File(entry.path().stem().string() + ".eml");
+    TestSupport::ConsoleCapture console;
+    std::optional<std::string> eml = ConvertMsgToEml(entry.path().string(), target);
+    if (!eml) continue;
+    ++converted;
+    bool passed = false;
+    if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
+      EXPECT_TRUE(passed) << *report;
+      ExpectAttachmentsKept(entry.path().string(), *report);
+    }
+  }
+  EXPECT_GT(converted, 0);
+}
+
+}  // namespace
