@@ -1,5 +1,7 @@
 #include "mime/MimeEntity.h"
 
+#include <vector>
+
 #include "mime/HeaderId.h"
 #include "mime/utils/ParseUtils.h"
 #include "platform/Encoding.h"
@@ -29,7 +31,55 @@ std::optional<Platform::Uri> ReadUri(const HeaderList& headers, std::string_view
   return Platform::Uri::TryCreate(text, Platform::UriKind::Relative);
 }
 
+// The queues of the outermost release and dispose running on this thread (null when none is).
+// Plain pointers to the callers' own vectors, so nothing here needs destroying at thread exit.
+thread_local std::vector<std::shared_ptr<void>>* activeReleases = nullptr;
+thread_local std::vector<std::shared_ptr<MimeEntity>>* activeDisposals = nullptr;
+
 }  // namespace
+
+void NestedRelease::Release(std::shared_ptr<void> owned) noexcept {
+  if (!owned || owned.use_count() > 1) return;
+  if (activeReleases != nullptr) {
+    try {
+      activeReleases->push_back(std::move(owned));
+    } catch (...) {
+      // Without room to queue it the object is destroyed here, nested as before.
+    }
+    return;
+  }
+  std::vector<std::shared_ptr<void>> pending;
+  activeReleases = &pending;
+  owned.reset();
+  while (!pending.empty()) {
+    std::shared_ptr<void> next = std::move(pending.back());
+    pending.pop_back();
+    next.reset();
+  }
+  activeReleases = nullptr;
+}
+
+void NestedRelease::Dispose(std::shared_ptr<MimeEntity> entity) {
+  if (!entity) return;
+  if (activeDisposals != nullptr) {
+    activeDisposals->push_back(std::move(entity));
+    return;
+  }
+  std::vector<std::shared_ptr<MimeEntity>> pending;
+  activeDisposals = &pending;
+  try {
+    entity->Dispose();
+    // Oldest first, so siblings are disposed in their order.
+    for (size_t next = 0; next < pending.size(); ++next) {
+      std::shared_ptr<MimeEntity> current = std::move(pending[next]);
+      current->Dispose();
+    }
+  } catch (...) {
+    activeDisposals = nullptr;
+    throw;
+  }
+  activeDisposals = nullptr;
+}
 
 std::string Latin1BytesToText(std::span<const uint8_t> bytes) {
   std::string text;

@@ -95,6 +95,19 @@ class MimeEntity : public std::enable_shared_from_this<MimeEntity> {
   Platform::ScopedEventConnection dispositionConnection_;
 };
 
+// Release and disposal of nested entities. A body tree may be a thousand levels deep (multiparts
+// and embedded messages inside one another), so owners hand their children here instead of
+// destroying or disposing them in place: the outermost call on the thread works through them one
+// at a time, and neither the destructors nor Dispose use stack in proportion to the depth.
+namespace NestedRelease {
+// Drops the owner's reference. When it is the last one, the object is destroyed by the outermost
+// release running on this thread, or at once when none is running.
+void Release(std::shared_ptr<void> owned) noexcept;
+// Disposes the entity at once, or after the entity whose Dispose is running on this thread. An
+// exception ends the outermost call; entities still waiting then stay undisposed.
+void Dispose(std::shared_ptr<MimeEntity> entity);
+}  // namespace NestedRelease
+
 // Writes ToString's result: each byte becomes the character of the same value, as UTF-8 text.
 std::string Latin1BytesToText(std::span<const uint8_t> bytes);
 

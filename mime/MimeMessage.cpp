@@ -123,7 +123,7 @@ MimeMessage::MimeMessage(std::shared_ptr<ParserOptions> options, const std::vect
   headersConnection_ = headers_->Changed().Add(HeaderHandler());
 }
 
-MimeMessage::~MimeMessage() = default;
+MimeMessage::~MimeMessage() { NestedRelease::Release(std::move(body_)); }
 
 void MimeMessage::Init(std::shared_ptr<ParserOptions> options, RfcComplianceMode mode) {
   headers_ = std::make_unique<HeaderList>(std::move(options));
@@ -397,8 +397,6 @@ std::shared_ptr<MimeMessage> MimeMessage::Load(std::shared_ptr<ParserOptions> op
   return parser.ParseMessage(token);
 }
 
-void MimeMessage::Dispose() {
-  if (body_) body_->Dispose();
-}
+void MimeMessage::Dispose() { NestedRelease::Dispose(body_); }
 
 }  // namespace Missive

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
@@ -337,6 +341,95 @@ TEST(MimeParser, NestingAtTheLimitParsesWritesAndIsReleased) {
     EXPECT_EQ(Written(*again), written) << depth;
     parsed->Dispose();
   }
+}
+
+// Header blocks nested inside one another: message/rfc822 levels alone, or alternating with
+// multipart/mixed levels, around one text leaf.
+std::string NestedMessages(int depth, bool withMultiparts) {
+  std::string text;
+  std::string closing;
+  for (int i = 0; i < depth; ++i) {
+    if (withMultiparts && i % 2 == 1) {
+      std::string boundary = "b" + std::to_string(i);
+      text += "Content-Type: multipart/mixed; boundary=" + boundary + "\r\n\r\n--" + boundary + "\r\n";
+      closing = "--" + boundary + "--\r\n" + closing;
+    } else {
+      text += "Subject: level " + std::to_string(i) + "\r\nContent-Type: message/rfc822\r\n\r\n";
+    }
+  }
+  return text + "Content-Type: text/plain\r\n\r\nleaf\r\n" + closing;
+}
+
+// The containers above the first leaf: embedded messages and first children of multiparts.
+int ContainerDepth(const MimeMessage& message) {
+  int depth = 0;
+  MimeEntity* entity = message.MessageBody().get();
+  while (entity != nullptr) {
+    if (auto* part = dynamic_cast<MessagePart*>(entity)) {
+      entity = part->EmbeddedMessage() ? part->EmbeddedMessage()->MessageBody().get() : nullptr;
+    } else if (auto* multipart = dynamic_cast<Multipart*>(entity)) {
+      entity = multipart->Count() > 0 ? (*multipart)[0].get() : nullptr;
+    } else {
+      break;
+    }
+    ++depth;
+  }
+  return depth;
+}
+
+// Runs work on a thread with the given stack size and rethrows what it raised.
+void RunWithStack(size_t stackBytes, const std::function<void()>& work) {
+  struct Job {
+    const std::function<void()>* work;
+    std::exception_ptr error;
+  } job{&work, nullptr};
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    auto* job = static_cast<Job*>(argument);
+    try {
+      (*job->work)();
+    } catch (...) {
+      job->error = std::current_exception();
+    }
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+TEST(MimeParser, NestedMessagesAtTheLimitParseWriteAndAreReleased) {
+  for (bool withMultiparts : {false, true}) {
+    for (int depth : {1023, 1024, 1100}) {
+      std::string text = NestedMessages(depth, withMultiparts);
+      auto parsed = Parse(text);
+      EXPECT_EQ(ContainerDepth(*parsed), std::min(depth, 1024)) << depth << " " << withMultiparts;
+      std::string written = Written(*parsed);
+      auto again = Parse(written);
+      EXPECT_EQ(Written(*again), written) << depth;
+      // Disposing and releasing the tree take the same small stack whatever its depth.
+      RunWithStack(128 * 1024, [&] {
+        parsed->Dispose();
+        parsed.reset();
+        again.reset();
+      });
+      EXPECT_EQ(parsed, nullptr);
+    }
+  }
+  // Disposal reaches every level of the chain.
+  auto chain = Parse(NestedMessages(50, true));
+  MimeEntity* leaf = chain->MessageBody().get();
+  for (int i = 0; i < 50; ++i) {
+    if (auto* part = dynamic_cast<MessagePart*>(leaf)) leaf = part->EmbeddedMessage()->MessageBody().get();
+    else leaf = (*dynamic_cast<Multipart*>(leaf))[0].get();
+  }
+  chain->Dispose();
+  EXPECT_TRUE(leaf->IsDisposed());
+  EXPECT_THROW(dynamic_cast<MimePart&>(*leaf).ContentTransferEncoding(), Platform::ObjectDisposedException);
 }
 
 TEST(MimeTypes, TableRowsAndExtensions) {

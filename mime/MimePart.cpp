@@ -157,7 +157,7 @@ void TextPart::SetText(const std::shared_ptr<const Platform::Encoding>& encoding
 MessagePart::MessagePart(std::string_view subtype)
     : MimeEntity(std::make_shared<Missive::ContentType>("message", std::string(subtype))) {}
 
-MessagePart::~MessagePart() = default;
+MessagePart::~MessagePart() { NestedRelease::Release(std::move(message_)); }
 
 void MessagePart::WriteTo(const FormatOptions& options, Platform::Stream& stream, bool contentOnly,
                           const Platform::CancellationToken& token) {

@@ -53,20 +53,7 @@ Multipart::Multipart(const MimeEntityConstructorArgs& args) : MimeEntity(args), 
 }
 
 Multipart::~Multipart() {
-  // Children of deep trees are released one level at a time, so a chain of nested multiparts
-  // does not recurse through every destructor at once.
-  std::vector<std::shared_ptr<MimeEntity>> pending;
-  pending.swap(children_);
-  while (!pending.empty()) {
-    auto child = std::move(pending.back());
-    pending.pop_back();
-    if (child.use_count() == 1) {
-      if (auto* multipart = dynamic_cast<Multipart*>(child.get())) {
-        for (auto& grandchild : multipart->children_) pending.push_back(std::move(grandchild));
-        multipart->children_.clear();
-      }
-    }
-  }
+  for (auto& child : children_) NestedRelease::Release(std::move(child));
 }
 
 std::string Multipart::GenerateBoundary() {
@@ -177,7 +164,7 @@ void Multipart::WriteTo(const FormatOptions& options, Platform::Stream& stream, 
 void Multipart::Dispose(bool disposing) {
   if (disposing) {
     boundaryConnection_.Disconnect();
-    for (auto& child : children_) child->Dispose();
+    for (const auto& child : children_) NestedRelease::Dispose(child);
   }
   MimeEntity::Dispose(disposing);
 }
