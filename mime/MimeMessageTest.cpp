@@ -11,6 +11,7 @@
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
+#include "mime/MimeMessageTestSupport.h"
 #include "mime/MimeParser.h"
 #include "mime/MimePart.h"
 #include "mime/MimeTypes.h"
@@ -24,59 +25,7 @@
 namespace Missive {
 namespace {
 
-Platform::SharedBytes Shared(std::string_view text) {
-  return std::make_shared<const Platform::Bytes>(text.begin(), text.end());
-}
-
-std::string Written(MimeMessage& message) {
-  Platform::MemoryStream memory;
-  message.WriteTo(FormatOptions::Default(), memory, false);
-  auto bytes = memory.ToArray();
-  return std::string(bytes.begin(), bytes.end());
-}
-
-std::shared_ptr<MimeMessage> Parse(std::string_view text) {
-  auto bytes = Shared(text);
-  Platform::MemoryStream stream(bytes);
-  return MimeMessage::Load(ParserOptions::Default(), stream);
-}
-
-void ReplaceAfter(std::string& text, std::string_view marker, char until, std::string_view replacement) {
-  for (size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + 1)) {
-    size_t start = at + marker.size();
-    size_t end = text.find(until, start);
-    if (end == std::string::npos) return;
-    text.replace(start, end - start, replacement);
-  }
-}
-
-// Boundaries, the Message-Id value and the Date line are random or current.
-std::string Normalise(std::string text) {
-  for (size_t at = text.find("=-"); at != std::string::npos; at = text.find("=-", at + 1)) {
-    if (at + 26 <= text.size() && text.compare(at + 24, 2, "==") == 0) text.replace(at + 2, 22, "BOUNDARY");
-  }
-  ReplaceAfter(text, "Message-Id: <", '>', "ID");
-  ReplaceAfter(text, "Date: ", '\r', "DATE");
-  return text;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t read;
-  while ((read = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, read);
-  pclose(pipe);
-  return output;
-}
-
-std::optional<std::filesystem::path> EmlCheck() {
-  auto checker = TestSupport::RepositoryRoot() / ".." / "shared" / "tools" / "eml-check";
-  if (!std::filesystem::exists(checker)) return std::nullopt;
-  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) return std::nullopt;
-  return checker;
-}
+using namespace MessageTesting;
 
 // A message built as the converter builds one: sender, recipients, subject, date, an HTML body
 // with an inline image, and two attachments.
@@ -101,15 +50,6 @@ std::shared_ptr<MimeMessage> ConverterMessage(const Platform::SharedBytes& pdf, 
   builder.FileAttachments().Add("notes.txt", Shared("line one\nline two\n"));
   message->SetMessageBody(builder.ToMessageBody());
   return message;
-}
-
-Platform::SharedBytes RandomBytes(size_t n, uint32_t seed) {
-  auto bytes = std::make_shared<Platform::Bytes>(n);
-  for (auto& b : *bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(seed >> 16);
-  }
-  return bytes;
 }
 
 TEST(MimeMessage, NewMessageCarriesTheFourPresetHeadersInOrder) {
@@ -204,7 +144,7 @@ TEST(MimeMessage, WriteToFileReplacesWholeAndKeepsTheOldFileOnFailure) {
 
 TEST(MimeMessage, ConverterMessagePassesEmlCheck) {
   auto checker = EmlCheck();
-  if (!checker) GTEST_SKIP() << "../shared/tools/eml-check or python3 is not available";
+  if (!checker) GTEST_SKIP() << kEmlCheckMissing;
   auto pdf = RandomBytes(10000, 7);
   auto image = RandomBytes(700, 8);
   auto message = ConverterMessage(pdf, image);
@@ -225,13 +165,7 @@ TEST(MimeMessage, ConverterMessagePassesEmlCheck) {
   second.WriteTo(FormatOptions::Default(), b);
   std::string json = RunCommand("python3 '" + checker->string() + "' --json '" + a + "' '" + b + "' 2>&1");
   EXPECT_EQ(json.find("\"problems\": [\n   \"") , std::string::npos) << json;
-  auto sha = [](const Platform::Bytes& bytes) {
-    std::string command = "python3 -c 'import hashlib,sys;print(hashlib.sha256(sys.stdin.buffer.read()).hexdigest())'";
-    TestSupport::ScratchFolder f;
-    std::string path = f.WriteFile("x", std::span<const uint8_t>(bytes));
-    std::string out = RunCommand(command + " < '" + path + "'");
-    return out.substr(0, 64);
-  };
+  auto sha = [](const Platform::Bytes& bytes) { return Sha256Hex(bytes); };
   EXPECT_NE(json.find("\"name\": \"report.pdf\""), std::string::npos) << json;
   EXPECT_NE(json.find(sha(*pdf)), std::string::npos) << json;
   EXPECT_NE(json.find(sha(*image)), std::string::npos) << json;
