@@ -16,6 +16,7 @@
 #include "mime/MimePart.h"
 #include "mime/MimeTypes.h"
 #include "mime/Multipart.h"
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/MemoryStream.h"
 #include "testing/CorpusLocator.h"
@@ -96,6 +97,157 @@ TEST(MimeMessage, DateMessageIdAndMimeVersion) {
   size_t at = first.find("MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nhi\r\n");
   EXPECT_NE(at, std::string::npos) << first;
   EXPECT_EQ(first.find("MIME-Version", at + 1), std::string::npos);
+}
+
+// The field names of the written header block, in order.
+std::vector<std::string> WrittenHeaderNames(MimeMessage& message) {
+  std::string text = Written(message);
+  text.resize(text.find("\r\n\r\n") + 2);
+  std::vector<std::string> names;
+  for (size_t at = 0; at < text.size(); at = text.find("\r\n", at) + 2) {
+    if (text[at] != ' ' && text[at] != '\t') names.push_back(text.substr(at, text.find(':', at) - at));
+  }
+  return names;
+}
+
+std::shared_ptr<Header> NewHeader(std::string_view name, std::string_view value) {
+  return std::make_shared<Header>(Platform::Encoding::UTF8(), name, value);
+}
+
+TEST(MimeMessage, ParsedHeadersMergeWithTheBodysByStreamOffset) {
+  const std::string input =
+      "From: a@example.com\r\n"
+      "To: x@example.com\r\n"
+      "Content-Type: text/plain\r\n"
+      "Subject: s\r\n"
+      "Content-Transfer-Encoding: 7bit\r\n"
+      "\r\n"
+      "body\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(MimeMessage&)> change;
+    std::vector<std::string> order;
+  };
+  const std::vector<Case> cases = {
+      {"as parsed", [](MimeMessage&) {},
+       {"From", "To", "Content-Type", "Subject", "Content-Transfer-Encoding"}},
+      {"a value set in place keeps the header's offset", [](MimeMessage& m) { m.SetSubject("changed"); },
+       {"From", "To", "Content-Type", "Subject", "Content-Transfer-Encoding"}},
+      {"headers added later follow the parsed headers of both lists",
+       [](MimeMessage& m) {
+         m.HeaderFields().Add(NewHeader("X-Added", "1"));
+         m.MessageBody()->HeaderFields().Add(NewHeader("Content-Description", "d"));
+       },
+       {"From", "To", "Content-Type", "Subject", "Content-Transfer-Encoding", "X-Added", "Content-Description"}},
+      {"a header without offset in front comes first",
+       [](MimeMessage& m) { m.HeaderFields().Insert(0, NewHeader("X-First", "1")); },
+       {"X-First", "From", "To", "Content-Type", "Subject", "Content-Transfer-Encoding"}},
+      {"a header without offset among parsed ones waits for the body's parsed headers",
+       [](MimeMessage& m) { m.HeaderFields().Insert(2, NewHeader("X-Between", "1")); },
+       {"From", "To", "Content-Type", "Content-Transfer-Encoding", "X-Between", "Subject"}},
+      {"a rewritten address header is a new header without offset",
+       [](MimeMessage& m) { m.To().Add(std::make_shared<MailboxAddress>("Y", "y@example.com")); },
+       {"From", "Content-Type", "Content-Transfer-Encoding", "To", "Subject"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto message = Parse(input);
+    c.change(*message);
+    EXPECT_EQ(WrittenHeaderNames(*message), c.order);
+  }
+  // Parsed messages are written back as they came, without a MIME-Version of their own.
+  EXPECT_EQ(Written(*Parse(input)), input);
+}
+
+TEST(MimeMessage, AddressHeadersFollowTheirLists) {
+  auto message = Parse("From: a@example.com\r\nTo: x@example.com\r\nSubject: s\r\nTo: y@example.com\r\n\r\nb\r\n");
+  ASSERT_EQ(message->To().Count(), 2);  // both To headers are read
+  message->To().Add(std::make_shared<MailboxAddress>("Zed", "z@example.com"));
+  EXPECT_EQ(Written(*message),
+            "From: a@example.com\r\nTo: x@example.com, y@example.com, Zed <z@example.com>\r\nSubject: s\r\n\r\nb\r\n");
+  // A header changed behind the list's back is read again on the next use.
+  message->HeaderFields().Set(HeaderId::To, "w@example.com");
+  ASSERT_EQ(message->To().Count(), 1);
+  EXPECT_EQ(dynamic_cast<MailboxAddress&>(*message->To()[0]).Address(), "w@example.com");
+  message->HeaderFields().Add(NewHeader("To", "v@example.com"));
+  EXPECT_EQ(message->To().Count(), 2);
+  // An emptied list removes its header; the other lists keep theirs.
+  message->To().Clear();
+  EXPECT_FALSE(message->HeaderFields().Contains(HeaderId::To));
+  EXPECT_EQ(Written(*message), "From: a@example.com\r\nSubject: s\r\n\r\nb\r\n");
+  // Entries that do not parse are skipped when a list is read.
+  auto skipped = Parse("Cc: good@example.com, not an address, other@example.com\r\n\r\nb\r\n");
+  EXPECT_EQ(skipped->Cc().Count(), 2);
+}
+
+TEST(MimeMessage, DateAndMessageIdForms) {
+  MimeMessage message;
+  Platform::DateTimeOffset date(2024, 1, 2, 10, 0, 0, Platform::TimeSpan::FromHours(2));
+  message.SetDate(date);
+  EXPECT_EQ(message.HeaderFields()[HeaderId::Date], "Tue, 02 Jan 2024 10:00:00 +0200");
+  // The same instant in another zone changes nothing; another instant is rewritten in place.
+  message.SetDate(Platform::DateTimeOffset(2024, 1, 2, 2, 30, 0, Platform::TimeSpan::FromMinutes(-330)));
+  EXPECT_EQ(message.HeaderFields()[HeaderId::Date], "Tue, 02 Jan 2024 10:00:00 +0200");
+  EXPECT_EQ(message.Date().Offset(), Platform::TimeSpan::FromHours(2));
+  message.SetDate(Platform::DateTimeOffset(2024, 1, 2, 2, 31, 0, Platform::TimeSpan::FromMinutes(-330)));
+  EXPECT_EQ(message.HeaderFields()[HeaderId::Date], "Tue, 02 Jan 2024 02:31:00 -0530");
+  EXPECT_EQ(message.HeaderFields()[1]->FieldName(), "Date");
+
+  struct IdCase {
+    std::string value;
+    std::optional<std::string> id;  // nothing: refused
+  };
+  const std::vector<IdCase> cases = {
+      {"<a.b@example.com>", "a.b@example.com"}, {"a.b@example.com", "a.b@example.com"},
+      {"  <a.b@example.com>  ", "a.b@example.com"}, {"<\"q s\"@[127.0.0.1]>", "\"q s\"@[127.0.0.1]"},
+      {"", std::nullopt}, {"<a@", std::nullopt}, {"<a@example.com", std::nullopt}, {"   ", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    message.SetMessageId("before@example.com");
+    if (c.id) {
+      message.SetMessageId(c.value);
+      EXPECT_EQ(message.MessageId(), c.id);
+      EXPECT_EQ(message.HeaderFields()[HeaderId::MessageId], "<" + *c.id + ">");
+    } else {
+      EXPECT_THROW(message.SetMessageId(c.value), Platform::ArgumentException);
+      EXPECT_EQ(message.MessageId(), "before@example.com");
+      EXPECT_EQ(message.HeaderFields()[HeaderId::MessageId], "<before@example.com>");
+    }
+  }
+  EXPECT_EQ(message.HeaderFields()[3]->FieldName(), "Message-Id");
+}
+
+TEST(MimeEntity, ContentLocationAndBaseFromParsedHeaders) {
+  auto message = Parse(
+      "Content-Type: multipart/related; boundary=b\r\n"
+      "Content-Base: http://example.com/base/\r\n"
+      "\r\n"
+      "--b\r\nContent-Location: http://example.com/a.png\r\n\r\nA\r\n"
+      "--b\r\nContent-Location:   images/b.png  \r\n\r\nB\r\n"
+      "--b\r\nContent-Location: http://[broken\r\nContent-Base: relative/\r\n\r\nC\r\n"
+      "--b--\r\n");
+  auto& related = dynamic_cast<MultipartRelated&>(*message->MessageBody());
+  EXPECT_EQ(related.ContentBase()->ToString(), "http://example.com/base/");
+  auto absolute = related[0]->ContentLocation();
+  ASSERT_TRUE(absolute);
+  EXPECT_TRUE(absolute->IsAbsoluteUri());
+  EXPECT_EQ(absolute->ToString(), "http://example.com/a.png");
+  auto relative = related[1]->ContentLocation();
+  ASSERT_TRUE(relative);
+  EXPECT_FALSE(relative->IsAbsoluteUri());
+  EXPECT_EQ(relative->ToString(), "images/b.png");
+  EXPECT_FALSE(related[2]->ContentLocation());  // neither absolute nor relative
+  EXPECT_FALSE(related[2]->ContentBase());      // a base must be absolute
+  EXPECT_FALSE(related[0]->ContentBase());
+  // The relative location resolves against the multipart's base.
+  EXPECT_EQ(related.IndexOf(Platform::Uri("http://example.com/base/images/b.png", Platform::UriKind::Absolute)), 1);
+  EXPECT_EQ(related.IndexOf(Platform::Uri("images/b.png", Platform::UriKind::Relative)), 1);
+  // A header changed directly is read again.
+  related[1]->HeaderFields().Set(HeaderId::ContentLocation, "other.png");
+  EXPECT_EQ(related[1]->ContentLocation()->ToString(), "other.png");
+  related[1]->HeaderFields().RemoveAll(HeaderId::ContentLocation);
+  EXPECT_FALSE(related[1]->ContentLocation());
 }
 
 TEST(MimeMessage, SkippedHeadersAreLeftOut) {
