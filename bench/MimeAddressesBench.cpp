@@ -51,13 +51,18 @@ const std::vector<Recipient>& Recipients(size_t count) {
 }
 
 // What a message does with an address header: " ", the folded list from column "To".length + 2,
-// the new line, as bytes.
+// the new line, as bytes (the text reserved at the last length and copied once).
 Platform::Bytes EncodeHeader(const InternetAddressList& list) {
-  std::string text = " ";
+  static thread_local size_t lastLength = 0;
+  std::string text;
+  text.reserve(lastLength + 256);
+  text = " ";
   int32_t lineLength = 4;
   list.Encode(FormatOptions::Default(), text, true, lineLength);
   text.append(FormatOptions::Default().NewLine());
-  return Platform::Bytes(text.begin(), text.end());
+  lastLength = text.size();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return Platform::Bytes(bytes, bytes + text.size());
 }
 
 void BM_AddOneByOne(benchmark::State& state) {

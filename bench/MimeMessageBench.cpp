@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
@@ -152,17 +153,44 @@ void BM_ReferenceBase64(benchmark::State& state) {
 }
 BENCHMARK(BM_ReferenceBase64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Display names: "Recipient <i>" (argument 0), or seeded first and last names of which about one
+// in three has a non-ASCII letter, so the header carries encoded words (argument 1).
+std::vector<std::string> RecipientNames(bool mixed) {
+  static const char* const kFirst[] = {"Anna",         "John",  "J\xC3\xBCrgen", "Zo\xC3\xAB", "Marie",
+                                       "\xC5\x81ukasz", "Peter", "Jos\xC3\xA9",   "Sarah",      "Li"};
+  static const char* const kLast[] = {"Smith", "M\xC3\xBCller", "Garc\xC3\xAD" "a", "Brown", "Nowak",
+                                      "Dubois", "Rossi",        "Tanaka",           "Keller"};
+  std::vector<std::string> names;
+  uint32_t seed = 13;
+  for (int i = 0; i < 1000; ++i) {
+    if (!mixed) {
+      names.push_back("Recipient " + std::to_string(i));
+      continue;
+    }
+    seed = seed * 1103515245u + 12345u;
+    const char* first = kFirst[(seed >> 16) % std::size(kFirst)];
+    seed = seed * 1103515245u + 12345u;
+    const char* last = kLast[(seed >> 16) % std::size(kLast)];
+    names.push_back(std::string(first) + " " + last);
+  }
+  return names;
+}
+
 void BM_AddRecipients(benchmark::State& state) {
   Register();
+  const std::vector<std::string> names = RecipientNames(state.range(0) != 0);
+  size_t headerBytes = 0;
   for (auto _ : state) {
     Missive::MimeMessage message;
     for (int i = 0; i < 1000; ++i) {
-      message.To().Add(std::make_shared<Missive::MailboxAddress>("Recipient " + std::to_string(i),
-                                                                 "r" + std::to_string(i) + "@example.com"));
+      message.To().Add(
+          std::make_shared<Missive::MailboxAddress>(names[static_cast<size_t>(i)], "r" + std::to_string(i) + "@example.com"));
     }
-    benchmark::DoNotOptimize(message.HeaderFields().Count());
+    headerBytes = message.HeaderFields().FirstByName("To")->ValueBytes().size();
+    benchmark::DoNotOptimize(headerBytes);
   }
+  state.counters["header_bytes"] = static_cast<double>(headerBytes);
 }
-BENCHMARK(BM_AddRecipients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddRecipients)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -186,11 +186,17 @@ void MimeMessage::SerializeAddressList(AddressSlot& slot) {
     return;
   }
   std::string_view name = HeaderIdExtensions::ToHeaderName(slot.id);
-  std::string builder = " ";
+  // The header is written anew on every change, so a list grown one address at a time copies
+  // its text once per change: room for the last text and a little more avoids regrowing it.
+  std::string builder;
+  builder.reserve(slot.serializedLength + 256);
+  builder = " ";
   int32_t lineLength = static_cast<int32_t>(name.size()) + 2;
   slot.list->Encode(FormatOptions::Default(), builder, true, lineLength);
   builder += FormatOptions::Default().NewLine();
-  ReplaceHeader(slot.id, name, Platform::Bytes(builder.begin(), builder.end()));
+  slot.serializedLength = builder.size();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(builder.data());
+  ReplaceHeader(slot.id, name, Platform::Bytes(bytes, bytes + builder.size()));
 }
 
 void MimeMessage::SetHeader(std::string_view name, std::string_view value) {

@@ -108,6 +108,7 @@ class MimeMessage {
     HeaderId id;
     std::unique_ptr<InternetAddressList> list;
     Platform::ScopedEventConnection connection;
+    size_t serializedLength = 0;  // of the header text last written for the list
   };
 
   void Init(std::shared_ptr<ParserOptions> options, RfcComplianceMode mode);
