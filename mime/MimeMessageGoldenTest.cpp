@@ -80,9 +80,8 @@ std::string AttachmentLine(const std::string& name, const std::string& type, con
 
 // The bytes a reader decodes from a text attachment: base64 carries the input as it is; the
 // other encodings carry its lines, which the writer ends with CR LF.
-Platform::Bytes DecodedText(const MimeEntity& entity, const Platform::Bytes& input) {
-  auto& part = const_cast<MimePart&>(dynamic_cast<const MimePart&>(entity));
-  if (part.ContentTransferEncoding() == ContentEncoding::Base64) return input;
+Platform::Bytes DecodedText(const std::shared_ptr<MimeEntity>& entity, const Platform::Bytes& input) {
+  if (dynamic_cast<MimePart&>(*entity).ContentTransferEncoding() == ContentEncoding::Base64) return input;
   return WithCrLf(input);
 }
 
@@ -183,7 +182,7 @@ Golden MixedTextAndPdf() {
   message->SetMessageBody(builder.ToMessageBody());
   auto summary = Heads("Notes and report");
   Append(summary, {"body: text/plain",
-                   AttachmentLine("notes.txt", "text/plain", "attachment", "None", DecodedText(*notesPart, *notes)),
+                   AttachmentLine("notes.txt", "text/plain", "attachment", "None", DecodedText(notesPart, *notes)),
                    AttachmentLine("report.pdf", "application/pdf", "attachment", "None", *pdf)});
   return {"mixed-text-and-pdf", message, summary};
 }
@@ -276,13 +275,13 @@ Golden NonAscii() {
   message->SetMessageBody(builder.ToMessageBody());
   auto summary = Heads(subject, from.Shown(), zoe.Shown() + ", " + lukasz.Shown(), soren.Shown());
   Append(summary, {"body: text/plain", AttachmentLine(pdfName, "application/pdf", "attachment", "None", *pdf),
-                   AttachmentLine(textName, "text/plain", "attachment", "None", DecodedText(*textPart, *text))});
+                   AttachmentLine(textName, "text/plain", "attachment", "None", DecodedText(textPart, *text))});
   return {"non-ascii", message, summary};
 }
 
 std::vector<Golden> Goldens() {
-  return {TextOnly(),          HtmlOnly(),      PlainAndHtml(), HtmlWithInlineImages(), MixedTextAndPdf(),
-          OneAttachment(),     NothingSet(),    AttachedMessage(), NonAscii()};
+  return {TextOnly(),      HtmlOnly(),   PlainAndHtml(),    HtmlWithInlineImages(), MixedTextAndPdf(),
+          OneAttachment(), NothingSet(), AttachedMessage(), NonAscii()};
 }
 
 TEST(MimeMessageGolden, LayoutsMatchTheGoldenFiles) {
