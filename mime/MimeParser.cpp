@@ -8,6 +8,7 @@
 #include "mime/io/FilteredStream.h"
 #include "mime/io/MeasuringStream.h"
 #include "mime/io/MemoryBlockStream.h"
+#include "mime/utils/ByteExtensions.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
@@ -270,7 +271,7 @@ bool MimeParser::ParseHeaders(bool toplevel, std::vector<std::shared_ptr<Header>
     // blanks. Only the bytes every read size guarantees to be buffered are looked at.
     size_t limit = std::min(lf, start + LookAhead());
     size_t i = start;
-    while (i < limit && buffer_[i] != ':' && !IsBlank(buffer_[i]) && buffer_[i] >= 0x20 && buffer_[i] != 0x7F) ++i;
+    while (i < limit && buffer_[i] != ':' && !IsBlank(buffer_[i]) && !Utils::ByteExtensions::Is(buffer_[i], Utils::CharType::IsControl)) ++i;
     bool named = i > start;
     while (named && i < limit && IsBlank(buffer_[i])) ++i;
     bool valid = named && i < limit && buffer_[i] == ':';

@@ -585,6 +585,7 @@ TEST(MimeParserHeaders, InputEndingInsideATopLevelFieldNameFailsTheHeaders) {
       {"Subject: s\r\nX-Cut\r\n", "s, X-Cut\r\n"},           // a whole line: kept as a malformed header
       {"Subject: s\r\nnot a name", "s, not a name"},          // no longer a field name
       {"Subject: s\r\nX\x01Cut", "s, X\x01Cut"},
+      {"Subject: s\r\nX-\xE9", "s, X-\xC3\xA9"},  // an 8-bit byte is no field-name byte either (read as Latin-1)
   };
   for (const auto& c : cases) {
     for (size_t chunk : {size_t{1}, size_t{4096}}) {
