@@ -18,6 +18,7 @@ namespace {
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsTrailingSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsControl(uint8_t c) { return Utils::ByteExtensions::Is(c, Utils::CharType::IsControl); }  // 0-31, 127-255
 
 }  // namespace
 
@@ -271,7 +272,7 @@ bool MimeParser::ParseHeaders(bool toplevel, std::vector<std::shared_ptr<Header>
     // blanks. Only the bytes every read size guarantees to be buffered are looked at.
     size_t limit = std::min(lf, start + LookAhead());
     size_t i = start;
-    while (i < limit && buffer_[i] != ':' && !IsBlank(buffer_[i]) && !Utils::ByteExtensions::Is(buffer_[i], Utils::CharType::IsControl)) ++i;
+    while (i < limit && buffer_[i] != ':' && !IsBlank(buffer_[i]) && !IsControl(buffer_[i])) ++i;
     bool named = i > start;
     while (named && i < limit && IsBlank(buffer_[i])) ++i;
     bool valid = named && i < limit && buffer_[i] == ':';

@@ -321,7 +321,9 @@ void Describe(const std::shared_ptr<MimeEntity>& entity, const std::string& inde
     std::string content = Bytes(decoded);
     if (dynamic_cast<TextPart*>(part) != nullptr) {
       // Text goes out with CR LF line breaks.
-      for (size_t at = content.find("\r\n"); at != std::string::npos; at = content.find("\r\n", at)) content.erase(at, 1);
+      for (size_t at = content.find("\r\n"); at != std::string::npos; at = content.find("\r\n", at)) {
+        content.erase(at, 1);
+      }
     }
     out += indent + "  content [" + content + "]\n";
   }
@@ -375,7 +377,8 @@ std::shared_ptr<MimeMessage> BuiltMessage() {
   auto open = std::make_shared<Multipart>("mixed");
   auto qp = std::make_shared<TextPart>("plain");
   qp->SetContentTransferEncoding(ContentEncoding::QuotedPrintable);
-  qp->SetPayload(std::make_shared<MimeContent>(std::make_shared<Platform::MemoryStream>(Shared("caf\xC3\xA9 = ok\r\n"))));
+  auto text = std::make_shared<Platform::MemoryStream>(Shared("caf\xC3\xA9 = ok\r\n"));
+  qp->SetPayload(std::make_shared<MimeContent>(text));
   open->Add(qp);
   open->SetMissingEndBoundary(true);
   extra->Add(open);
@@ -439,7 +442,8 @@ TEST(MimeParserSamples, SampleMessagesWriteBackTheBytesTheyReadBackAs) {
       if (!persistent) copied = first;
       EXPECT_EQ(first, copied) << "persistent";
       auto reload = [&](bool keep) {
-        return MimeMessage::Load(ParserOptions::Default(), std::make_shared<Platform::MemoryStream>(Shared(first)), keep);
+        auto stream = std::make_shared<Platform::MemoryStream>(Shared(first));
+        return MimeMessage::Load(ParserOptions::Default(), stream, keep);
       };
       auto again = reload(persistent);
       EXPECT_EQ(Describe(*again), Describe(*reload(!persistent)));
