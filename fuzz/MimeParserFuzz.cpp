@@ -1,12 +1,14 @@
 // MIME parser fuzz target: the input is loaded as a message (persistent, with windows onto the
-// input, and copied), then read as an mbox file message by message; whatever parses is written to
-// a null stream. Only FormatException may escape the load; writing must not
-// raise at all. Nothing may crash or hang; nesting is bounded by the options' MimeNestingLimit.
+// input, and copied), then read as an mbox file message by message (and once more as one message
+// after SetStream); whatever parses is written to a null stream. Only FormatException may escape
+// the load; writing must not raise at all. Nothing may crash or hang; nesting is bounded by the
+// options' MimeNestingLimit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "mime/FormatOptions.h"
 #include "mime/MimeMessage.h"
@@ -55,16 +57,22 @@ void ReadMailbox(const Platform::SharedBytes& bytes) {
   options->SetMboxContentLength(!bytes->empty() && ((*bytes)[0] & 1) != 0);
   Platform::MemoryStream stream(bytes);
   Missive::MimeParser parser(options, stream, Missive::MimeFormat::MailboxFile);
-  // Each message consumes at least its marker line, so the loop ends.
-  while (!parser.IsInputExhausted()) {
-    std::shared_ptr<Missive::MimeMessage> message;
-    try {
-      message = parser.ParseMessage();
-    } catch (const Platform::FormatException&) {
-      return;
-    }
+  // Each message consumes at least its marker line, so the enumeration ends.
+  std::vector<std::shared_ptr<Missive::MimeMessage>> messages;
+  try {
+    for (const auto& message : parser) messages.push_back(message);
+  } catch (const Platform::FormatException&) {
+  }
+  for (const auto& message : messages) {
     NullStream sink;
     message->WriteTo(Missive::FormatOptions::Default(), sink, false);
+  }
+  // The same parser bound again reads the input as one message.
+  Platform::MemoryStream again(bytes);
+  parser.SetStream(again);
+  try {
+    parser.ParseMessage();
+  } catch (const Platform::FormatException&) {
   }
 }
 

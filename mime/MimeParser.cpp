@@ -8,6 +8,7 @@
 #include "mime/io/FilteredStream.h"
 #include "mime/io/MeasuringStream.h"
 #include "mime/io/MemoryBlockStream.h"
+#include "mime/utils/ByteExtensions.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
@@ -17,27 +18,83 @@ namespace {
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsTrailingSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsControl(uint8_t c) { return Utils::ByteExtensions::Is(c, Utils::CharType::IsControl); }  // 0-31, 127-255
 
 }  // namespace
 
 MimeParser::MimeParser(std::shared_ptr<ParserOptions> options, Platform::Stream& stream, MimeFormat format,
                        bool persistent)
-    : stream_(stream), buffer_(kReadEnd + 4) {
+    : buffer_(kReadEnd + 4) {
   if (!options) throw Platform::ArgumentNullException("options");
-  (void)persistent;  // a borrowed stream cannot back windows that outlive the parser
-  options_ = options == ParserOptions::Default() ? options->Clone() : std::move(options);
-  format_ = format;
-  if (format_ == MimeFormat::MailboxFile) mbox_ = Boundary::CreateMboxBoundary();
-  filtered_ = dynamic_cast<IO::FilteredStream*>(&stream_);
-  if (stream_.CanSeek()) endOffset_ = stream_.Position();
+  SetOptions(std::move(options));
+  SetStream(stream, format, persistent);
 }
 
 MimeParser::MimeParser(std::shared_ptr<ParserOptions> options, std::shared_ptr<Platform::Stream> stream,
                        MimeFormat format, bool persistent)
-    : MimeParser(std::move(options), stream ? *stream : throw Platform::ArgumentNullException("stream"), format,
-                 persistent) {
+    : buffer_(kReadEnd + 4) {
+  if (!options) throw Platform::ArgumentNullException("options");
+  SetOptions(std::move(options));
+  SetStream(std::move(stream), format, persistent);
+}
+
+void MimeParser::SetOptions(std::shared_ptr<ParserOptions> value) {
+  if (!value) throw Platform::ArgumentNullException("value");
+  options_ = value == ParserOptions::Default() ? value->Clone() : std::move(value);
+}
+
+void MimeParser::SetStream(Platform::Stream& stream, MimeFormat format, bool persistent) {
+  (void)persistent;  // a borrowed stream cannot back windows that outlive the parser
+  Reset(stream, format);
+  owner_.reset();
+  shared_.reset();
+}
+
+void MimeParser::SetStream(std::shared_ptr<Platform::Stream> stream, MimeFormat format, bool persistent) {
+  if (!stream) throw Platform::ArgumentNullException("stream");
+  Reset(*stream, format);
   owner_ = std::move(stream);
+  shared_.reset();
   if (persistent && owner_->CanSeek()) shared_ = owner_;
+}
+
+void MimeParser::Reset(Platform::Stream& stream, MimeFormat format) {
+  stream_ = &stream;
+  filtered_ = dynamic_cast<IO::FilteredStream*>(stream_);
+  token_ = nullptr;
+  format_ = format;
+  // Nothing of the previous input may show through the bytes kept below the cursor.
+  std::fill(buffer_.begin(), buffer_.end(), uint8_t{0});
+  inputIndex_ = kMargin;
+  inputEnd_ = kMargin;
+  eof_ = false;
+  endOffset_ = stream_->CanSeek() ? stream_->Position() : 0;
+  lineNumber_ = 1;
+  bounds_.reset();
+  matched_.reset();
+  boundary_ = BoundaryType::NotFound;
+  mbox_ = format_ == MimeFormat::MailboxFile ? Boundary::CreateMboxBoundary() : nullptr;
+  contentEnd_ = 0;
+  exhausted_ = false;
+  started_ = false;
+}
+
+MimeParser::MessageRange MimeParser::GetEnumerator(const Platform::CancellationToken& token) {
+  return MessageRange(this, token);
+}
+
+MimeParser::MessageIterator MimeParser::begin() { return GetEnumerator().begin(); }
+
+MimeParser::MessageIterator MimeParser::MessageRange::begin() {
+  MessageIterator it(parser_, token_);
+  ++it;
+  return it;
+}
+
+MimeParser::MessageIterator& MimeParser::MessageIterator::operator++() {
+  current_.reset();
+  if (parser_ != nullptr && !parser_->IsInputExhausted()) current_ = parser_->ParseMessage(token_);
+  return *this;
 }
 
 size_t MimeParser::ReadAhead(size_t atLeast, const Platform::CancellationToken& token) {
@@ -53,14 +110,14 @@ size_t MimeParser::ReadAhead(size_t atLeast, const Platform::CancellationToken& 
   inputIndex_ = to + keep;
   inputEnd_ = to + count;
   if (inputEnd_ >= kReadEnd) return left;  // a caller asked for more than the buffer holds
-  if (shared_ && stream_.Position() != endOffset_) stream_.SetPosition(endOffset_);
+  if (shared_ && stream_->Position() != endOffset_) stream_->SetPosition(endOffset_);
   std::span<uint8_t> area(buffer_.data() + inputEnd_, kReadEnd - inputEnd_);
   int32_t n;
   if (filtered_ != nullptr) {
     n = filtered_->Read(area, token);
   } else {
     token.ThrowIfCancellationRequested();
-    n = stream_.Read(area);
+    n = stream_->Read(area);
   }
   if (n <= 0) {
     eof_ = true;
@@ -211,11 +268,16 @@ bool MimeParser::ParseHeaders(bool toplevel, std::vector<std::shared_ptr<Header>
       continue;
     }
     finish();
+    // A field name: bytes other than blanks and controls up to the colon, optionally followed by
+    // blanks. Only the bytes every read size guarantees to be buffered are looked at.
+    size_t limit = std::min(lf, start + LookAhead());
     size_t i = start;
-    while (i < lf && buffer_[i] != ':' && !IsBlank(buffer_[i]) && buffer_[i] >= 0x20 && buffer_[i] != 0x7F) ++i;
-    bool valid = i > start;
-    while (valid && i < lf && IsBlank(buffer_[i])) ++i;
-    valid = valid && i < lf && buffer_[i] == ':';
+    while (i < limit && buffer_[i] != ':' && !IsBlank(buffer_[i]) && !IsControl(buffer_[i])) ++i;
+    bool named = i > start;
+    while (named && i < limit && IsBlank(buffer_[i])) ++i;
+    bool valid = named && i < limit && buffer_[i] == ':';
+    // The input ends inside the field name of a top-level header: the headers are cut short.
+    if (toplevel && named && i == lf && lfp == nullptr && eof_) return false;
     if (!valid && headers.empty()) {
       if (toplevel) {
         size_t at = start + (buffer_[start] == '>' ? 1 : 0);

@@ -12,11 +12,15 @@
 // Example:
 //   MimeParser parser(ParserOptions::Default(), stream, MimeFormat::OneEntity, false);
 //   auto message = parser.ParseMessage();
+//   for (const auto& message : mboxParser) ...      // every message of an mbox file
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "mime/FormatOptions.h"
@@ -83,8 +87,12 @@ enum class BoundaryType : int32_t {
 
 class MimeParser {
  public:
-  // ArgumentNullException ("options"). The stream is only borrowed, so contents are always copied
-  // (persistent is ignored); use the shared form for windows onto the input.
+  class MessageIterator;
+  class MessageRange;
+
+  // ArgumentNullException ("options"); then as SetOptions and SetStream. The stream is only
+  // borrowed, so contents are always copied (persistent is ignored); use the shared form for
+  // windows onto the input.
   MimeParser(std::shared_ptr<ParserOptions> options, Platform::Stream& stream, MimeFormat format = MimeFormat::OneEntity,
              bool persistent = false);
   // ArgumentNullException ("options", "stream"). Persistent and a seekable stream: each leaf's
@@ -92,14 +100,36 @@ class MimeParser {
   MimeParser(std::shared_ptr<ParserOptions> options, std::shared_ptr<Platform::Stream> stream,
              MimeFormat format = MimeFormat::OneEntity, bool persistent = false);
 
+  const std::shared_ptr<ParserOptions>& Options() const noexcept { return options_; }
+  // ArgumentNullException ("value"). Given ParserOptions::Default() itself, a clone is kept, so
+  // parsing never alters the shared defaults. Entities made afterwards share the new options.
+  void SetOptions(std::shared_ptr<ParserOptions> value);
+
+  // Binds the parser to another input and starts over: the buffer, offsets (from the stream's
+  // position when it can seek, else 0), line number, boundary stack and mbox state are reset.
+  // The observer stays attached. The borrowed form always copies contents.
+  void SetStream(Platform::Stream& stream, MimeFormat format = MimeFormat::OneEntity, bool persistent = false);
+  // ArgumentNullException ("stream").
+  void SetStream(std::shared_ptr<Platform::Stream> stream, MimeFormat format = MimeFormat::OneEntity,
+                 bool persistent = false);
+
   // FormatException "End of stream." (empty or exhausted input, or a broken byte-order mark),
   // "Failed to find mbox From marker." (MailboxFile format, no further "From " line) or "Failed to
-  // parse message headers." (the first line is neither a header nor an mbox "From " line).
+  // parse message headers." (the first line is neither a header nor an mbox "From " line, or the
+  // input ends inside the field name of a top-level header).
   // In MailboxFile format each call returns the next message of the file.
   std::shared_ptr<MimeMessage> ParseMessage(const Platform::CancellationToken& token = {});
 
   // True once the input has been read to its end and no message is left.
   bool IsInputExhausted() const noexcept { return exhausted_; }
+
+  // The messages of the input, each from ParseMessage, until the input is exhausted:
+  //   for (const auto& message : parser.GetEnumerator(token)) ...
+  // ParseMessage's errors pass through (so an input without any message raises its error at the
+  // first step). The range is single-pass and borrows the parser.
+  MessageRange GetEnumerator(const Platform::CancellationToken& token = {});
+  MessageIterator begin();
+  std::default_sentinel_t end() const noexcept { return {}; }
 
   // Not owned; null detaches.
   void SetObserver(IMimeParserObserver* observer) noexcept { observer_ = observer; }
@@ -113,6 +143,7 @@ class MimeParser {
   };
   using Sink = void (*)(void* target, const uint8_t* data, size_t count);
 
+  void Reset(Platform::Stream& stream, MimeFormat format);
   size_t ReadAhead(size_t atLeast, const Platform::CancellationToken& token);
   size_t FillLine(size_t atLeast);  // until a LF is buffered, atLeast bytes are, or the input ends
   size_t LookAhead() const;
@@ -142,7 +173,7 @@ class MimeParser {
   static constexpr size_t kSave = 4;        // bytes kept before the cursor when realigning
 
   std::shared_ptr<ParserOptions> options_;
-  Platform::Stream& stream_;
+  Platform::Stream* stream_ = nullptr;
   std::shared_ptr<Platform::Stream> owner_;   // keeps a shared stream alive while parsing
   std::shared_ptr<Platform::Stream> shared_;  // set when windows onto the input are made
   IO::FilteredStream* filtered_ = nullptr;
@@ -162,6 +193,44 @@ class MimeParser {
   int64_t contentEnd_ = 0;          // from Content-Length; "From " lines before it are content
   bool exhausted_ = false;
   bool started_ = false;
+};
+
+// Input iterator over the messages of a parser; equal to the sentinel once the input is exhausted.
+class MimeParser::MessageIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = std::shared_ptr<MimeMessage>;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const value_type*;
+  using reference = const value_type&;
+
+  MessageIterator() = default;
+  reference operator*() const noexcept { return current_; }
+  pointer operator->() const noexcept { return &current_; }
+  MessageIterator& operator++();
+  void operator++(int) { ++*this; }
+  friend bool operator==(const MessageIterator& it, std::default_sentinel_t) noexcept { return !it.current_; }
+
+ private:
+  friend class MimeParser;
+  MessageIterator(MimeParser* parser, Platform::CancellationToken token) : parser_(parser), token_(std::move(token)) {}
+
+  MimeParser* parser_ = nullptr;
+  Platform::CancellationToken token_;
+  value_type current_;
+};
+
+class MimeParser::MessageRange {
+ public:
+  MessageIterator begin();
+  std::default_sentinel_t end() const noexcept { return {}; }
+
+ private:
+  friend class MimeParser;
+  MessageRange(MimeParser* parser, Platform::CancellationToken token) : parser_(parser), token_(std::move(token)) {}
+
+  MimeParser* parser_;
+  Platform::CancellationToken token_;
 };
 
 }  // namespace Missive
