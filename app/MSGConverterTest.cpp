@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -391,14 +393,20 @@ TEST(MSGConverter, KeepsInlineAttachmentsWithBadTypesOrIdsAndStopsDeepNesting) {
   }
 }
 
-// A stream that reads through until armed; then every read fails as a one-time initialisation would.
+// A stream that reads through until armed; then every read of the armed bytes fails as a one-time
+// initialisation would.
 class ArmedStream final : public TestSupport::ForwardingStream {
  public:
   using ForwardingStream::ForwardingStream;
   using ForwardingStream::Read;
-  void Arm() noexcept { armed_ = true; }
+  // Arm: reads that touch bytes from `begin` up to `end` fail from now on.
+  void Arm(int64_t begin = 0, int64_t end = INT64_MAX) noexcept {
+    begin_ = begin;
+    end_ = end;
+  }
   int32_t Read(std::span<uint8_t> buffer) override {
-    if (armed_) {
+    const int64_t position = Position();
+    if (position < end_ && position + static_cast<int64_t>(buffer.size()) > begin_) {
       throw Platform::TypeInitializationException(
           "Quillon.Tests.Table", std::make_exception_ptr(Platform::InvalidOperationException("table failed")));
     }
@@ -406,7 +414,8 @@ class ArmedStream final : public TestSupport::ForwardingStream {
   }
 
  private:
-  bool armed_ = false;
+  int64_t begin_ = 0;
+  int64_t end_ = 0;
 };
 
 TEST(MSGConverter, TypeInitializationFailuresTakeTheirBranchOnlyWhileTheReaderIsMade) {
@@ -463,6 +472,47 @@ TEST(MSGConverter, TypeInitializationFailuresTakeTheirBranchOnlyWhileTheReaderIs
   }
   TestSupport::ConsoleCapture console;
   EXPECT_EQ(ConvertMsgToEml(msg), eml);
+}
+
+TEST(MSGConverter, AnAttachedMessageThatLosesAnAttachmentSaysSoAndIsKept) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  builder.Root().SetString(0x0037, "outer").SetString(0x1000, "outer body");
+  MsgStorageBuilder& attached = builder.Root().AddAttachment();
+  attached.SetInt32(0x3705, 5).SetString(0x3707, "inner.msg");
+  MsgStorageBuilder& inner = attached.AddEmbeddedMessage();
+  inner.SetString(0x0037, "inner").SetString(0x1000, "inner body");
+  // Bytes beyond the mini stream: read from their own sectors, after the stream fails.
+  inner.AddAttachment().SetString(0x3707, "lost.bin").SetBinary(0x3701, Platform::Bytes(6000, 'x'));
+  std::string msg = WriteMsg(folder, "nested.msg", builder);
+
+  // Only the sectors of the attached message's attachment fail.
+  Quillon::MessageOpener::Scope opener([](const std::string& path) {
+    Platform::Bytes bytes = TestSupport::ScratchFolder::ReadFile(path);
+    const Platform::Bytes run(512, 'x');
+    const int64_t lost = std::search(bytes.begin(), bytes.end(), run.begin(), run.end()) - bytes.begin();
+    auto stream = std::make_shared<ArmedStream>(
+        std::make_shared<Platform::MemoryStream>(std::make_shared<const Platform::Bytes>(std::move(bytes))));
+    auto message = Quillon::MessageOpener::Message::Open(stream, false);
+    stream->Arm(lost, lost + 6000);
+    return message;
+  });
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg);
+
+  ASSERT_TRUE(eml) << console.Out();
+  EXPECT_EQ(WithoutRegisterLine(console.Out()),
+            "Converting MSG to EML: nested.msg\n"
+            " - Body: Using plain text\n"
+            " - Using default sender\n"
+            " - Using plain text body in EML\n"
+            " - Warning: Could not process attachment: The type initializer for 'Quillon.Tests.Table' threw an "
+            "exception.\n"
+            " - Attachment: inner.eml\n"
+            " - EML saved: nested.eml\n");
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("Subject: inner\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lost.bin"), std::string::npos) << text;
 }
 
 TEST(MSGConverter, ExtractsAddressesFromTexts) {
