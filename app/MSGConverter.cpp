@@ -9,6 +9,7 @@
 #include <memory>
 #include <variant>
 
+#include "app/MessageOpener.h"
 #include "mime/BodyBuilder.h"
 #include "mime/ContentDisposition.h"
 #include "mime/ContentEncoding.h"
@@ -23,6 +24,7 @@
 #include "msg_reader/outlook/Attachment.h"
 #include "msg_reader/outlook/Message.h"
 #include "msg_reader/support/FileManager.h"
+#include "msg_reader/support/StaticRegex.h"
 #include "platform/CodePagesEncodingProvider.h"
 #include "platform/Console.h"
 #include "platform/CultureInfo.h"
@@ -48,17 +50,25 @@ bool encodingsRegistered = false;
 
 constexpr std::string_view kAttachmentWarning = " - Warning: Could not process attachment: ";
 
-// Where the lines of one conversion go: the console, or, for an attached message, nowhere but its
-// attachments that could not be processed (they still cost the reader of the .eml something).
+// Where the lines of one conversion go. The conversion of an attached message prints none of its
+// own lines; a failure that costs it an attachment is still reported, as the attachment warning of
+// the message it is attached to, with the failure's message.
 class Output {
  public:
-  explicit Output(bool quiet) noexcept : quiet_(quiet) {}
+  explicit Output(bool nested) noexcept : nested_(nested) {}
+  // Line: printed for the top-level message only.
   void Line(std::string_view text) const {
-    if (!quiet_ || text.starts_with(kAttachmentWarning)) Platform::Console::Out()->WriteLine(text);
+    if (!nested_) Print(text);
+  }
+  // AttachmentFailure: `prefix` and the message for the top-level message; the attachment warning
+  // and the message for an attached one.
+  void AttachmentFailure(std::string_view prefix, const std::string& message) const {
+    Print(std::string(nested_ ? kAttachmentWarning : prefix) + message);
   }
 
  private:
-  bool quiet_;
+  static void Print(std::string_view text) { Platform::Console::Out()->WriteLine(text); }
+  bool nested_;
 };
 
 bool IsBlank(std::string_view text) noexcept { return Platform::Trim(text).empty(); }
@@ -210,8 +220,8 @@ void AddEmbedded(Missive::BodyBuilder& builder, const OutlookMessage& embedded, 
   if (depth >= MaxEmbeddedDepth) {
     throw Platform::InvalidOperationException("The attached message is nested too deeply.");
   }
-  Output quiet(true);
-  std::shared_ptr<Missive::MimeMessage> inner = BuildMessage(embedded, LoadBodies(embedded, quiet), quiet, depth + 1);
+  Output nested(true);
+  std::shared_ptr<Missive::MimeMessage> inner = BuildMessage(embedded, LoadBodies(embedded, nested), nested, depth + 1);
   std::string name = Trimmed(RivUroraz::Helpers::FileManager::RemoveInvalidFileNameChars(embedded.Subject()));
   if (name.empty()) name = "attached_message";
   name += ".eml";
@@ -236,7 +246,7 @@ void AddAttachment(Missive::BodyBuilder& builder, const OutlookMessage::Attachme
   try {
     data = attachment.Data();
   } catch (...) {
-    out.Line(" - Warning: Could not read attachment data: " + MessageOf(std::current_exception()));
+    out.AttachmentFailure(" - Warning: Could not read attachment data: ", MessageOf(std::current_exception()));
     return;
   }
   bool isInline = attachment.IsInline();
@@ -272,7 +282,7 @@ std::shared_ptr<Missive::MimeMessage> BuildMessage(const OutlookMessage& source,
     try {
       AddAttachment(builder, entry, bodies.html.has_value(), depth, out);
     } catch (...) {
-      out.Line(std::string(kAttachmentWarning) + MessageOf(std::current_exception()));
+      out.AttachmentFailure(kAttachmentWarning, MessageOf(std::current_exception()));
     }
   }
   message->SetMessageBody(builder.ToMessageBody());
@@ -330,7 +340,8 @@ bool IsValidMsgFile(const std::string& path) {
 
 std::optional<std::string> ExtractEmailFromString(const std::optional<std::string>& text) {
   if (!text || IsBlank(*text)) return std::nullopt;
-  static const Platform::Regex pattern("[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}");
+  static const Platform::Regex pattern =
+      RivUroraz::Helpers::MakeStaticRegex("Quillon.MSGConverter", "[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}");
   Platform::Match match = pattern.Match(*text);
   if (match.Success()) return match.Value();
   if (text->find('@') != std::string::npos && text->find(' ') == std::string::npos &&
@@ -359,7 +370,7 @@ std::optional<std::string> ConvertMsgToEml(const std::string& msgPath, const std
 
     Bodies bodies;
     try {
-      reader = OutlookMessage::Open(msgPath, 1);
+      reader = MessageOpener::Open(msgPath);
       bodies = LoadBodies(*reader, out);
     } catch (const Platform::TypeInitializationException& e) {
       ReaderRelease release{reader};

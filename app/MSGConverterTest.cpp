@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,10 +14,20 @@
 
 #include <variant>
 
+#include "app/MessageOpener.h"
 #include "msg_reader/outlook/Message.h"
+#include "msg_reader/support/StaticRegex.h"
+#include "platform/Exception.h"
+#include "platform/MemoryStream.h"
+#include "platform/Regex.h"
 #include "platform/Text.h"
+#include "mime/MimeMessage.h"
+#include "mime/MimePart.h"
+#include "mime/Multipart.h"
+#include "mime/ParserOptions.h"
 #include "testing/ConsoleCapture.h"
 #include "testing/CorpusLocator.h"
+#include "testing/ForwardingStream.h"
 #include "testing/MessageBuilder.h"
 #include "testing/ScratchFolder.h"
 
@@ -67,40 +79,113 @@ std::string Sha256Hex(const Platform::Bytes& bytes) {
   return text;
 }
 
+// The digests under which the checker may list some bytes: as they are, and for text with its line
+// ends made CR LF or LF.
+std::vector<std::string> DigestsOf(const Platform::Bytes& bytes) {
+  Platform::Bytes crlf;
+  Platform::Bytes lf;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    uint8_t b = bytes[i];
+    if (b == '\n' && (i == 0 || bytes[i - 1] != '\r')) crlf.push_back('\r');
+    crlf.push_back(b);
+    if (!(b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lf.push_back(b);
+  }
+  return {Sha256Hex(bytes), Sha256Hex(crlf), Sha256Hex(lf)};
+}
+
+bool ReportHoldsBytes(const std::string& report, const Platform::Bytes& bytes) {
+  for (const std::string& digest : DigestsOf(bytes)) {
+    if (report.find("\"sha256\": \"" + digest + "\"") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The text as the checker's JSON writes it (non-ASCII kept).
+std::string JsonText(const std::string& text) {
+  std::string json = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': json += "\\\""; break;
+      case '\\': json += "\\\\"; break;
+      case '\n': json += "\\n"; break;
+      case '\r': json += "\\r"; break;
+      case '\t': json += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          json += escaped;
+        } else {
+          json += c;
+        }
+    }
+  }
+  return json + "\"";
+}
+
+bool ReportHoldsMessage(const std::string& report, const std::string& subject) {
+  return report.find("\"subject\": " + JsonText(subject)) != std::string::npos;
+}
+
+struct CorpusCounts {
+  int attachments = 0;  // attachments whose bytes were found in the written .eml
+  int messages = 0;     // attached Outlook messages found there
+  int emlFiles = 0;     // attached .eml files found there as messages
+};
+
+// The attachments of an .eml file that the conversion attached: the model parses such a file and
+// writes it again as message/rfc822, so its own attachments are compared, not its bytes.
+void ExpectEmlAttachmentKept(const Missive::MimeEntity& entity, const std::string& report, CorpusCounts& counts) {
+  if (const auto* multipart = dynamic_cast<const Missive::Multipart*>(&entity)) {
+    for (const auto& child : *multipart) ExpectEmlAttachmentKept(*child, report, counts);
+    return;
+  }
+  if (const auto* message = dynamic_cast<const Missive::MessagePart*>(&entity)) {
+    if (message->EmbeddedMessage() && message->EmbeddedMessage()->MessageBody()) {
+      ExpectEmlAttachmentKept(*message->EmbeddedMessage()->MessageBody(), report, counts);
+    }
+    return;
+  }
+  auto* part = dynamic_cast<Missive::MimePart*>(const_cast<Missive::MimeEntity*>(&entity));
+  if (part == nullptr || !part->Payload() || !part->ContentDisposition()) return;
+  std::string disposition = Platform::ToLowerInvariant(part->ContentDisposition()->Disposition());
+  bool listed = disposition == "attachment" ||
+                (disposition == "inline" && (!part->ContentTypeValue()->IsMimeType("text", "*") || part->FileName()));
+  if (!listed) return;
+  Platform::MemoryStream decoded;
+  part->Payload()->DecodeTo(decoded);
+  EXPECT_TRUE(ReportHoldsBytes(report, decoded.ToArray())) << part->FileName().value_or("(no name)");
+  ++counts.attachments;
+}
+
 // Every attachment the reader lists with bytes appears in the checker's report with the same
-// digest (text ones may also appear with CR LF line ends), and every attached message is there.
-void ExpectAttachmentsKept(const std::string& msgPath, const std::string& report) {
-  auto message = RivUroraz::Outlook::Storage::Message::Open(msgPath, 1);
-  size_t embedded = 0;
-  for (const auto& entry : message->Attachments()) {
-    if (std::holds_alternative<std::unique_ptr<RivUroraz::Outlook::Storage::Message>>(entry)) {
-      ++embedded;
+// digest (text ones also with other line ends), and every attached message is there by subject.
+void ExpectAttachmentsKept(const RivUroraz::Outlook::Storage::Message& message, const std::string& report,
+                           CorpusCounts& counts) {
+  using OutlookMessage = RivUroraz::Outlook::Storage::Message;
+  for (const auto& entry : message.Attachments()) {
+    if (const auto* embedded = std::get_if<std::unique_ptr<OutlookMessage>>(&entry)) {
+      const std::string& subject = (*embedded)->Subject();
+      EXPECT_TRUE(ReportHoldsMessage(report, Platform::Trim(subject).empty() ? "No Subject" : subject)) << subject;
+      ++counts.messages;
+      ExpectAttachmentsKept(**embedded, report, counts);
       continue;
     }
     const auto& attachment = *std::get<std::unique_ptr<RivUroraz::Outlook::Storage::Attachment>>(entry);
     Platform::SharedBytes data = attachment.Data();
     if (!data || data->empty()) continue;
-    std::string name = attachment.FileName();
-    if (name.size() >= 4 && Platform::ToLowerInvariant(name.substr(name.size() - 4)) == ".eml") {
-      ++embedded;  // written as a parsed message/rfc822 part, not as the stored bytes
+    if (ReportHoldsBytes(report, *data)) {
+      ++counts.attachments;
       continue;
     }
-    Platform::Bytes crlf;
-    for (size_t i = 0; i < data->size(); ++i) {
-      uint8_t b = (*data)[i];
-      if (b == '\n' && (i == 0 || (*data)[i - 1] != '\r')) crlf.push_back('\r');
-      crlf.push_back(b);
-    }
-    bool found = report.find(Sha256Hex(*data)) != std::string::npos ||
-                 report.find(Sha256Hex(crlf)) != std::string::npos;
-    EXPECT_TRUE(found) << attachment.FileName() << " (" << data->size() << " bytes)";
+    std::string name = Platform::ToLowerInvariant(attachment.FileName());
+    ASSERT_TRUE(name.ends_with(".eml")) << attachment.FileName() << " (" << data->size() << " bytes) not found";
+    Platform::MemoryStream stream(data);
+    auto parsed = Missive::MimeMessage::Load(Missive::ParserOptions::Default(), stream);
+    EXPECT_TRUE(ReportHoldsMessage(report, parsed->Subject().value_or(""))) << attachment.FileName();
+    ++counts.emlFiles;
+    if (parsed->MessageBody()) ExpectEmlAttachmentKept(*parsed->MessageBody(), report, counts);
   }
-  size_t subjects = 0;
-  for (size_t at = report.find("\"subject\": "); at != std::string::npos; at = report.find("\"subject\": ", at + 1)) {
-    ++subjects;
-  }
-  EXPECT_GE(subjects, embedded + 1) << "attached messages missing";
-  message->Dispose();
 }
 
 bool Exists(const std::string& path) {
@@ -308,6 +393,128 @@ TEST(MSGConverter, KeepsInlineAttachmentsWithBadTypesOrIdsAndStopsDeepNesting) {
   }
 }
 
+// A stream that reads through until armed; then every read of the armed bytes fails as a one-time
+// initialisation would.
+class ArmedStream final : public TestSupport::ForwardingStream {
+ public:
+  using ForwardingStream::ForwardingStream;
+  using ForwardingStream::Read;
+  // Arm: reads that touch bytes from `begin` up to `end` fail from now on.
+  void Arm(int64_t begin = 0, int64_t end = INT64_MAX) noexcept {
+    begin_ = begin;
+    end_ = end;
+  }
+  int32_t Read(std::span<uint8_t> buffer) override {
+    const int64_t position = Position();
+    if (position < end_ && position + static_cast<int64_t>(buffer.size()) > begin_) {
+      throw Platform::TypeInitializationException(
+          "Quillon.Tests.Table", std::make_exception_ptr(Platform::InvalidOperationException("table failed")));
+    }
+    return ForwardingStream::Read(buffer);
+  }
+
+ private:
+  int64_t begin_ = 0;
+  int64_t end_ = 0;
+};
+
+TEST(MSGConverter, TypeInitializationFailuresTakeTheirBranchOnlyWhileTheReaderIsMade) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  // A subject too long for the mini stream: it is read from its own sectors when first asked.
+  builder.Root().SetString(0x0037, std::string(6000, 's')).SetString(0x1000, "body");
+  builder.Root().SetString(0x0C1F, "ann@example.org");
+  std::string msg = WriteMsg(folder, "init.msg", builder);
+  std::string eml = folder.File("init.eml");
+  ExtractEmailFromString("warm@example.org");  // the converter's own pattern is made before any stream is armed
+
+  {
+    // A table of the reader that fails on first use while the message is being opened.
+    Quillon::MessageOpener::Scope opener([](const std::string&) -> std::unique_ptr<Quillon::MessageOpener::Message> {
+      static const Platform::Regex table = RivUroraz::Helpers::MakeStaticRegex("Quillon.Tests.Table", "(");
+      return nullptr;
+    });
+    std::string inner;
+    try {
+      Platform::Regex("(");
+    } catch (...) {
+      inner = Platform::ExceptionMessage(std::current_exception());
+    }
+    TestSupport::ConsoleCapture console;
+    EXPECT_FALSE(ConvertMsgToEml(msg));
+    EXPECT_EQ(WithoutRegisterLine(console.Out()),
+              "Converting MSG to EML: init.msg\n"
+              "Type initialization error: The type initializer for 'Quillon.Tests.Table' threw an exception.\n"
+              "Inner exception: " + inner + "\n");
+    EXPECT_FALSE(Exists(eml));
+  }
+  {
+    // The same kind of failure once the message is open: the conversion's own error lines.
+    Quillon::MessageOpener::Scope opener([](const std::string& path) {
+      Platform::Bytes bytes = TestSupport::ScratchFolder::ReadFile(path);
+      auto stream = std::make_shared<ArmedStream>(
+          std::make_shared<Platform::MemoryStream>(std::make_shared<const Platform::Bytes>(std::move(bytes))));
+      auto message = Quillon::MessageOpener::Message::Open(stream, false);
+      (void)message->BodyText();
+      stream->Arm();
+      return message;
+    });
+    TestSupport::ConsoleCapture console;
+    EXPECT_FALSE(ConvertMsgToEml(msg));
+    std::string out = WithoutRegisterLine(console.Out());
+    EXPECT_EQ(out.find("Type initialization error: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Error converting MSG to EML: The type initializer for 'Quillon.Tests.Table' threw an "
+                       "exception.\nStack trace: "),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("\nInner exception: table failed\n")) << out;
+    EXPECT_FALSE(Exists(eml));
+  }
+  TestSupport::ConsoleCapture console;
+  EXPECT_EQ(ConvertMsgToEml(msg), eml);
+}
+
+TEST(MSGConverter, AnAttachedMessageThatLosesAnAttachmentSaysSoAndIsKept) {
+  TestSupport::ScratchFolder folder;
+  MessageBuilder builder;
+  builder.Root().SetString(0x0037, "outer").SetString(0x1000, "outer body");
+  MsgStorageBuilder& attached = builder.Root().AddAttachment();
+  attached.SetInt32(0x3705, 5).SetString(0x3707, "inner.msg");
+  MsgStorageBuilder& inner = attached.AddEmbeddedMessage();
+  inner.SetString(0x0037, "inner").SetString(0x1000, "inner body");
+  // Bytes beyond the mini stream: read from their own sectors, after the stream fails.
+  inner.AddAttachment().SetString(0x3707, "lost.bin").SetBinary(0x3701, Platform::Bytes(6000, 'x'));
+  std::string msg = WriteMsg(folder, "nested.msg", builder);
+
+  // Only the sectors of the attached message's attachment fail.
+  Quillon::MessageOpener::Scope opener([](const std::string& path) {
+    Platform::Bytes bytes = TestSupport::ScratchFolder::ReadFile(path);
+    const Platform::Bytes run(512, 'x');
+    const int64_t lost = std::search(bytes.begin(), bytes.end(), run.begin(), run.end()) - bytes.begin();
+    auto stream = std::make_shared<ArmedStream>(
+        std::make_shared<Platform::MemoryStream>(std::make_shared<const Platform::Bytes>(std::move(bytes))));
+    auto message = Quillon::MessageOpener::Message::Open(stream, false);
+    stream->Arm(lost, lost + 6000);
+    return message;
+  });
+  TestSupport::ConsoleCapture console;
+  std::optional<std::string> eml = ConvertMsgToEml(msg);
+
+  ASSERT_TRUE(eml) << console.Out();
+  EXPECT_EQ(WithoutRegisterLine(console.Out()),
+            "Converting MSG to EML: nested.msg\n"
+            " - Body: Using plain text\n"
+            " - Using default sender\n"
+            " - Using plain text body in EML\n"
+            " - Warning: Could not process attachment: The type initializer for 'Quillon.Tests.Table' threw an "
+            "exception.\n"
+            " - Attachment: inner.eml\n"
+            " - EML saved: nested.eml\n");
+  std::string text = TextOf(*eml);
+  EXPECT_NE(text.find("Subject: inner\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("lost.bin"), std::string::npos) << text;
+}
+
 TEST(MSGConverter, ExtractsAddressesFromTexts) {
   struct Case {
     std::optional<std::string> text;
@@ -330,22 +537,35 @@ TEST(MSGConverter, ExtractsAddressesFromTexts) {
 TEST(MSGConverter, ConvertsTheSharedCorpus) {
   QUILLON_REQUIRE_CORPUS(corpus);
   TestSupport::ScratchFolder folder;
+  int samples = 0;
   int converted = 0;
+  int checked = 0;
+  CorpusCounts counts;
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "msg")) {
     if (!entry.is_regular_file()) continue;
+    ++samples;
     SCOPED_TRACE(entry.path().string());
     std::string target = folder.File(entry.path().stem().string() + ".eml");
     TestSupport::ConsoleCapture console;
     std::optional<std::string> eml = ConvertMsgToEml(entry.path().string(), target);
-    if (!eml) continue;
+    if (!eml) {
+      EXPECT_NE(console.Out().find("Error loading MSG file: "), std::string::npos) << console.Out();
+      continue;
+    }
     ++converted;
     bool passed = false;
     if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
+      ++checked;
       EXPECT_TRUE(passed) << *report;
-      ExpectAttachmentsKept(entry.path().string(), *report);
+      auto message = RivUroraz::Outlook::Storage::Message::Open(entry.path().string(), 1);
+      ExpectAttachmentsKept(*message, *report, counts);
+      message->Dispose();
     }
   }
   EXPECT_GT(converted, 0);
+  std::printf("corpus: %d samples, %d converted, %d checked with eml-check; found: %d attachments, %d attached "
+              "Outlook messages, %d attached .eml files\n",
+              samples, converted, checked, counts.attachments, counts.messages, counts.emlFiles);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/DecoderFallback.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
+#include "platform/MemoryAdvice.h"
 #include "platform/Text.h"
 #include "storage/RootContext.h"
 
@@ -116,25 +117,18 @@ Platform::SharedBytes Storage::GetStreamBytes(std::string_view streamName) const
   stream.SetPosition(0);
   const int64_t fileLength = stream.Parent() ? stream.Parent()->Context().FileLength() : 0;
   const int64_t reserve = std::max<int64_t>(0, std::min(stream.Length(), fileLength));
-  auto bytes = std::make_shared<Platform::Bytes>(static_cast<size_t>(reserve));
-  size_t filled = 0;
-  while (filled < bytes->size()) {
-    const int32_t read = stream.Read(std::span<uint8_t>(bytes->data() + filled, bytes->size() - filled));
+  // Reserved, not sized: sizing would write zeros over the whole buffer before the stream's bytes
+  // are written over them. The bytes arrive through a small buffer that stays in the cache; a large
+  // buffer asks for large pages, since first touching its memory is most of the cost of filling it.
+  auto bytes = std::make_shared<Platform::Bytes>();
+  bytes->reserve(static_cast<size_t>(reserve));
+  Platform::MemoryAdvice::PreferLargePages(bytes->data(), bytes->capacity());
+  std::array<uint8_t, 65536> chunk;
+  for (;;) {
+    const int32_t read = stream.Read(std::span<uint8_t>(chunk));
     if (read <= 0) break;
-    filled += static_cast<size_t>(read);
+    bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + read);
   }
-  if (filled == bytes->size()) {
-    // Whatever the stream holds beyond the reserve arrives through a small buffer, so a buffer
-    // filled exactly is never moved.
-    std::array<uint8_t, 65536> chunk;
-    for (;;) {
-      const int32_t read = stream.Read(std::span<uint8_t>(chunk));
-      if (read <= 0) break;
-      bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + read);
-    }
-    filled = bytes->size();
-  }
-  bytes->resize(filled);
   return bytes;
 }
 

@@ -1,0 +1,105 @@
+// Runs the built Quillon program (its path comes from the build) on scratch files and checks its
+// standard output, standard error and exit code.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Bytes.h"
+#include "testing/MessageBuilder.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+struct ProgramRun {
+  std::string out;
+  std::string error;
+  int exitCode = -1;
+};
+
+ProgramRun RunProgram(const TestSupport::ScratchFolder& folder, const std::vector<std::string>& arguments) {
+  std::string command = "'" QUILLON_PROGRAM "'";
+  for (const std::string& argument : arguments) command += " '" + argument + "'";
+  const std::string errorFile = folder.File("stderr.txt");
+  command += " 2>'" + errorFile + "'";
+  ProgramRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return run;
+  }
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
+  int status = ::pclose(pipe);
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  Platform::Bytes error = TestSupport::ScratchFolder::ReadFile(errorFile);
+  run.error.assign(error.begin(), error.end());
+  std::filesystem::remove(errorFile);
+  return run;
+}
+
+std::string WriteTextMessage(const TestSupport::ScratchFolder& folder, const std::string& name) {
+  TestSupport::MessageBuilder builder;
+  builder.Root().SetString(0x0037, name).SetString(0x1000, "Hello").SetString(0x0C1F, "ann@example.org");
+  builder.Root().AddRecipient().SetString(0x3003, "bob@example.org").SetInt32(0x0C15, 1);
+  return folder.WriteFile(name + ".msg", builder.Build().bytes);
+}
+
+std::string ConversionLines(const std::string& name) {
+  return "Converting MSG to EML: " + name + ".msg\n"
+         " - Body: Using plain text\n"
+         " - Using plain text body in EML\n"
+         " - EML saved: " + name + ".eml\n";
+}
+
+constexpr const char* kNoArgs = "No arguments or file to process. Use --help or -h to get help\n";
+
+TEST(Program, WithoutArgumentsReportsTheErrorAndEndsWithMinusOne) {
+  TestSupport::ScratchFolder folder;
+  ProgramRun run = RunProgram(folder, {});
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.error, std::string("! Error ") + kNoArgs);
+}
+
+TEST(Program, WithoutExistingFilesSaysSoOnStandardOutput) {
+  TestSupport::ScratchFolder folder;
+  std::filesystem::create_directory(folder.File("folder.msg"));
+  ProgramRun run = RunProgram(folder, {folder.File("absent.msg"), folder.File("folder.msg"), "--verbose"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kNoArgs);
+  EXPECT_EQ(run.error, "");
+}
+
+TEST(Program, ConvertsEachExistingFileWithItsProgressAndCountsTheResults) {
+  TestSupport::ScratchFolder folder;
+  std::string first = WriteTextMessage(folder, "first");
+  std::string second = WriteTextMessage(folder, "second");
+  ProgramRun run = RunProgram(folder, {first, folder.File("absent.msg"), second});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "1/2 - Encoding providers registered successfully\n" + ConversionLines("first") + "2/2 - " +
+                         ConversionLines("second") + "Processed files are n. 2\nExtracted files are n. 2\n");
+  EXPECT_EQ(run.error, "");
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("first.eml")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("second.eml")));
+}
+
+TEST(Program, CountsAFailedFileAsFoundButNotConverted) {
+  TestSupport::ScratchFolder folder;
+  std::string bad = folder.WriteFile("bad.msg", Platform::Bytes(64, 'x'));
+  std::string good = WriteTextMessage(folder, "good");
+  ProgramRun run = RunProgram(folder, {bad, good});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "1/2 - Encoding providers registered successfully\n"
+                     "ERROR: The file is not a valid MSG file: " + bad + "\n"
+                     "2/2 - " + ConversionLines("good") + "Processed files are n. 2\nExtracted files are n. 1\n");
+  EXPECT_EQ(run.error, "");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("bad.eml")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("good.eml")));
+}
+
+}  // namespace
