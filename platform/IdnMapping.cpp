@@ -17,8 +17,13 @@ const UIDNA* Mapping() {
     const UIDNA* created = uidna_openUTS46(
         UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
         &status);
-    if (U_FAILURE(status))
-      throw InvalidOperationException(std::string("IDN mapping unavailable: ") + u_errorName(status));
+    if (U_FAILURE(status)) {
+      // Missing ICU data fails the one-time set-up like any other type initializer.
+      throw TypeInitializationException(
+          "Platform.IdnMapping",
+          std::make_exception_ptr(
+              InvalidOperationException(std::string("IDN mapping unavailable: ") + u_errorName(status))));
+    }
     return created;
   }();
   return mapping;

@@ -158,10 +158,14 @@ bool operator==(const X509Certificate& a, const X509Certificate& b) {
 
 const X509TrustStore& X509TrustStore::Default() {
   static const X509TrustStore* store = [] {
-    X509_STORE* native = X509_STORE_new();
-    if (!native) ThrowCryptographic(Wordings::CertificateStoreFailed);
-    if (X509_STORE_set_default_paths(native) != 1) ERR_clear_error();  // an empty store then
-    return new X509TrustStore(Handles::WrapStore(native));
+    try {
+      X509_STORE* native = X509_STORE_new();
+      if (!native) ThrowCryptographic(Wordings::CertificateStoreFailed);
+      if (X509_STORE_set_default_paths(native) != 1) ERR_clear_error();  // an empty store then
+      return new X509TrustStore(Handles::WrapStore(native));
+    } catch (...) {
+      throw TypeInitializationException("Platform.X509TrustStore", std::current_exception());
+    }
   }();
   return *store;
 }
