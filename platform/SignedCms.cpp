@@ -18,13 +18,9 @@ namespace Platform {
 namespace {
 
 using CryptoInternal::Handles;
-using CryptoInternal::TakeErrorText;
+using CryptoInternal::ThrowCryptographic;
 
 CMS_ContentInfo* Native(const std::shared_ptr<void>& handle) { return static_cast<CMS_ContentInfo*>(handle.get()); }
-
-[[noreturn]] void ThrowCryptographic(const char* wording) {
-  throw CryptographicException(Format(CultureInfo::InvariantCulture(), wording, TakeErrorText()));
-}
 
 std::optional<DateTime> TimeValue(const ASN1_TYPE* value) {
   if (!value || (value->type != V_ASN1_UTCTIME && value->type != V_ASN1_GENERALIZEDTIME)) return std::nullopt;

@@ -27,6 +27,10 @@ std::string TakeErrorText() {
   return text.empty() ? "unknown error" : text;
 }
 
+void ThrowCryptographic(const char* wording) {
+  throw CryptographicException(Format(CultureInfo::InvariantCulture(), wording, TakeErrorText()));
+}
+
 X509Certificate Handles::Wrap(X509* certificate) {
   X509_up_ref(certificate);
   return X509Certificate(std::shared_ptr<void>(certificate, [](void* x) { X509_free(static_cast<X509*>(x)); }));
@@ -41,11 +45,7 @@ X509TrustStore Handles::WrapStore(X509_STORE* store) {
 namespace {
 
 using CryptoInternal::Handles;
-using CryptoInternal::TakeErrorText;
-
-[[noreturn]] void ThrowCryptographic(const char* wording) {
-  throw CryptographicException(Format(CultureInfo::InvariantCulture(), wording, TakeErrorText()));
-}
+using CryptoInternal::ThrowCryptographic;
 
 std::string NameText(const X509_NAME* name) {
   BIO* bio = BIO_new(BIO_s_mem());

@@ -26,4 +26,7 @@ struct Handles {
 // error" when it is empty.
 std::string TakeErrorText();
 
+// Raises CryptographicException with `wording` filled with TakeErrorText().
+[[noreturn]] void ThrowCryptographic(const char* wording);
+
 }  // namespace Platform::CryptoInternal
