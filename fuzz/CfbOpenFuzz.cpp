@@ -14,30 +14,11 @@
 #include "platform/MemoryStream.h"
 #include "storage/CfbStream.h"
 #include "storage/RootStorage.h"
+#include "testing/CountingSink.h"
 
 namespace {
 
 constexpr int kMaxDepth = 16;
-
-class CountingSink : public Platform::Stream {
- public:
-  ~CountingSink() override { DisposeFromDestructor(); }
-  using Stream::Write;
-  bool CanRead() const override { return false; }
-  bool CanSeek() const override { return false; }
-  bool CanWrite() const override { return true; }
-  int64_t Length() const override { return count_; }
-  int64_t Position() const override { return count_; }
-  void SetPosition(int64_t) override {}
-  int32_t Read(std::span<uint8_t>) override { return 0; }
-  void Write(std::span<const uint8_t> buffer) override { count_ += static_cast<int64_t>(buffer.size()); }
-  int64_t Seek(int64_t, Platform::SeekOrigin) override { return count_; }
-  void SetLength(int64_t) override {}
-  void Flush() override {}
-
- private:
-  int64_t count_ = 0;
-};
 
 // Runs `action`; returns normally when it succeeds or fails with a promised kind.
 template <typename Action>
@@ -66,7 +47,7 @@ void Walk(const Cfb::Storage& storage, int depth, std::shared_ptr<Cfb::CfbStream
     Allowing([&] {
       auto stream = storage.OpenStream(info.Name());
       stream->SetPosition(0);
-      CountingSink sink;
+      TestSupport::CountingSink sink;
       stream->CopyTo(sink, 4096);
       if (sink.Length() > std::max<int64_t>(stream->Length(), 0)) std::abort();  // never more than the length
       if (!kept) kept = stream;

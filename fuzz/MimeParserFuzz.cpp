@@ -18,26 +18,9 @@
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/MemoryStream.h"
+#include "testing/CountingSink.h"
 
 namespace {
-
-class NullStream final : public Platform::Stream {
- public:
-  bool CanRead() const override { return false; }
-  bool CanSeek() const override { return false; }
-  bool CanWrite() const override { return true; }
-  int64_t Length() const override { return length_; }
-  int64_t Position() const override { return length_; }
-  void SetPosition(int64_t) override {}
-  int32_t Read(std::span<uint8_t>) override { return 0; }
-  void Write(std::span<const uint8_t> buffer) override { length_ += static_cast<int64_t>(buffer.size()); }
-  int64_t Seek(int64_t, Platform::SeekOrigin) override { return length_; }
-  void SetLength(int64_t) override {}
-  void Flush() override {}
-
- private:
-  int64_t length_ = 0;
-};
 
 void LoadAndWrite(const Platform::SharedBytes& bytes, bool persistent) {
   std::shared_ptr<Missive::MimeMessage> message;
@@ -47,7 +30,7 @@ void LoadAndWrite(const Platform::SharedBytes& bytes, bool persistent) {
   } catch (const Platform::FormatException&) {
     return;
   }
-  NullStream sink;
+  TestSupport::CountingSink sink;
   message->WriteTo(Missive::FormatOptions::Default(), sink, false);
   message->Dispose();
 }
@@ -64,7 +47,7 @@ void ReadMailbox(const Platform::SharedBytes& bytes) {
   } catch (const Platform::FormatException&) {
   }
   for (const auto& message : messages) {
-    NullStream sink;
+    TestSupport::CountingSink sink;
     message->WriteTo(Missive::FormatOptions::Default(), sink, false);
   }
   // The same parser bound again reads the input as one message.

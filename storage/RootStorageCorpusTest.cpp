@@ -13,29 +13,9 @@
 #include "storage/CfbStream.h"
 #include "storage/RootStorage.h"
 #include "testing/CorpusLocator.h"
+#include "testing/CountingSink.h"
 
 namespace {
-
-// Discards what is written and counts it.
-class CountingSink : public Platform::Stream {
- public:
-  ~CountingSink() override { DisposeFromDestructor(); }
-  using Stream::Write;
-  bool CanRead() const override { return false; }
-  bool CanSeek() const override { return false; }
-  bool CanWrite() const override { return true; }
-  int64_t Length() const override { return count_; }
-  int64_t Position() const override { return count_; }
-  void SetPosition(int64_t) override {}
-  int32_t Read(std::span<uint8_t>) override { return 0; }
-  void Write(std::span<const uint8_t> buffer) override { count_ += static_cast<int64_t>(buffer.size()); }
-  int64_t Seek(int64_t, Platform::SeekOrigin) override { return count_; }
-  void SetLength(int64_t) override {}
-  void Flush() override {}
-
- private:
-  int64_t count_ = 0;
-};
 
 struct Totals {
   int storages = 0;
@@ -57,7 +37,7 @@ void WalkAll(const Cfb::Storage& storage, int depth, Totals& totals) {
     ++totals.streams;
     auto stream = storage.OpenStream(info.Name());
     stream->SetPosition(0);
-    CountingSink sink;
+    TestSupport::CountingSink sink;
     stream->CopyTo(sink, 4096);
     if (sink.Length() != stream->Length()) {
       totals.shortStreams += "; \"" + info.Name() + "\" read short: " + std::to_string(sink.Length()) + " of " +
