@@ -12,8 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/ScratchSink.h"
 #include "platform/MemoryStream.h"
 #include "storage/CfbStream.h"
 #include "storage/RootStorage.h"
@@ -30,37 +29,6 @@
 namespace {
 
 using TestSupport::CompoundFileWriter;
-
-class CountingSink : public Platform::Stream {
- public:
-  ~CountingSink() override { DisposeFromDestructor(); }
-  using Stream::Write;
-  bool CanRead() const override { return false; }
-  bool CanSeek() const override { return false; }
-  bool CanWrite() const override { return true; }
-  int64_t Length() const override { return count_; }
-  int64_t Position() const override { return count_; }
-  void SetPosition(int64_t) override {}
-  int32_t Read(std::span<uint8_t>) override { return 0; }
-  // Consumes the bytes as a real destination would: copies them into a scratch area that stays in
-  // the cache.
-  void Write(std::span<const uint8_t> buffer) override {
-    for (size_t done = 0; done < buffer.size();) {
-      const size_t piece = std::min(buffer.size() - done, scratch_.size());
-      std::memcpy(scratch_.data(), buffer.data() + done, piece);
-      benchmark::DoNotOptimize(scratch_.data());
-      done += piece;
-    }
-    count_ += static_cast<int64_t>(buffer.size());
-  }
-  int64_t Seek(int64_t, Platform::SeekOrigin) override { return count_; }
-  void SetLength(int64_t) override {}
-  void Flush() override {}
-
- private:
-  int64_t count_ = 0;
-  std::array<uint8_t, 64 * 1024> scratch_{};
-};
 
 Platform::Bytes Pattern(size_t size, unsigned salt) {
   Platform::Bytes bytes(size);
@@ -92,7 +60,7 @@ void CfbStreamCopyTo(benchmark::State& state) {
   auto stream = root->OpenStream("Data");
   for (auto _ : state) {
     stream->SetPosition(0);
-    CountingSink sink;
+    Bench::ScratchSink sink;
     stream->CopyTo(sink);
     if (sink.Length() != static_cast<int64_t>(big.content->size())) state.SkipWithError("short copy");
   }
@@ -104,7 +72,7 @@ void MemoryStreamCopyTo(benchmark::State& state) {
   Platform::MemoryStream stream(big.content);
   for (auto _ : state) {
     stream.SetPosition(0);
-    CountingSink sink;
+    Bench::ScratchSink sink;
     stream.CopyTo(sink);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(big.content->size()));
@@ -123,7 +91,7 @@ Platform::SharedBytes ManySmallStreams(int64_t streams) {
   return std::make_shared<const Platform::Bytes>(writer.Build().bytes);
 }
 
-int64_t Walk(const Cfb::Storage& storage, CountingSink& sink) {
+int64_t Walk(const Cfb::Storage& storage, Bench::ScratchSink& sink) {
   int64_t entries = 0;
   for (const Cfb::EntryInfo& info : storage.EnumerateEntries()) {
     ++entries;
@@ -142,7 +110,7 @@ void RunWalk(benchmark::State& state, const Platform::SharedBytes& file) {
   int64_t entries = 0;
   for (auto _ : state) {
     auto root = Cfb::RootStorage::Open(std::make_shared<Platform::MemoryStream>(file));
-    CountingSink sink;
+    Bench::ScratchSink sink;
     entries = Walk(*root, sink);
     root->Dispose();
   }

@@ -17,13 +17,12 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/ScratchSink.h"
 #include "msg_reader/outlook/Message.h"
 #include "platform/MemoryStream.h"
 #include "storage/CfbStream.h"
@@ -35,35 +34,6 @@
 namespace {
 
 using RivUroraz::Outlook::Storage;
-
-class Sink : public Platform::Stream {
- public:
-  ~Sink() override { DisposeFromDestructor(); }
-  using Stream::Write;
-  bool CanRead() const override { return false; }
-  bool CanSeek() const override { return false; }
-  bool CanWrite() const override { return true; }
-  int64_t Length() const override { return count_; }
-  int64_t Position() const override { return count_; }
-  void SetPosition(int64_t) override {}
-  int32_t Read(std::span<uint8_t>) override { return 0; }
-  void Write(std::span<const uint8_t> buffer) override {
-    for (size_t done = 0; done < buffer.size();) {
-      const size_t piece = std::min(buffer.size() - done, scratch_.size());
-      std::memcpy(scratch_.data(), buffer.data() + done, piece);
-      benchmark::DoNotOptimize(scratch_.data());
-      done += piece;
-    }
-    count_ += static_cast<int64_t>(buffer.size());
-  }
-  int64_t Seek(int64_t, Platform::SeekOrigin) override { return count_; }
-  void SetLength(int64_t) override {}
-  void Flush() override {}
-
- private:
-  int64_t count_ = 0;
-  std::array<uint8_t, 64 * 1024> scratch_{};
-};
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;
@@ -122,7 +92,7 @@ void WalkStorage(const Cfb::Storage& storage, int depth) {
     if (info.Type() == Cfb::EntryType::Storage) {
       if (depth < 32) WalkStorage(*storage.OpenStorage(info.Name()), depth + 1);
     } else {
-      Sink sink;
+      Bench::ScratchSink sink;
       storage.OpenStream(info.Name())->CopyTo(sink);
     }
   }
@@ -206,7 +176,7 @@ void AttachmentCopyTo(benchmark::State& state) {
   ResetPeakRss();
   for (auto _ : state) {
     stream->SetPosition(0);
-    Sink sink;
+    Bench::ScratchSink sink;
     stream->CopyTo(sink);
     if (sink.Length() != static_cast<int64_t>(kAttachmentSize)) state.SkipWithError("short copy");
   }
