@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/MSGConverter.h"
+#include "bench/PeakRss.h"
 #include "platform/Console.h"
 #include "testing/CorpusLocator.h"
 #include "testing/MessageBuilder.h"
@@ -63,30 +64,16 @@ const std::string& RawAttachmentFile() {
   return path;
 }
 
-void ResetPeakRss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-double PeakRssMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
 void BM_ConvertLargeAttachment(benchmark::State& state) {
   const std::string& file = LargeMessageFile();
   auto previous = Platform::Console::SetOut(std::make_shared<NullWriter>());
-  ResetPeakRss();
+  Bench::ResetPeakRss();
   for (auto _ : state) {
     if (!Quillon::MSGConverter::ConvertMsgToEml(file, Folder().File("large.eml"))) {
       state.SkipWithError("conversion failed");
     }
   }
-  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["peak_rss_MiB"] = Bench::PeakRssMiB();
   state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
   Platform::Console::SetOut(previous);

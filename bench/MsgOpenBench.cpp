@@ -18,10 +18,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/PeakRss.h"
 #include "bench/ScratchSink.h"
 #include "msg_reader/outlook/Message.h"
 #include "platform/MemoryStream.h"
@@ -138,32 +138,17 @@ const std::string& LargeMessageFile() {
   return path;
 }
 
-// Resets the peak resident memory of the process to the current one.
-void ResetPeakRss() {
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
-
-double PeakRssMiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0;
-}
-
 void AttachmentData(benchmark::State& state) {
   const std::string& file = LargeMessageFile();
   auto message = Storage::Message::Open(file);
   const auto& attachment = std::get<std::unique_ptr<Storage::Attachment>>(message->Attachments().at(0));
-  ResetPeakRss();
+  Bench::ResetPeakRss();
   for (auto _ : state) {
     Platform::SharedBytes data = attachment->Data();
     if (!data || data->size() != kAttachmentSize) state.SkipWithError("short data");
     benchmark::DoNotOptimize(data->data());
   }
-  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["peak_rss_MiB"] = Bench::PeakRssMiB();
   state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
   message->Dispose();
@@ -173,14 +158,14 @@ void AttachmentCopyTo(benchmark::State& state) {
   const std::string& file = LargeMessageFile();
   auto root = Cfb::RootStorage::OpenRead(file);
   auto stream = root->OpenStorage(TestSupport::MsgNames::Attachment(0))->OpenStream("__substg1.0_37010102");
-  ResetPeakRss();
+  Bench::ResetPeakRss();
   for (auto _ : state) {
     stream->SetPosition(0);
     Bench::ScratchSink sink;
     stream->CopyTo(sink);
     if (sink.Length() != static_cast<int64_t>(kAttachmentSize)) state.SkipWithError("short copy");
   }
-  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["peak_rss_MiB"] = Bench::PeakRssMiB();
   state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
   root->Dispose();
@@ -192,14 +177,14 @@ void AttachmentCopyToMemory(benchmark::State& state) {
   const std::string& file = LargeMessageFile();
   auto root = Cfb::RootStorage::OpenRead(file);
   auto stream = root->OpenStorage(TestSupport::MsgNames::Attachment(0))->OpenStream("__substg1.0_37010102");
-  ResetPeakRss();
+  Bench::ResetPeakRss();
   for (auto _ : state) {
     stream->SetPosition(0);
     Platform::MemoryStream memory(static_cast<int32_t>(kAttachmentSize));
     stream->CopyTo(memory);
     if (memory.Length() != static_cast<int64_t>(kAttachmentSize)) state.SkipWithError("short copy");
   }
-  state.counters["peak_rss_MiB"] = PeakRssMiB();
+  state.counters["peak_rss_MiB"] = Bench::PeakRssMiB();
   state.counters["attachment_MiB"] = static_cast<double>(kAttachmentSize >> 20);
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kAttachmentSize));
   root->Dispose();
