@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchBytes.h"
 #include "bench/ScratchSink.h"
 #include "platform/MemoryStream.h"
 #include "storage/CfbStream.h"
@@ -30,12 +31,6 @@ namespace {
 
 using TestSupport::CompoundFileWriter;
 
-Platform::Bytes Pattern(size_t size, unsigned salt) {
-  Platform::Bytes bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 31 + salt) % 251);
-  return bytes;
-}
-
 struct BigFile {
   Platform::SharedBytes file;
   Platform::SharedBytes content;
@@ -46,7 +41,7 @@ const BigFile& OneStream(int64_t mebibytes) {
   BigFile& target = files[mebibytes];
   if (!target.file) {
     CompoundFileWriter writer(3);
-    Platform::Bytes content = Pattern(static_cast<size_t>(mebibytes) << 20, 1);
+    Platform::Bytes content = Bench::PatternBytes(static_cast<size_t>(mebibytes) << 20, 1);
     writer.Root().AddStream("Data", content);
     target.file = std::make_shared<const Platform::Bytes>(writer.Build().bytes);
     target.content = std::make_shared<const Platform::Bytes>(std::move(content));
@@ -85,7 +80,7 @@ Platform::SharedBytes ManySmallStreams(int64_t streams) {
     auto& storage = writer.Root().AddStorage("Storage" + std::to_string(s));
     for (int k = 0; k < 5; ++k) {
       const size_t size = 20 + static_cast<size_t>((s * 5 + k) * 97 % 981);
-      storage.AddStream("Stream" + std::to_string(k), Pattern(size, static_cast<unsigned>(s + k)));
+      storage.AddStream("Stream" + std::to_string(k), Bench::PatternBytes(size, static_cast<unsigned>(s + k)));
     }
   }
   return std::make_shared<const Platform::Bytes>(writer.Build().bytes);

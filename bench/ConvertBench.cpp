@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/MSGConverter.h"
+#include "bench/BenchBytes.h"
 #include "bench/PeakRss.h"
 #include "platform/Console.h"
 #include "testing/CorpusLocator.h"
@@ -34,18 +35,12 @@ TestSupport::ScratchFolder& Folder() {
   return folder;
 }
 
-Platform::Bytes AttachmentBytes() {
-  Platform::Bytes data(kAttachmentSize);
-  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 31) % 251);
-  return data;
-}
-
 const std::string& LargeMessageFile() {
   static const std::string path = [] {
     std::string file = Folder().File("large.msg");
     TestSupport::MessageBuilder builder;
     builder.Root().SetString(0x0037, "large").SetString(0x1000, "body");
-    builder.Root().AddAttachment().SetString(0x3707, "large.bin").SetBinary(0x3701, AttachmentBytes());
+    builder.Root().AddAttachment().SetString(0x3707, "large.bin").SetBinary(0x3701, Bench::PatternBytes(kAttachmentSize));
     builder.WriteFile(file);
     malloc_trim(0);
     return file;
@@ -56,7 +51,7 @@ const std::string& LargeMessageFile() {
 const std::string& RawAttachmentFile() {
   static const std::string path = [] {
     std::string file = Folder().File("large.bin");
-    Platform::Bytes data = AttachmentBytes();
+    Platform::Bytes data = Bench::PatternBytes(kAttachmentSize);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
                                                  static_cast<std::streamsize>(data.size()));
     return file;

@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/BenchBytes.h"
 #include "mime/encodings/Base64Encoder.h"
 #include "mime/encodings/QuotedPrintableEncoder.h"
 #include "mime/io/BestEncodingFilter.h"
@@ -51,12 +52,7 @@ constexpr size_t kWrite = 4096;
 // ---- Inputs -----------------------------------------------------------------------------------------
 
 const Bytes& Binary() {
-  static const Bytes bytes = [] {
-    std::mt19937 random(1);
-    Bytes b(kSize);
-    for (auto& c : b) c = static_cast<uint8_t>(random());
-    return b;
-  }();
+  static const Bytes bytes = Bench::RandomBytes(kSize, 1);
   return bytes;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchBytes.h"
 #include "bench/PeakRss.h"
 #include "bench/ScratchSink.h"
 #include "msg_reader/outlook/Message.h"
@@ -127,9 +128,7 @@ const std::string& LargeMessageFile() {
     std::string file = folder.File("large.msg");
     {
       TestSupport::MessageBuilder builder;
-      Platform::Bytes data(kAttachmentSize);
-      for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>((i * 31) % 251);
-      builder.Root().SetString(0x0037, "large").AddAttachment().SetString(0x3707, "large.bin").SetBinary(0x3701, std::move(data));
+      builder.Root().SetString(0x0037, "large").AddAttachment().SetString(0x3707, "large.bin").SetBinary(0x3701, Bench::PatternBytes(kAttachmentSize));
       builder.WriteFile(file);
     }
     malloc_trim(0);

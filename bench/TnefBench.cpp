@@ -22,9 +22,9 @@
 #include <fstream>
 #include <iterator>
 #include <new>
-#include <random>
 #include <string>
 
+#include "bench/BenchBytes.h"
 #include "msg_reader/mime/Base64.h"
 #include "msg_reader/mime/Message.h"
 #include "msg_reader/tnef/Part.h"
@@ -57,13 +57,6 @@ namespace {
 using TestSupport::TnefPropertyList;
 using TestSupport::TnefWriter;
 
-Platform::Bytes RandomBytes(size_t size, uint32_t seed) {
-  std::mt19937 random(seed);
-  Platform::Bytes bytes(size);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
-}
-
 // Runs `work` over `input` and reports throughput and the allocation counters of one iteration.
 template <typename Work>
 void Measure(benchmark::State& state, const Platform::Bytes& input, Work work) {
@@ -79,14 +72,14 @@ void Measure(benchmark::State& state, const Platform::Bytes& input, Work work) {
 }
 
 void TnefExtractLarge(benchmark::State& state) {
-  const Platform::Bytes input = TnefWriter().Header().Version().SimpleAttachment("large.bin", RandomBytes(8 << 20, 1)).Build();
+  const Platform::Bytes input = TnefWriter().Header().Version().SimpleAttachment("large.bin", Bench::RandomBytes(8 << 20, 1)).Build();
   Measure(state, input, [&] { benchmark::DoNotOptimize(RivUroraz::Tnef::Part::ExtractAttachments(input)); });
 }
 
 void TnefExtractMany(benchmark::State& state) {
   TnefWriter writer;
   writer.Header().Version();
-  const Platform::Bytes data = RandomBytes(1024, 2);
+  const Platform::Bytes data = Bench::RandomBytes(1024, 2);
   for (int i = 0; i < 1000; ++i) {
     TnefPropertyList properties;
     properties.Unicode(0x3707, "file-" + std::to_string(i) + ".bin")
@@ -134,7 +127,7 @@ void TnefClaims(benchmark::State& state) {
 }
 
 void MimeLoad(benchmark::State& state) {
-  std::string base64 = RivUroraz::Mime::Decode::Base64::Encode(RandomBytes(4 << 20, 3));
+  std::string base64 = RivUroraz::Mime::Decode::Base64::Encode(Bench::RandomBytes(4 << 20, 3));
   std::string lines;
   for (size_t i = 0; i < base64.size(); i += 76) lines += base64.substr(i, 76) + "\r\n";
   const std::string text =
