@@ -287,6 +287,14 @@ void RootContext::WriteHeader() {
   writer.Write(header_);
 }
 
+void RootContext::FinishDirectWrites() {
+  if (writer_ && !IsTransacted() && written_) {
+    TrimBaseStream();
+    fat_->Flush();
+    WriteHeader();
+  }
+}
+
 void RootContext::RegisterStream(CfbStream& stream) { liveStreams_.push_back(&stream); }
 
 void RootContext::UnregisterStream(CfbStream& stream) noexcept {
@@ -330,11 +338,7 @@ void RootContext::Flush() {
     miniFat_->Flush();
   }
   fat_->Flush();
-  if (writer_ && !IsTransacted() && written_) {
-    TrimBaseStream();
-    fat_->Flush();
-    WriteHeader();
-  }
+  FinishDirectWrites();
   if (writer_) {
     writer_->BaseStream().Flush();
   }
@@ -366,14 +370,7 @@ void RootContext::Dispose() {
     }
   });
   step([&] { fat_->Flush(); });
-  step([&] {
-    // An unchanged file is left exactly as it was: no trim, no header.
-    if (writer_ && !IsTransacted() && written_) {
-      TrimBaseStream();
-      fat_->Flush();
-      WriteHeader();
-    }
-  });
+  step([&] { FinishDirectWrites(); });
   step([&] {
     std::unique_ptr<CfbBinaryWriter> writer = std::move(writer_);
     if (writer) {

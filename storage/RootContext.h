@@ -171,6 +171,9 @@ class RootContext {
   void BuildOverlay();
   // Closes the overlay and deletes its temporary file (the first failure is raised).
   void ReleaseOverlay();
+  // After direct (not transacted) writes: trims the source, writes the FAT and then the header. An
+  // unchanged file is left exactly as it was.
+  void FinishDirectWrites();
   uint32_t RegularSectorIdFrom(int64_t id) const;
 
   RootContextSite* site_;
