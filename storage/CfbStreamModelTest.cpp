@@ -19,13 +19,14 @@
 #include "storage/RootStorage.h"
 #include "testing/CompoundFileChecker.h"
 #include "testing/CompoundFileWriter.h"
-#include "testing/ForwardingStream.h"
+#include "testing/ReadOnlyView.h"
 #include "testing/SparseStream.h"
 
 namespace {
 
 using Platform::Bytes;
 using TestSupport::CompoundFileWriter;
+using TestSupport::ReadOnlyView;
 
 constexpr int kSteps = 70;
 constexpr int64_t kMaxLength = 22000;
@@ -35,12 +36,6 @@ Bytes Pattern(size_t size, uint8_t salt) {
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>((i * 37 + salt * 5 + 3) % 251 + 1);
   return bytes;
 }
-
-class ReadOnlyView : public TestSupport::ForwardingStream {
- public:
-  using ForwardingStream::ForwardingStream;
-  bool CanWrite() const override { return false; }
-};
 
 enum class Ending { DisposeStreams, RootOnly, DropStreams };
 

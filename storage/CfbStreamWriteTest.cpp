@@ -26,7 +26,7 @@
 #include "testing/CompoundFileChecker.h"
 #include "testing/CompoundFileWriter.h"
 #include "testing/ExpectedError.h"
-#include "testing/ForwardingStream.h"
+#include "testing/ReadOnlyView.h"
 #include "testing/SparseStream.h"
 
 namespace {
@@ -38,6 +38,7 @@ using TestSupport::CompoundFileWriter;
 using TestSupport::Describe;
 using TestSupport::ExpectedError;
 using TestSupport::Raises;
+using TestSupport::ReadOnlyView;
 using TestSupport::WithParameter;
 namespace CfbIds = TestSupport::CfbIds;
 
@@ -53,13 +54,6 @@ Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-// A view of a stream that cannot write, so a reopened file is only read.
-class ReadOnlyView : public TestSupport::ForwardingStream {
- public:
-  using ForwardingStream::ForwardingStream;
-  bool CanWrite() const override { return false; }
-};
 
 // A fixture in a writable stream, opened read-write (the stream stays open after the root).
 struct Writable {
