@@ -36,20 +36,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-bool StartsWith(Platform::ByteSpan bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                                                     [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-}
-
-bool StartsWithIgnoringAsciiCase(Platform::ByteSpan bytes, std::string_view prefix) {
-  if (bytes.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; };
-    if (lower(static_cast<uint8_t>(prefix[i])) != lower(bytes[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 MessagePart::MessagePart(bool loadAttachmentBodies, Platform::ByteSpan rawBody,
@@ -207,14 +193,18 @@ std::vector<Platform::Bytes> MessagePart::GetMultiPartParts(Platform::ByteSpan b
   };
   const std::string open = "--" + std::string(boundary);
   const std::string close = open + "--";
-  // Lines as the reader's line reader gives them: split at LF, every CR dropped.
+  // Lines as the reader's line reader gives them: split at LF, every CR dropped. The line is matched
+  // in place against `close`, whose prefix is `open`: a line that begins with `open` exactly is a
+  // boundary, and the closing one when "--" follows (no case to ignore in the dashes).
   auto boundaryLine = [&](const Line& line, bool& closing) {
-    Platform::Bytes text;
-    for (size_t i = line.start; i < line.next; ++i) {
-      if (body[i] != '\r' && body[i] != '\n') text.push_back(body[i]);
+    size_t matched = 0;
+    for (size_t i = line.start; i < line.next && matched < close.size(); ++i) {
+      if (body[i] == '\r' || body[i] == '\n') continue;
+      if (body[i] != static_cast<uint8_t>(close[matched])) break;
+      ++matched;
     }
-    if (!StartsWith(text, open)) return false;
-    closing = StartsWithIgnoringAsciiCase(text, close);
+    if (matched < open.size()) return false;
+    closing = matched == close.size();
     return true;
   };
   auto nextBoundary = [&](size_t from, Line& found, bool& closing) {
