@@ -77,6 +77,13 @@ std::unique_ptr<Message> Message::Load(Platform::ByteSpan messageBytes, bool rep
                 loadAttachmentBodies, 0, std::move(trustStore));
 }
 
+std::unique_ptr<Message> Message::Load(Platform::SharedBytes messageBytes, bool replaceInlineImages, bool loadAttachmentBodies,
+                                       TrustStorePtr trustStore) {
+  if (!messageBytes) throw Platform::ArgumentNullException("messageBytes");
+  Helpers::Logger::WriteToLog("Loading EML file from stream");
+  return LoadAt(std::move(messageBytes), replaceInlineImages, loadAttachmentBodies, 0, std::move(trustStore));
+}
+
 std::unique_ptr<Message> Message::LoadAt(Platform::SharedBytes bytes, bool replaceInlineImages, bool loadAttachmentBodies,
                                          int depth, TrustStorePtr trustStore) {
   auto message = std::make_unique<Message>(Private{}, depth, std::move(trustStore));
