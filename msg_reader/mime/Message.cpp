@@ -103,7 +103,7 @@ Platform::Bytes Message::ProcessSignedContent(Platform::ByteSpan signedBytes, Pl
 void Message::ParseContent(Platform::SharedBytes bytes, bool parseBody, bool replaceInlineImages, bool loadAttachmentBodies) {
   Helpers::Logger::WriteToLog("Processing raw EML message content");
   rawBytes_ = std::move(bytes);
-  Platform::Bytes body;
+  Platform::ByteSpan body;  // a view into rawBytes_, which the message keeps
   if (Header::HeaderExtractor::ExtractHeadersAndBody(*rawBytes_, loadAttachmentBodies, headers_, body)) isAltered_ = true;
   if (!parseBody) {
     Helpers::Logger::WriteToLog("Raw EML message content processed");
