@@ -93,15 +93,23 @@ size_t HeaderExtractor::FindHeaderEndPosition(Platform::ByteSpan messageContent)
 
 bool HeaderExtractor::ExtractHeadersAndBody(Platform::ByteSpan fullRawMessage, bool loadAttachmentBodies,
                                             std::shared_ptr<MessageHeader>& headers, Platform::Bytes& body) {
+  Platform::ByteSpan view;
+  const bool skipped = ExtractHeadersAndBody(fullRawMessage, loadAttachmentBodies, headers, view);
+  body.assign(view.begin(), view.end());
+  return skipped;
+}
+
+bool HeaderExtractor::ExtractHeadersAndBody(Platform::ByteSpan fullRawMessage, bool loadAttachmentBodies,
+                                            std::shared_ptr<MessageHeader>& headers, Platform::ByteSpan& body) {
   Helpers::Logger::WriteToLog("Extracting header and body");
   const size_t headerEnd = FindHeaderEndPosition(fullRawMessage);
   const std::string headerText = Platform::Encoding::UTF8()->GetString(fullRawMessage.first(headerEnd));
   headers = std::make_shared<MessageHeader>(ExtractHeaders(headerText));
   if (!loadAttachmentBodies && headers->Disposition() && headers->Disposition()->DispositionType() == "attachment") {
-    body.clear();
+    body = {};
     return true;
   }
-  body.assign(fullRawMessage.begin() + static_cast<std::ptrdiff_t>(headerEnd), fullRawMessage.end());
+  body = fullRawMessage.subspan(headerEnd);
   return false;
 }
 

@@ -28,6 +28,9 @@ class HeaderExtractor {
   // body was skipped); otherwise false. Errors of the header parsing pass on.
   static bool ExtractHeadersAndBody(Platform::ByteSpan fullRawMessage, bool loadAttachmentBodies,
                                     std::shared_ptr<MessageHeader>& headers, Platform::Bytes& body);
+  // ExtractHeadersAndBody (view): the same with `body` a view into fullRawMessage instead of a copy.
+  static bool ExtractHeadersAndBody(Platform::ByteSpan fullRawMessage, bool loadAttachmentBodies,
+                                    std::shared_ptr<MessageHeader>& headers, Platform::ByteSpan& body);
 
   // ExtractHeaders: the header lines (ending in CR LF, LF or CR) up to the first empty one. A line
   // that starts with white space continues the current header: it is trimmed at the start and

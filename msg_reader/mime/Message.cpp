@@ -77,6 +77,13 @@ std::unique_ptr<Message> Message::Load(Platform::ByteSpan messageBytes, bool rep
                 loadAttachmentBodies, 0, std::move(trustStore));
 }
 
+std::unique_ptr<Message> Message::Load(Platform::SharedBytes messageBytes, bool replaceInlineImages, bool loadAttachmentBodies,
+                                       TrustStorePtr trustStore) {
+  if (!messageBytes) throw Platform::ArgumentNullException("messageBytes");
+  Helpers::Logger::WriteToLog("Loading EML file from stream");
+  return LoadAt(std::move(messageBytes), replaceInlineImages, loadAttachmentBodies, 0, std::move(trustStore));
+}
+
 std::unique_ptr<Message> Message::LoadAt(Platform::SharedBytes bytes, bool replaceInlineImages, bool loadAttachmentBodies,
                                          int depth, TrustStorePtr trustStore) {
   auto message = std::make_unique<Message>(Private{}, depth, std::move(trustStore));
@@ -96,7 +103,7 @@ Platform::Bytes Message::ProcessSignedContent(Platform::ByteSpan signedBytes, Pl
 void Message::ParseContent(Platform::SharedBytes bytes, bool parseBody, bool replaceInlineImages, bool loadAttachmentBodies) {
   Helpers::Logger::WriteToLog("Processing raw EML message content");
   rawBytes_ = std::move(bytes);
-  Platform::Bytes body;
+  Platform::ByteSpan body;  // a view into rawBytes_, which the message keeps
   if (Header::HeaderExtractor::ExtractHeadersAndBody(*rawBytes_, loadAttachmentBodies, headers_, body)) isAltered_ = true;
   if (!parseBody) {
     Helpers::Logger::WriteToLog("Raw EML message content processed");

@@ -45,6 +45,10 @@ class Message {
   // Load (bytes): the same over bytes held in memory.
   static std::unique_ptr<Message> Load(Platform::ByteSpan messageBytes, bool replaceInlineImages, bool loadAttachmentBodies,
                                        TrustStorePtr trustStore = nullptr);
+  // Load (shared bytes): the same over bytes already shared, which the message keeps instead of a
+  // copy. ArgumentNullException ("messageBytes") for null.
+  static std::unique_ptr<Message> Load(Platform::SharedBytes messageBytes, bool replaceInlineImages, bool loadAttachmentBodies,
+                                       TrustStorePtr trustStore = nullptr);
 
   // The stream constructor: inline images are not replaced, attachment bodies are loaded; with
   // parseBody false only the headers are read.

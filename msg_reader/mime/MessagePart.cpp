@@ -36,20 +36,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-bool StartsWith(Platform::ByteSpan bytes, std::string_view prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin(),
-                                                     [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
-}
-
-bool StartsWithIgnoringAsciiCase(Platform::ByteSpan bytes, std::string_view prefix) {
-  if (bytes.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    auto lower = [](uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c; };
-    if (lower(static_cast<uint8_t>(prefix[i])) != lower(bytes[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 MessagePart::MessagePart(bool loadAttachmentBodies, Platform::ByteSpan rawBody,
@@ -75,17 +61,17 @@ MessagePart::MessagePart(bool loadAttachmentBodies, Platform::ByteSpan rawBody,
     return;
   }
   const bool isSigned = Platform::EqualsOrdinalIgnoreCase(mediaType_.MediaType(), "multipart/signed");
-  std::vector<Platform::Bytes> pieces = GetMultiPartParts(rawBody, mediaType_.Boundary().value_or(""));
+  const std::vector<Platform::ByteSpan> pieces = SplitMultiPart(rawBody, mediaType_.Boundary().value_or(""));
   for (size_t i = 0; i < pieces.size(); ++i) {
     std::shared_ptr<Header::MessageHeader> childHeaders;
-    Platform::Bytes childBody;
+    Platform::ByteSpan childBody;  // a view into rawBody
     if (Header::HeaderExtractor::ExtractHeadersAndBody(pieces[i], loadAttachmentBodies, childHeaders, childBody)) {
       isChanged_ = true;
     }
     auto child = std::make_shared<MessagePart>(loadAttachmentBodies, childBody, childHeaders, depth + 1);
     if (child->IsChanged()) isChanged_ = true;
     children_.push_back(std::move(child));
-    if (isSigned && i == 0) signedContentBytes_ = std::make_shared<const Platform::Bytes>(std::move(pieces[i]));
+    if (isSigned && i == 0) signedContentBytes_ = std::make_shared<const Platform::Bytes>(pieces[i].begin(), pieces[i].end());
   }
 }
 
@@ -189,7 +175,7 @@ std::string MessagePart::FindFileName(Platform::ByteSpan rawBody, const Header::
       name = *headers.SubjectText();
     } else if (Platform::EqualsOrdinalIgnoreCase(extension, ".eml") && depth + 1 < kMaxDepth) {
       std::shared_ptr<Header::MessageHeader> inner;
-      Platform::Bytes ignored;
+      Platform::ByteSpan ignored;
       Header::HeaderExtractor::ExtractHeadersAndBody(rawBody, false, inner, ignored);
       name = !IsBlank(inner->SubjectText()) ? *inner->SubjectText() : defaultName;
     } else {
@@ -201,20 +187,30 @@ std::string MessagePart::FindFileName(Platform::ByteSpan rawBody, const Header::
 }
 
 std::vector<Platform::Bytes> MessagePart::GetMultiPartParts(Platform::ByteSpan body, std::string_view boundary) {
+  std::vector<Platform::Bytes> pieces;
+  for (const Platform::ByteSpan piece : SplitMultiPart(body, boundary)) pieces.emplace_back(piece.begin(), piece.end());
+  return pieces;
+}
+
+std::vector<Platform::ByteSpan> MessagePart::SplitMultiPart(Platform::ByteSpan body, std::string_view boundary) {
   struct Line {
     size_t start;
     size_t next;  // after its LF (or the end)
   };
   const std::string open = "--" + std::string(boundary);
   const std::string close = open + "--";
-  // Lines as the reader's line reader gives them: split at LF, every CR dropped.
+  // Lines as the reader's line reader gives them: split at LF, every CR dropped. The line is matched
+  // in place against `close`, whose prefix is `open`: a line that begins with `open` exactly is a
+  // boundary, and the closing one when "--" follows (no case to ignore in the dashes).
   auto boundaryLine = [&](const Line& line, bool& closing) {
-    Platform::Bytes text;
-    for (size_t i = line.start; i < line.next; ++i) {
-      if (body[i] != '\r' && body[i] != '\n') text.push_back(body[i]);
+    size_t matched = 0;
+    for (size_t i = line.start; i < line.next && matched < close.size(); ++i) {
+      if (body[i] == '\r' || body[i] == '\n') continue;
+      if (body[i] != static_cast<uint8_t>(close[matched])) break;
+      ++matched;
     }
-    if (!StartsWith(text, open)) return false;
-    closing = StartsWithIgnoringAsciiCase(text, close);
+    if (matched < open.size()) return false;
+    closing = matched == close.size();
     return true;
   };
   auto nextBoundary = [&](size_t from, Line& found, bool& closing) {
@@ -235,7 +231,7 @@ std::vector<Platform::Bytes> MessagePart::GetMultiPartParts(Platform::ByteSpan b
     return end;
   };
 
-  std::vector<Platform::Bytes> pieces;
+  std::vector<Platform::ByteSpan> pieces;
   Line line{};
   bool closing = false;
   if (!nextBoundary(0, line, closing) || closing) return pieces;
@@ -243,7 +239,7 @@ std::vector<Platform::Bytes> MessagePart::GetMultiPartParts(Platform::ByteSpan b
   for (;;) {
     const bool more = nextBoundary(start, line, closing);
     const size_t end = trimLineBreak(start, more ? line.start : body.size());
-    if (end > start) pieces.emplace_back(body.begin() + static_cast<std::ptrdiff_t>(start), body.begin() + static_cast<std::ptrdiff_t>(end));
+    if (end > start) pieces.push_back(body.subspan(start, end - start));
     if (!more || closing) break;
     start = line.next;
   }

@@ -107,6 +107,8 @@ class MessagePart {
   static std::vector<Platform::Bytes> GetMultiPartParts(Platform::ByteSpan body, std::string_view boundary);
 
  private:
+  // SplitMultiPart: the same pieces as views into `body`.
+  static std::vector<Platform::ByteSpan> SplitMultiPart(Platform::ByteSpan body, std::string_view boundary);
   void DecodeBody(Platform::ByteSpan body);
 
   ContentType mediaType_;

@@ -1,18 +1,12 @@
 #include "msg_reader/mime/QuotedPrintable.h"
 
+#include "msg_reader/support/HexDigits.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
 namespace RivUroraz::Mime::Decode {
 
 namespace {
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
 
 void AppendAscii(Platform::Bytes& out, std::u16string_view text) {
   for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
@@ -47,8 +41,8 @@ Platform::Bytes QuotedPrintable::DecodeEqualSign(std::u16string_view decode) {
   if (decode.size() != 3) throw Platform::ArgumentException("decode must have length 3", "decode");
   if (decode[0] != u'=') throw Platform::ArgumentException("decode must start with an equal sign", "decode");
   if (decode[1] == u'\r' && decode[2] == u'\n') return {};
-  const int high = HexValue(decode[1]);
-  const int low = HexValue(decode[2]);
+  const int high = Helpers::HexDigitValue(decode[1]);
+  const int low = Helpers::HexDigitValue(decode[2]);
   if (high >= 0 && low >= 0) return {static_cast<uint8_t>(high * 16 + low)};
   Platform::Bytes out;
   AppendAscii(out, decode);

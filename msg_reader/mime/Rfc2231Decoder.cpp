@@ -4,6 +4,7 @@
 
 #include "msg_reader/mime/EncodingFinder.h"
 #include "msg_reader/mime/Utility.h"
+#include "msg_reader/support/HexDigits.h"
 #include "msg_reader/support/StaticRegex.h"
 #include "platform/Text.h"
 
@@ -13,18 +14,11 @@ namespace {
 
 constexpr const char* kTypeName = "RivUroraz.Mime.Decode.Rfc2231Decoder";
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 void AppendPercentDecoded(Platform::Bytes& out, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = HexValue(text[i + 1]);
-      const int low = HexValue(text[i + 2]);
+      const int high = Helpers::HexDigitValue(text[i + 1]);
+      const int low = Helpers::HexDigitValue(text[i + 2]);
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<uint8_t>(high * 16 + low));
         i += 2;

@@ -1,6 +1,7 @@
 #include "msg_reader/outlook/MapiTagMapper.h"
 
 #include "msg_reader/support/HexDigits.h"
+#include "msg_reader/support/LittleEndian.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
@@ -16,7 +17,7 @@ int64_t ParseKey(const std::string& key) {
 }
 
 uint16_t UnitAt(Platform::ByteSpan table, size_t position) {
-  return static_cast<uint16_t>(table[position] | (table[position + 1] << 8));
+  return Helpers::LoadLittleEndian<uint16_t>(table.data() + position);
 }
 
 std::string ReadName(Platform::ByteSpan table, size_t start) {

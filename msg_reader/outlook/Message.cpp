@@ -315,10 +315,11 @@ bool Storage::Message::LoadSignedStorage(const std::shared_ptr<const Cfb::Storag
       results.signingTime = signedContent.SigningTime;
       results.signerCertificate = std::move(signedContent.SignerCertificate);
       results.signerName = std::move(signedContent.SignerName);
-      const std::unique_ptr<Mime::Message> content = Mime::Message::Load(Platform::ByteSpan(signedContent.Content), false, true);
+      const std::unique_ptr<Mime::Message> content = Mime::Message::Load(
+          std::make_shared<const Platform::Bytes>(std::move(signedContent.Content)), false, true);
       results.TakeContent(*content);
     } else {
-      const std::unique_ptr<Mime::Message> content = Mime::Message::Load(Platform::ByteSpan(*data), false, true);
+      const std::unique_ptr<Mime::Message> content = Mime::Message::Load(data, false, true);
       results.signatureIsValid = content->SignatureIsValid();
       results.signerName = content->SignerName();
       results.signerCertificate = content->SignerCertificate();

@@ -6,6 +6,7 @@
 
 #include "msg_reader/outlook/PropertyType.h"
 #include "msg_reader/support/HexDigits.h"
+#include "msg_reader/support/LittleEndian.h"
 #include "msg_reader/support/StreamHelpers.h"
 #include "platform/DecoderFallback.h"
 #include "platform/Exception.h"
@@ -28,13 +29,6 @@ bool ParseHexType(std::string_view text, uint16_t& type) {
   if (!Helpers::TryParseHexDigits(text, value)) return false;
   type = static_cast<uint16_t>(value);
   return true;
-}
-
-template <typename T>
-T ReadLittleEndian(const uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof(T));  // the build targets little-endian machines only
-  return value;
 }
 
 std::string RemoveNul(std::string text) {
@@ -236,7 +230,7 @@ Storage::PropertyValue Storage::GetMapiPropertyFromStreamOrStorage(std::string_v
       if (bytes->size() % 4 != 0) throw Platform::EndOfStreamException();
       std::vector<int64_t> values;
       values.reserve(bytes->size() / 4);
-      for (size_t i = 0; i < bytes->size(); i += 4) values.push_back(ReadLittleEndian<int32_t>(bytes->data() + i));
+      for (size_t i = 0; i < bytes->size(); i += 4) values.push_back(Helpers::LoadLittleEndian<int32_t>(bytes->data() + i));
       return values;
     }
     case 0x101E:
@@ -266,21 +260,21 @@ Storage::PropertyValue Storage::GetMapiPropertyFromPropertyStream(std::string_vi
   for (size_t i = static_cast<size_t>(propertyHeaderSize_); i + 16 <= data.size(); i += 16) {
     const std::string id = Platform::ToHex(data[i + 3], 2) + Platform::ToHex(data[i + 2], 2);
     if (id != propertyId) continue;
-    const uint16_t type = ReadLittleEndian<uint16_t>(data.data() + i);
+    const uint16_t type = Helpers::LoadLittleEndian<uint16_t>(data.data() + i);
     const uint8_t* value = data.data() + i + 8;
     switch (type) {
       case 0x0002:
-        return ReadLittleEndian<int16_t>(value);
+        return Helpers::LoadLittleEndian<int16_t>(value);
       case 0x0003:
-        return ReadLittleEndian<int32_t>(value);
+        return Helpers::LoadLittleEndian<int32_t>(value);
       case 0x0005:
-        return ReadLittleEndian<double>(value);
+        return Helpers::LoadLittleEndian<double>(value);
       case 0x0007:
-        return Platform::DateTime::FromOADate(ReadLittleEndian<double>(value));
+        return Platform::DateTime::FromOADate(Helpers::LoadLittleEndian<double>(value));
       case 0x000B:
         return value[0] != 0;
       case 0x0040:
-        return Platform::DateTimeOffset::FromFileTime(ReadLittleEndian<int64_t>(value));
+        return Platform::DateTimeOffset::FromFileTime(Helpers::LoadLittleEndian<int64_t>(value));
       default:
         break;  // another type: the scan goes on
     }

@@ -7,16 +7,13 @@
 namespace RivUroraz::Rtf {
 
 void ByteBuffer::Grow(size_t needed) {
-  capacity_ = std::max(needed, capacity_ + capacity_ / 2);
-  bytes_.resize(capacity_);
+  const size_t capacity = bytes_.size();
+  bytes_.resize(std::max(needed, capacity + capacity / 2));
 }
 
 void ByteBuffer::Clear() {
   count_ = 0;
-  if (capacity_ != InitialCapacity) {
-    capacity_ = InitialCapacity;
-    Platform::Bytes(InitialCapacity).swap(bytes_);
-  }
+  if (bytes_.size() != InitialCapacity) Platform::Bytes(InitialCapacity).swap(bytes_);
 }
 
 std::optional<Platform::Bytes> ByteBuffer::ToArray() const {

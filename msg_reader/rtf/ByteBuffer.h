@@ -24,11 +24,11 @@ class ByteBuffer {
   ByteBuffer() : bytes_(InitialCapacity) {}
 
   void Add(uint8_t value) {
-    if (count_ == capacity_) Grow(count_ + 1);
+    if (count_ == bytes_.size()) Grow(count_ + 1);
     bytes_[count_++] = value;
   }
   size_t Count() const noexcept { return count_; }
-  size_t Capacity() const noexcept { return capacity_; }
+  size_t Capacity() const noexcept { return bytes_.size(); }
   // Clear: count 0, room for 16 bytes again.
   void Clear();
   // The first Count bytes.
@@ -43,7 +43,6 @@ class ByteBuffer {
   void Grow(size_t needed);
 
   Platform::Bytes bytes_;  // sized to the capacity
-  size_t capacity_ = InitialCapacity;
   size_t count_ = 0;
 };
 

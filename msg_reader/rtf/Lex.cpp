@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "msg_reader/support/HexDigits.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "platform/Wordings.h"
@@ -19,13 +20,6 @@ void AppendCharacter(std::string& out, int32_t c) {
   } else if (c >= 0) {
     Platform::AppendUtf8(out, static_cast<char32_t>(c));
   }
-}
-
-int HexValue(int32_t c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -148,8 +142,8 @@ int32_t Lex::ParseNumber() {
 }
 
 int32_t Lex::ParseHexByte() {
-  const int high = HexValue(reader_.Read());
-  const int low = HexValue(reader_.Read());
+  const int high = Helpers::HexDigitValue(reader_.Read());
+  const int low = Helpers::HexDigitValue(reader_.Read());
   if (high < 0 || low < 0) throw Platform::FormatException(Platform::Wordings::FormatInvalidString);
   return high * 16 + low;
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "msg_reader/support/LittleEndian.h"
 #include "platform/Exception.h"
 
 namespace RivUroraz::Outlook {
@@ -49,9 +50,7 @@ inline void CopyReference(uint8_t* out, size_t s, size_t w, size_t length) noexc
 
 uint32_t RtfDecompressor::GetU32(std::span<const uint8_t> data, int offset) {
   if (offset < 0 || data.size() < 4 || static_cast<size_t>(offset) > data.size() - 4) OutOfRange();
-  const uint8_t* p = data.data() + offset;
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return Helpers::LoadLittleEndian<uint32_t>(data.data() + offset);
 }
 
 uint32_t RtfDecompressor::CalculateCrc32(std::span<const uint8_t> data, int start, int length) {

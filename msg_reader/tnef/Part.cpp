@@ -5,12 +5,9 @@
 #include <optional>
 
 #include "msg_reader/support/FileManager.h"
-#include "msg_reader/support/StreamHelpers.h"
 #include "msg_reader/tnef/PropertyReader.h"
 #include "platform/Exception.h"
-#include "platform/Guid.h"
-#include "pooled_streams/PooledMemoryStream.h"
-#include "pooled_streams/PooledMemoryStreamManager.h"
+#include "platform/MemoryStream.h"
 
 namespace RivUroraz::Tnef {
 
@@ -164,9 +161,9 @@ Part::AttachmentList Part::ExtractAttachments(TnefReader& reader) { return Walk(
 
 Part::AttachmentList Part::ExtractAttachments(Platform::ByteSpan tnefBytes, Enums::ComplianceStatus* status) {
   if (tnefBytes.size() > static_cast<size_t>(INT32_MAX)) throw Platform::ArgumentOutOfRangeException("tnefBytes");
-  std::shared_ptr<Platform::Stream> stream = Helpers::StreamHelpers::Manager()->GetStream(
-      Platform::Guid::NewGuid(), std::string(Helpers::StreamHelpers::StreamTag), tnefBytes, 0,
-      static_cast<int32_t>(tnefBytes.size()));
+  // A read-only view of the caller's bytes: the reader never writes, so nothing needs copying.
+  std::shared_ptr<Platform::Stream> stream = std::make_shared<Platform::MemoryStream>(
+      std::span<uint8_t>(const_cast<uint8_t*>(tnefBytes.data()), tnefBytes.size()), false);
   TnefReader reader(std::move(stream), 0, ComplianceMode::Tolerant);
   AttachmentList records;
   try {

@@ -34,8 +34,8 @@ class Part {
   // InvalidOperationException; an OLE date or FILETIME out of range raises ArgumentException.
   static AttachmentList ExtractAttachments(TnefReader& reader);
 
-  // ExtractAttachments (bytes): the same over a pooled copy of the bytes, read with code page 0 in
-  // the tolerant mode; the reader is disposed afterwards. `status`, when given, receives the
+  // ExtractAttachments (bytes): the same over a read-only stream on the bytes (not copied), read with
+  // code page 0 in the tolerant mode; the reader is disposed afterwards. `status`, when given, receives the
   // reader's compliance status. Failures as above.
   static AttachmentList ExtractAttachments(Platform::ByteSpan tnefBytes, Enums::ComplianceStatus* status = nullptr);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "msg_reader/support/LittleEndian.h"
 #include "msg_reader/tnef/MRTnefException.h"
 #include "msg_reader/tnef/PropertyReader.h"
 #include "platform/CultureInfo.h"
@@ -56,14 +57,6 @@ bool IsAcceptedTag(uint32_t tag) {
     default:
       return false;
   }
-}
-
-template <typename T>
-T LoadLittleEndian(const uint8_t* bytes) {
-  using Unsigned = std::conditional_t<sizeof(T) == 2, uint16_t, std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>;
-  Unsigned value = 0;
-  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<Unsigned>(bytes[i]) << (8 * i);
-  return std::bit_cast<T>(value);
 }
 
 }  // namespace
@@ -161,21 +154,21 @@ uint8_t TnefReader::ReadByte() {
 
 int16_t TnefReader::ReadInt16() {
   Require(2);
-  const auto value = LoadLittleEndian<int16_t>(input_.data() + inputIndex_);
+  const auto value = Helpers::LoadLittleEndian<int16_t>(input_.data() + inputIndex_);
   Consume(2);
   return value;
 }
 
 int32_t TnefReader::ReadInt32() {
   Require(4);
-  const auto value = LoadLittleEndian<int32_t>(input_.data() + inputIndex_);
+  const auto value = Helpers::LoadLittleEndian<int32_t>(input_.data() + inputIndex_);
   Consume(4);
   return value;
 }
 
 int64_t TnefReader::ReadInt64() {
   Require(8);
-  const auto value = LoadLittleEndian<int64_t>(input_.data() + inputIndex_);
+  const auto value = Helpers::LoadLittleEndian<int64_t>(input_.data() + inputIndex_);
   Consume(8);
   return value;
 }
@@ -186,7 +179,7 @@ double TnefReader::ReadDouble() { return std::bit_cast<double>(ReadInt64()); }
 
 int32_t TnefReader::PeekInt32() {
   Require(4);
-  return LoadLittleEndian<int32_t>(input_.data() + inputIndex_);
+  return Helpers::LoadLittleEndian<int32_t>(input_.data() + inputIndex_);
 }
 
 bool TnefReader::Seek(int64_t offset) {
@@ -262,7 +255,7 @@ bool TnefReader::SkipAttributeRawValue() {
     SetComplianceError(Enums::ComplianceStatus::TruncatedStream);
     return false;
   }
-  const auto stored = static_cast<uint16_t>(LoadLittleEndian<uint16_t>(input_.data() + inputIndex_));
+  const auto stored = static_cast<uint16_t>(Helpers::LoadLittleEndian<uint16_t>(input_.data() + inputIndex_));
   Consume(2);
   if (stored != expected) SetComplianceError(Enums::ComplianceStatus::BadAttributeChecksum);
   return true;
