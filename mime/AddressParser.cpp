@@ -54,11 +54,6 @@ bool SkipPhraseAtom(Text text, int32_t& index, int32_t endIndex) {
   return index > start;
 }
 
-const Encodings::Punycode& IdnConverter() {
-  static const auto* punycode = new Encodings::Punycode();
-  return *punycode;
-}
-
 std::shared_ptr<const Platform::Encoding> EncodingOf(int32_t codePage) {
   return Utils::CharsetUtils::GetEncodingOrDefault(codePage, Platform::Encoding::UTF8());
 }
@@ -280,7 +275,7 @@ bool AddressParser::TryParseAddrspec(Text text, int32_t& index, int32_t endIndex
     if (!ParseUtils::TryParseDomainLiteral(text, index, endIndex, throwOnError, domain)) return false;
   } else {
     if (!ParseUtils::TryParseDotAtom(text, index, endIndex, sentinels, throwOnError, "domain", domain)) return false;
-    if (ParseUtils::IsIdnEncoded(domain)) domain = IdnConverter().Decode(domain);
+    if (ParseUtils::IsIdnEncoded(domain)) domain = Encodings::Punycode::Shared().Decode(domain);
   }
 
   atSignIndex = static_cast<int32_t>(Platform::Utf16Length(localPart));

@@ -15,11 +15,6 @@ namespace Missive {
 
 namespace {
 
-const Encodings::Punycode& IdnConverter() {
-  static const auto* punycode = new Encodings::Punycode();
-  return *punycode;
-}
-
 std::string Join(const std::vector<std::string>& domains, size_t capacity, const FormatOptions* options) {
   std::string text;
   text.reserve(capacity);
@@ -28,7 +23,7 @@ std::string Join(const std::vector<std::string>& domains, size_t capacity, const
     if (!text.empty()) text.push_back(',');
     text.push_back('@');
     if (options != nullptr && !options->International() && Utils::ParseUtils::IsInternational(domain)) {
-      text.append(IdnConverter().Encode(domain));
+      text.append(Encodings::Punycode::Shared().Encode(domain));
     } else {
       text.append(domain);
     }

@@ -32,27 +32,6 @@ std::string Latin1Text(std::span<const uint8_t> bytes) {
   return text;
 }
 
-bool IsAddressId(HeaderId id) {
-  switch (id) {
-    case HeaderId::Bcc:
-    case HeaderId::Cc:
-    case HeaderId::DispositionNotificationTo:
-    case HeaderId::From:
-    case HeaderId::ReplyTo:
-    case HeaderId::ResentBcc:
-    case HeaderId::ResentCc:
-    case HeaderId::ResentFrom:
-    case HeaderId::ResentReplyTo:
-    case HeaderId::ResentSender:
-    case HeaderId::ResentTo:
-    case HeaderId::Sender:
-    case HeaderId::To:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The raw value of an address list: folded after "<field>: ", UTF-8 with International output,
 // else ASCII.
 Platform::Bytes EncodeAddressList(const FormatOptions& options, std::string_view field,
@@ -300,52 +279,31 @@ Platform::Bytes Header::EncodeMailingListCommand(const FormatOptions& options,
 Platform::Bytes Header::GetRawValue(const FormatOptions& options) const {
   if (!options.International()) return valueBytes_;
   const std::shared_ptr<const Platform::Encoding>& utf8 = Utils::CharsetUtils::StrictUtf8();
-  switch (id_) {
-    case HeaderId::ArcAuthenticationResults:
-    case HeaderId::ArcMessageSignature:
-    case HeaderId::ArcSeal:
-    case HeaderId::AuthenticationResults:
-    case HeaderId::ContentId:
-    case HeaderId::DispositionNotificationOptions:
-    case HeaderId::DkimSignature:
-    case HeaderId::InReplyTo:
-    case HeaderId::MessageId:
-    case HeaderId::OriginalMessageId:
-    case HeaderId::Received:
-    case HeaderId::References:
-    case HeaderId::ResentMessageId:
-      return valueBytes_;
-    case HeaderId::ContentType: {
-      std::shared_ptr<ContentType> type;
-      if (!ContentType::TryParse(*options_, valueBytes_, type)) return valueBytes_;
-      return ToBytes(type->Encode(options, utf8));
-    }
-    case HeaderId::ContentDisposition: {
-      std::shared_ptr<ContentDisposition> disposition;
-      if (!ContentDisposition::TryParse(*options_, valueBytes_, disposition)) return valueBytes_;
-      return ToBytes(disposition->Encode(options, utf8));
-    }
-    default:
-      break;
+  const Encoder encode = EncoderFor(id_).encode;
+  if (encode == &Header::EncodeContentType) {
+    std::shared_ptr<ContentType> type;
+    if (!ContentType::TryParse(*options_, valueBytes_, type)) return valueBytes_;
+    return ToBytes(type->Encode(options, utf8));
   }
-  if (IsAddressId(id_)) {
+  if (encode == &Header::EncodeContentDisposition) {
+    std::shared_ptr<ContentDisposition> disposition;
+    if (!ContentDisposition::TryParse(*options_, valueBytes_, disposition)) return valueBytes_;
+    return ToBytes(disposition->Encode(options, utf8));
+  }
+  if (encode == &Header::EncodeAddress) {
     std::shared_ptr<InternetAddressList> list;
     if (!InternetAddressList::TryParse(*options_, valueBytes_, 0, static_cast<int32_t>(valueBytes_.size()), list)) {
       return valueBytes_;
     }
     return EncodeAddressList(options, fieldName_, *list);
   }
-  switch (id_) {
-    case HeaderId::ListArchive:
-    case HeaderId::ListHelp:
-    case HeaderId::ListOwner:
-    case HeaderId::ListPost:
-    case HeaderId::ListSubscribe:
-    case HeaderId::ListUnsubscribe:
-      return EncodeMailingListCommandHeader(options, utf8, fieldName_, Value());
-    default:
-      return EncodeUnstructured(options, utf8, Value());
+  if (encode == &Header::EncodeMailingListCommand) {
+    return EncodeMailingListCommandHeader(options, utf8, fieldName_, Value());
   }
+  if (encode == &Header::EncodeUnstructured) return EncodeUnstructured(options, utf8, Value());
+  // Message ids, Received, References, authentication results, signatures and notification options
+  // keep their raw bytes.
+  return valueBytes_;
 }
 
 // ---- International folding -----------------------------------------------------------------

@@ -15,11 +15,6 @@ namespace {
 
 int32_t Units(std::string_view text) { return static_cast<int32_t>(Platform::Utf16Length(text)); }
 
-const Encodings::Punycode& IdnConverter() {
-  static const auto* punycode = new Encodings::Punycode();
-  return *punycode;
-}
-
 }  // namespace
 
 MailboxAddress::MailboxAddress(std::shared_ptr<const Platform::Encoding> encoding,
@@ -113,7 +108,7 @@ std::string MailboxAddress::EncodeAddrspec(const FormatOptions& options) const {
     return address_;
   }
   std::string spec = address_.substr(0, atSignOffset_ + 1);
-  spec.append(IdnConverter().Encode(std::string_view(address_).substr(atSignOffset_ + 1)));
+  spec.append(Encodings::Punycode::Shared().Encode(std::string_view(address_).substr(atSignOffset_ + 1)));
   return spec;
 }
 

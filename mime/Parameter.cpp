@@ -296,13 +296,6 @@ void EncodeRfc2231(const Parameter& parameter, std::shared_ptr<const Platform::E
   }
 }
 
-// The estimated length of one encoded word for n bytes of which escaped need escaping: the Q form
-// when few bytes need it, else the B form.
-int32_t EstimateEncodedWordLength(int32_t charsetLength, int32_t n, int32_t escaped) {
-  if (static_cast<double>(n) * 0.17 > static_cast<double>(escaped)) return n + charsetLength + 2 * escaped + 7;
-  return charsetLength + ((n + 2) / 3) * 4 + 7;
-}
-
 void EncodeRfc2047(const Parameter& parameter, const std::shared_ptr<const Platform::Encoding>& encoding,
                    const FormatOptions& options, std::string& builder, int32_t& column) {
   const std::string& name = parameter.ParamName();
@@ -344,7 +337,7 @@ void EncodeRfc2047(const Parameter& parameter, const std::shared_ptr<const Platf
         }
         escapes = bytes;
       }
-      if (EstimateEncodedWordLength(charsetLength, n + bytes, escaped + escapes) + 1 >= limit) break;
+      if (Utils::Rfc2047::EstimateEncodedWordLength(charsetLength, n + bytes, escaped + escapes) + 1 >= limit) break;
       n += bytes;
       escaped += escapes;
       end += c.length;

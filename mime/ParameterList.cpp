@@ -22,16 +22,7 @@ namespace Missive {
 
 namespace {
 
-bool IsBoundary(std::string_view name) {
-  constexpr std::string_view boundary = "boundary";
-  if (name.size() != boundary.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != boundary[i]) return false;
-  }
-  return true;
-}
+bool IsBoundary(std::string_view name) { return Platform::EqualsOrdinalIgnoreCase(name, "boundary"); }
 
 constexpr const char* DuplicateName = "A parameter of that name already exists.";
 

@@ -3,21 +3,12 @@
 #include "mime/encodings/IMimeDecoder.h"
 #include "mime/encodings/IMimeEncoder.h"
 #include "mime/encodings/IRfc2047Encoder.h"
+#include "mime/utils/ArgumentValidator.h"
 #include "platform/Exception.h"
 
 namespace Missive::Encodings {
 
 namespace Internal {
-
-std::span<const uint8_t> CheckedSlice(std::span<const uint8_t> input, int32_t startIndex, int32_t length) {
-  if (startIndex < 0 || static_cast<size_t>(startIndex) > input.size()) {
-    throw Platform::ArgumentOutOfRangeException("startIndex");
-  }
-  if (length < 0 || static_cast<size_t>(length) > input.size() - static_cast<size_t>(startIndex)) {
-    throw Platform::ArgumentOutOfRangeException("length");
-  }
-  return input.subspan(static_cast<size_t>(startIndex), static_cast<size_t>(length));
-}
 
 int32_t CheckedLength(std::span<const uint8_t> input) {
   if (input.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -40,28 +31,28 @@ void OutputCursor::Overrun() const {
 
 int32_t IMimeEncoder::Encode(std::span<const uint8_t> input, int32_t startIndex, int32_t length,
                              std::span<uint8_t> output) {
-  auto slice = Internal::CheckedSlice(input, startIndex, length);
+  auto slice = Utils::ArgumentValidator::Slice(input, startIndex, length);
   Internal::RequireOutput(output.size(), EstimateOutputLength(length), true);
   return Encode(slice, output);
 }
 
 int32_t IMimeEncoder::Flush(std::span<const uint8_t> input, int32_t startIndex, int32_t length,
                             std::span<uint8_t> output) {
-  auto slice = Internal::CheckedSlice(input, startIndex, length);
+  auto slice = Utils::ArgumentValidator::Slice(input, startIndex, length);
   Internal::RequireOutput(output.size(), EstimateOutputLength(length), true);
   return Flush(slice, output);
 }
 
 int32_t IMimeDecoder::Decode(std::span<const uint8_t> input, int32_t startIndex, int32_t length,
                              std::span<uint8_t> output) {
-  auto slice = Internal::CheckedSlice(input, startIndex, length);
+  auto slice = Utils::ArgumentValidator::Slice(input, startIndex, length);
   Internal::RequireOutput(output.size(), EstimateOutputLength(length), false);
   return Decode(slice, output);
 }
 
 int32_t IRfc2047Encoder::Encode(std::span<const uint8_t> input, int32_t startIndex, int32_t length,
                                 std::span<uint8_t> output) const {
-  auto slice = Internal::CheckedSlice(input, startIndex, length);
+  auto slice = Utils::ArgumentValidator::Slice(input, startIndex, length);
   Internal::RequireOutput(output.size(), EstimateOutputLength(length), true);
   return Encode(slice, output);
 }

@@ -14,10 +14,6 @@ namespace Missive::Encodings::Internal {
 inline constexpr const char* EncodeOutputTooSmall = "The output buffer is not large enough to contain the encoded input.";
 inline constexpr const char* DecodeOutputTooSmall = "The output buffer is not large enough to contain the decoded input.";
 
-// The slice [startIndex, startIndex + length) of input: ArgumentOutOfRangeException ("startIndex",
-// then "length") when it does not lie within input.
-std::span<const uint8_t> CheckedSlice(std::span<const uint8_t> input, int32_t startIndex, int32_t length);
-
 // The input length of a span form as an int: ArgumentOutOfRangeException ("length") beyond the int
 // range, which no estimate could describe.
 int32_t CheckedLength(std::span<const uint8_t> input);

@@ -5,6 +5,11 @@
 
 namespace Missive::Encodings {
 
+const Punycode& Punycode::Shared() {
+  static const auto* punycode = new Punycode();
+  return *punycode;
+}
+
 std::string Punycode::Encode(std::string_view domain) const {
   try {
     return idn_.GetAscii(domain);

@@ -19,6 +19,9 @@ namespace Missive::Encodings {
 
 class Punycode final : public IPunycode {
  public:
+  // One instance for the whole process; conversion keeps no state, so any thread may use it.
+  static const Punycode& Shared();
+
   // The ASCII form (ToASCII).
   std::string Encode(std::string_view domain) const override;
   // The ASCII form of the part of domain from startIndex (a UTF-16 index) on; an index past the

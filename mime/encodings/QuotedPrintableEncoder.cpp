@@ -17,6 +17,20 @@ constexpr uint8_t LF = '\n';
 // The most one input byte can produce: an escape and a soft break.
 constexpr size_t kMaxPerByte = 5;
 
+// Writes one byte: literal when quoted-printable safe (and, with escapeBlank, not a space or tab),
+// else "=" and two hex digits. Returns the columns written.
+int32_t WriteOctet(uint8_t*& o, uint8_t p, bool escapeBlank) noexcept {
+  if (ByteExt::IsQpSafe(p) && !(escapeBlank && ByteExt::IsBlank(p))) {
+    *o++ = p;
+    return 1;
+  }
+  o[0] = '=';
+  o[1] = static_cast<uint8_t>(ByteExt::HexDigits[p >> 4]);
+  o[2] = static_cast<uint8_t>(ByteExt::HexDigits[p & 0x0F]);
+  o += 3;
+  return 3;
+}
+
 }  // namespace
 
 QuotedPrintableEncoder::QuotedPrintableEncoder(int32_t maxLineLength) {
@@ -45,21 +59,7 @@ void QuotedPrintableEncoder::EncodeInto(std::span<const uint8_t> input, uint8_t*
   int32_t pending = pending_;
   const int32_t limit = maxLineLength_;
 
-  // Writes the held byte: literal when quoted-printable safe (and, with escapeBlank, not a space or
-  // tab), else "=" and two hex digits.
-  auto writePending = [&](bool escapeBlank) {
-    const uint8_t p = static_cast<uint8_t>(pending);
-    if (ByteExt::IsQpSafe(p) && !(escapeBlank && ByteExt::IsBlank(p))) {
-      *o++ = p;
-      column += 1;
-    } else {
-      o[0] = '=';
-      o[1] = static_cast<uint8_t>(ByteExt::HexDigits[p >> 4]);
-      o[2] = static_cast<uint8_t>(ByteExt::HexDigits[p & 0x0F]);
-      o += 3;
-      column += 3;
-    }
-  };
+  auto writePending = [&](bool escapeBlank) { column += WriteOctet(o, static_cast<uint8_t>(pending), escapeBlank); };
   auto softBreakIfFull = [&] {
     if (column + 1 >= limit) {
       *o++ = '=';
@@ -120,16 +120,11 @@ int32_t QuotedPrintableEncoder::Flush(std::span<const uint8_t> input, std::span<
     if (output.size() - written < kMaxPerByte) {
       throw Platform::ArgumentException(Internal::EncodeOutputTooSmall, "output");
     }
-    const uint8_t p = static_cast<uint8_t>(pending_);
-    if (Utils::ByteExtensions::IsQpSafe(p) && !Utils::ByteExtensions::IsBlank(p)) {
-      output[written++] = p;
-    } else {
-      output[written++] = '=';
-      output[written++] = static_cast<uint8_t>(Utils::ByteExtensions::HexDigits[p >> 4]);
-      output[written++] = static_cast<uint8_t>(Utils::ByteExtensions::HexDigits[p & 0x0F]);
-    }
-    output[written++] = '=';
-    output[written++] = LF;
+    uint8_t* o = output.data() + written;
+    WriteOctet(o, static_cast<uint8_t>(pending_), true);
+    *o++ = '=';
+    *o++ = LF;
+    written = static_cast<size_t>(o - output.data());
   }
   column_ = 0;
   pending_ = -1;

@@ -2,28 +2,16 @@
 
 #include <algorithm>
 
-#include "platform/Exception.h"
+#include "mime/utils/ArgumentValidator.h"
 
 namespace Missive::IO::Filters {
 
 std::span<const uint8_t> IMimeFilter::Filter(std::span<const uint8_t> input, int32_t startIndex, int32_t length) {
-  if (startIndex < 0 || static_cast<size_t>(startIndex) > input.size()) {
-    throw Platform::ArgumentOutOfRangeException("startIndex");
-  }
-  if (length < 0 || static_cast<size_t>(length) > input.size() - static_cast<size_t>(startIndex)) {
-    throw Platform::ArgumentOutOfRangeException("length");
-  }
-  return Filter(input.subspan(static_cast<size_t>(startIndex), static_cast<size_t>(length)));
+  return Filter(Utils::ArgumentValidator::Slice(input, startIndex, length));
 }
 
 std::span<const uint8_t> IMimeFilter::Flush(std::span<const uint8_t> input, int32_t startIndex, int32_t length) {
-  if (startIndex < 0 || static_cast<size_t>(startIndex) > input.size()) {
-    throw Platform::ArgumentOutOfRangeException("startIndex");
-  }
-  if (length < 0 || static_cast<size_t>(length) > input.size() - static_cast<size_t>(startIndex)) {
-    throw Platform::ArgumentOutOfRangeException("length");
-  }
-  return Flush(input.subspan(static_cast<size_t>(startIndex), static_cast<size_t>(length)));
+  return Flush(Utils::ArgumentValidator::Slice(input, startIndex, length));
 }
 
 std::span<uint8_t> MimeFilterBase::EnsureOutputSize(size_t size, bool keep) {

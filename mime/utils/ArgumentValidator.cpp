@@ -13,6 +13,11 @@ void Validate(std::span<const uint8_t> buffer, int32_t startIndex, int32_t lengt
   }
 }
 
+std::span<const uint8_t> Slice(std::span<const uint8_t> buffer, int32_t startIndex, int32_t length) {
+  Validate(buffer, startIndex, length);
+  return buffer.subspan(static_cast<size_t>(startIndex), static_cast<size_t>(length));
+}
+
 bool TryValidate(const ParserOptions* options, std::span<const uint8_t> buffer, int32_t startIndex,
                  int32_t length) noexcept {
   return options != nullptr && startIndex >= 0 && static_cast<size_t>(startIndex) <= buffer.size() &&

@@ -16,6 +16,9 @@ namespace Missive::Utils::ArgumentValidator {
 // ("length") when length is negative or runs past the end.
 void Validate(std::span<const uint8_t> buffer, int32_t startIndex, int32_t length);
 
+// Slice: buffer[startIndex, startIndex + length), after the checks of Validate.
+std::span<const uint8_t> Slice(std::span<const uint8_t> buffer, int32_t startIndex, int32_t length);
+
 // True when options is not null and the range lies within buffer.
 bool TryValidate(const ParserOptions* options, std::span<const uint8_t> buffer, int32_t startIndex,
                  int32_t length) noexcept;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "mime/ParserOptions.h"
+#include "mime/utils/ArgumentValidator.h"
 #include "platform/Decoder.h"
 #include "platform/EncoderFallback.h"
 #include "platform/Exception.h"
@@ -68,16 +69,6 @@ int ParseNumber(std::string_view text) {
 }
 
 bool IsSeparator(char c) { return c == '-' || c == '_'; }
-
-std::span<const uint8_t> Slice(std::span<const uint8_t> buffer, int32_t startIndex, int32_t length) {
-  if (startIndex < 0 || static_cast<size_t>(startIndex) > buffer.size()) {
-    throw Platform::ArgumentOutOfRangeException("startIndex");
-  }
-  if (length < 0 || static_cast<size_t>(length) > buffer.size() - static_cast<size_t>(startIndex)) {
-    throw Platform::ArgumentOutOfRangeException("length");
-  }
-  return buffer.subspan(static_cast<size_t>(startIndex), static_cast<size_t>(length));
-}
 
 std::string BestGuess(const ParserOptions& options, std::span<const uint8_t> bytes) {
   int candidates[3];
@@ -274,12 +265,12 @@ std::string CharsetUtils::GetMimeCharset(const std::shared_ptr<const Platform::E
 
 std::string CharsetUtils::ConvertToUnicode(const ParserOptions& options, std::span<const uint8_t> buffer,
                                            int32_t startIndex, int32_t length) {
-  return BestGuess(options, Slice(buffer, startIndex, length));
+  return BestGuess(options, ArgumentValidator::Slice(buffer, startIndex, length));
 }
 
 std::string CharsetUtils::ConvertToUnicode(const Platform::Encoding& encoding, std::span<const uint8_t> buffer,
                                            int32_t startIndex, int32_t length) {
-  const auto bytes = Slice(buffer, startIndex, length);
+  const auto bytes = ArgumentValidator::Slice(buffer, startIndex, length);
   try {
     return encoding.GetDecoder()->GetChars(bytes, true);
   } catch (const Platform::ArgumentException&) {
@@ -289,7 +280,7 @@ std::string CharsetUtils::ConvertToUnicode(const Platform::Encoding& encoding, s
 
 std::string CharsetUtils::ConvertToUnicode(const ParserOptions& options, int codePage,
                                            std::span<const uint8_t> buffer, int32_t startIndex, int32_t length) {
-  const auto bytes = Slice(buffer, startIndex, length);
+  const auto bytes = ArgumentValidator::Slice(buffer, startIndex, length);
   if (codePage != -1) {
     if (auto encoding = Platform::Encoding::TryGetEncoding(codePage)) {
       return ConvertToUnicode(*encoding, bytes, 0, static_cast<int32_t>(bytes.size()));

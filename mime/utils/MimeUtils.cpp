@@ -25,11 +25,6 @@ void AppendBase36(std::string& out, uint64_t value) {
   } while (value != 0);
 }
 
-const Encodings::Punycode& IdnConverter() {
-  static const auto* punycode = new Encodings::Punycode();
-  return *punycode;
-}
-
 std::string ReadHostName() {
   try {
     return Platform::Environment::HostName();
@@ -104,13 +99,13 @@ std::string MimeUtils::GenerateMessageId(std::string_view domain) {
   id.push_back('.');
   AppendBase36(id, random);
   id.push_back('@');
-  id.append(IdnConverter().Encode(domain));
+  id.append(Encodings::Punycode::Shared().Encode(domain));
   return id;
 }
 
 std::string MimeUtils::NormalizeHostDomain(std::string_view hostName) {
   std::string lowered = Platform::ToLowerInvariant(hostName);
-  const std::string ascii = IdnConverter().Encode(lowered);
+  const std::string ascii = Encodings::Punycode::Shared().Encode(lowered);
   if (ascii.empty() || ParseUtils::IsInternational(ascii)) return std::string(PlaceholderDomain);
   const ParseUtils::Text bytes(reinterpret_cast<const uint8_t*>(ascii.data()), ascii.size());
   int32_t index = 0;

@@ -25,11 +25,6 @@ std::string_view Slice(ParseUtils::Text text, int32_t start, int32_t end) {
                        errorIndex);
 }
 
-const Encodings::Punycode& IdnConverter() {
-  static const auto* punycode = new Encodings::Punycode();
-  return *punycode;
-}
-
 }  // namespace
 
 bool ParseUtils::SkipWhiteSpace(Text text, int32_t& index, int32_t endIndex) noexcept {
@@ -258,7 +253,7 @@ bool ParseUtils::TryParseMsgId(Text text, int32_t& index, int32_t endIndex, bool
           if (!TryParseDomainLiteral(text, index, endIndex, throwOnError, domain)) return false;
         } else {
           if (!TryParseDotAtom(text, index, endIndex, ">@", throwOnError, "domain", domain)) return false;
-          if (IsIdnEncoded(domain)) domain = IdnConverter().Decode(domain);
+          if (IsIdnEncoded(domain)) domain = Encodings::Punycode::Shared().Decode(domain);
         }
         value.append(domain);
         if (index < endIndex && text[static_cast<size_t>(index)] == '@') {

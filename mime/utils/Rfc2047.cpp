@@ -83,13 +83,6 @@ class EncodeContext {
   std::shared_ptr<const Platform::Encoding> strict_;
 };
 
-int32_t EstimateEncodedWordLength(int32_t charsetNameLength, int32_t byteCount, int32_t encodeCount) {
-  if (static_cast<double>(byteCount) * 0.17 > static_cast<double>(encodeCount)) {
-    return byteCount + charsetNameLength + 2 * encodeCount + 7;  // Q
-  }
-  return charsetNameLength + ((byteCount + 2) / 3) * 4 + 7;  // B
-}
-
 int32_t WordLength(const EncodeContext& context, WordType type, int32_t encoding, int32_t byteCount,
                    int32_t encodeCount, int32_t quotedPairs) {
   switch (type) {
@@ -98,7 +91,7 @@ int32_t WordLength(const EncodeContext& context, WordType type, int32_t encoding
     case WordType::QuotedString:
       return byteCount + quotedPairs + 2;
     default:
-      return EstimateEncodedWordLength(context.CharsetNameLength(encoding), byteCount, encodeCount);
+      return Rfc2047::EstimateEncodedWordLength(context.CharsetNameLength(encoding), byteCount, encodeCount);
   }
 }
 
@@ -309,7 +302,7 @@ std::vector<Word> MergeWords(const EncodeContext& context, std::vector<Word> wor
     } else if (word.Type == WordType::Atom && !NonAtomAmongNextThree(words, i)) {
       merge = false;
     } else {
-      const int32_t length = EstimateEncodedWordLength(
+      const int32_t length = Rfc2047::EstimateEncodedWordLength(
           context.CharsetNameLength(std::max(last.Encoding, word.Encoding)), byteCount,
           last.EncodeCount + word.EncodeCount);
       merge = length + 1 < foldWidth;
@@ -583,6 +576,14 @@ int32_t Rfc2047::AppendEncodedWord(std::string& builder, const Platform::Encodin
   builder.append(reinterpret_cast<const char*>(encoded.data()), static_cast<size_t>(written));
   builder.append("?=");
   return static_cast<int32_t>(builder.size() - before);
+}
+
+int32_t Rfc2047::EstimateEncodedWordLength(int32_t charsetNameLength, int32_t byteCount,
+                                           int32_t encodeCount) noexcept {
+  if (static_cast<double>(byteCount) * 0.17 > static_cast<double>(encodeCount)) {
+    return byteCount + charsetNameLength + 2 * encodeCount + 7;  // Q
+  }
+  return charsetNameLength + ((byteCount + 2) / 3) * 4 + 7;  // B
 }
 
 // ---- Decoding -----------------------------------------------------------------------------------

@@ -133,6 +133,12 @@ class Rfc2047 {
   static int32_t AppendEncodedWord(std::string& builder, const Platform::Encoding& charset, std::string_view text,
                                    bool textMode);
 
+  // EstimateEncodedWordLength: the length of one encoded word holding byteCount bytes, of which
+  // encodeCount need escaping, in a charset whose name has charsetNameLength characters: the Q form
+  // when fewer than 17 % of the bytes need escaping, else the B form.
+  static int32_t EstimateEncodedWordLength(int32_t charsetNameLength, int32_t byteCount,
+                                           int32_t encodeCount) noexcept;
+
   // ---- Decoding ---------------------------------------------------------------------------
 
   // DecodePhrase, DecodeText: the decoded text of phrase[startIndex, startIndex + count).

@@ -89,7 +89,7 @@ void AppendFolded(std::string& text, const FormatOptions& options, bool firstWor
 void AppendTokens(std::string& text, const FormatOptions& options, int32_t& lineLength,
                   const std::vector<std::string>& tokens) {
   const int32_t width = options.FoldWidth();
-  const std::string_view newLine = options.LineEnding() == LineEndingStyle::CrLf ? "\r\n" : "\n";
+  const std::string_view newLine = options.NewLine();
   std::string_view separator;
   for (const std::string& token : tokens) {
     if (IsTokenSeparator(token)) {
