@@ -6,7 +6,6 @@
 #include "mime/MimePart.h"
 #include "mime/io/BoundStream.h"
 #include "mime/io/FilteredStream.h"
-#include "mime/io/MeasuringStream.h"
 #include "mime/io/MemoryBlockStream.h"
 #include "mime/utils/ByteExtensions.h"
 #include "platform/Exception.h"
@@ -19,6 +18,7 @@ namespace {
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsTrailingSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsControl(uint8_t c) { return Utils::ByteExtensions::Is(c, Utils::CharType::IsControl); }  // 0-31, 127-255
+void Discard(void*, const uint8_t*, size_t) {}
 
 }  // namespace
 
@@ -432,7 +432,7 @@ void MimeParser::Construct(const std::shared_ptr<MimeEntity>& entity, int32_t de
   } else if (auto* part = dynamic_cast<MimePart*>(entity.get())) {
     ConstructLeaf(*part);
   } else {
-    ScanContent(true, [](void*, const uint8_t*, size_t) {}, nullptr);
+    ScanContent(true, Discard, nullptr);
   }
 }
 
@@ -440,14 +440,8 @@ void MimeParser::ConstructLeaf(MimePart& part) {
   std::shared_ptr<Platform::Stream> stream;
   ScanResult scan;
   if (shared_) {
-    // Only the length is learnt; the content stays in the input.
-    IO::MeasuringStream measure;
-    scan = ScanContent(
-        true,
-        [](void* target, const uint8_t* data, size_t count) {
-          static_cast<IO::MeasuringStream*>(target)->Write(std::span<const uint8_t>(data, count));
-        },
-        &measure);
+    // Only the length is learnt (the scan counts it); the content stays in the input.
+    scan = ScanContent(true, Discard, nullptr);
     if (!scan.empty) stream = std::make_shared<IO::BoundStream>(shared_, scan.start, scan.start + scan.length, true);
   } else {
     auto memory = std::make_shared<IO::MemoryBlockStream>();
