@@ -461,15 +461,12 @@ void MimeParser::ConstructLeaf(MimePart& part) {
 }
 
 void MimeParser::ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth) {
+  // Without a boundary everything up to the enclosing boundary is preamble.
   auto boundary = multipart->ContentTypeValue()->Boundary();
-  if (!boundary) {
-    Platform::Bytes preamble = ScanBytes(false);
-    if (!preamble.empty()) multipart->SetPreambleBytes(std::move(preamble));
-    return;
-  }
-  bounds_ = std::make_shared<Boundary>(*boundary, bounds_);
+  if (boundary) bounds_ = std::make_shared<Boundary>(*boundary, bounds_);
   Platform::Bytes preamble = ScanBytes(false);
   if (!preamble.empty()) multipart->SetPreambleBytes(std::move(preamble));
+  if (!boundary) return;
   while (boundary_ == BoundaryType::OwnBoundary) {
     SkipLine(false);
     if (ReadAhead(1, *token_) == 0) {
