@@ -521,20 +521,27 @@ void MimeParser::ConstructMessagePart(const std::shared_ptr<MessagePart>& part, 
   Platform::Bytes preHeader;
   bool atBoundary = false;
   ParseHeaders(false, headers, preHeader, atBoundary);
+  ConstructMessage(headers, std::move(preHeader), part, headersStart, line, depth + 1);
+}
+
+std::shared_ptr<MimeMessage> MimeParser::ConstructMessage(const std::vector<std::shared_ptr<Header>>& headers,
+                                                          Platform::Bytes fromLine,
+                                                          const std::shared_ptr<MessagePart>& parent,
+                                                          int64_t headersStart, int32_t line, int32_t depth) {
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
-  if (!preHeader.empty()) message->SetMboxFromLine(std::move(preHeader));
-  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth + 1);
+  if (!fromLine.empty()) message->SetMboxFromLine(std::move(fromLine));
+  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth);
   MimeMessageBeginEventArgs messageBegin;
   MimeEntityBeginEventArgs bodyBegin;
   if (observer_ != nullptr) {
-    messageBegin = {message, part, headersStart, line, Offset(inputIndex_)};
+    messageBegin = {message, parent, headersStart, line, Offset(inputIndex_)};
     bodyBegin = {body, nullptr, headersStart, line, Offset(inputIndex_)};
     observer_->OnMimeMessageBegin(messageBegin);
     observer_->OnMimeEntityBegin(bodyBegin);
   }
-  Construct(body, depth + 1);
+  Construct(body, depth);
   message->SetMessageBody(std::move(body));
-  part->SetEmbeddedMessage(message);
+  if (parent) parent->SetEmbeddedMessage(message);
   if (observer_ != nullptr) {
     EndEntity(std::move(bodyBegin));
     MimeMessageEndEventArgs end;
@@ -543,6 +550,7 @@ void MimeParser::ConstructMessagePart(const std::shared_ptr<MessagePart>& part, 
     end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
     observer_->OnMimeMessageEnd(end);
   }
+  return message;
 }
 
 std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::CancellationToken& token) {
@@ -587,8 +595,6 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
   if (!ParseHeaders(true, headers, preHeader, atBoundary)) {
     throw Platform::FormatException("Failed to parse message headers.");
   }
-  auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
-  if (!marker.empty()) message->SetMboxFromLine(std::move(marker));
   if (format_ == MimeFormat::MailboxFile && options_->MboxContentLength()) {
     for (const auto& header : headers) {
       if (!Platform::EqualsOrdinalIgnoreCase(header->FieldName(), "Content-Length")) continue;
@@ -605,25 +611,7 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
       break;
     }
   }
-  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, 0);
-  MimeMessageBeginEventArgs messageBegin;
-  MimeEntityBeginEventArgs bodyBegin;
-  if (observer_ != nullptr) {
-    messageBegin = {message, nullptr, headersStart, line, Offset(inputIndex_)};
-    bodyBegin = {body, nullptr, headersStart, line, Offset(inputIndex_)};
-    observer_->OnMimeMessageBegin(messageBegin);
-    observer_->OnMimeEntityBegin(bodyBegin);
-  }
-  Construct(body, 0);
-  message->SetMessageBody(std::move(body));
-  if (observer_ != nullptr) {
-    EndEntity(std::move(bodyBegin));
-    MimeMessageEndEventArgs end;
-    static_cast<MimeMessageBeginEventArgs&>(end) = std::move(messageBegin);
-    end.EndOffset = EntityEnd(nullptr);
-    end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
-    observer_->OnMimeMessageEnd(end);
-  }
+  auto message = ConstructMessage(headers, std::move(marker), nullptr, headersStart, line, 0);
   if (format_ == MimeFormat::MailboxFile) {
     // The body stopped at the next "From " line or at the end of the input.
     while (ReadAhead(1, token) > 0 && !AtMboxMarker()) SkipLine(false);
