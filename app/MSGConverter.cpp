@@ -354,6 +354,7 @@ std::optional<std::string> ExtractEmailFromString(const std::optional<std::strin
 std::optional<std::string> ConvertMsgToEml(const std::string& msgPath, const std::optional<std::string>& outputPath) {
   Output out(false);
   std::unique_ptr<OutlookMessage> reader;
+  ReaderRelease release{reader};
   try {
     RegisterEncodingProviders();
     struct stat info {};
@@ -373,19 +374,16 @@ std::optional<std::string> ConvertMsgToEml(const std::string& msgPath, const std
       reader = MessageOpener::Open(msgPath);
       bodies = LoadBodies(*reader, out);
     } catch (const Platform::TypeInitializationException& e) {
-      ReaderRelease release{reader};
       out.Line("Type initialization error: " + e.Message());
       if (e.InnerException()) out.Line("Inner exception: " + MessageOf(e.InnerException()));
       return std::nullopt;
     } catch (...) {
-      ReaderRelease release{reader};
       std::exception_ptr error = std::current_exception();
       out.Line("Error loading MSG file: " + MessageOf(error));
       out.Line("Stack trace: " + Platform::ExceptionStackTrace(error));
       return std::nullopt;
     }
 
-    ReaderRelease release{reader};
     std::shared_ptr<Missive::MimeMessage> message = BuildMessage(*reader, bodies, out, 0);
     message->WriteTo(Missive::FormatOptions::Default(), target);
     out.Line(" - EML saved: " + FileNamePart(target));

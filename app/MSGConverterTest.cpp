@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <openssl/evp.h>
-
 #include <variant>
 
 #include "app/MessageOpener.h"
@@ -22,6 +20,7 @@
 #include "platform/Regex.h"
 #include "platform/Text.h"
 #include "mime/MimeMessage.h"
+#include "mime/MimeMessageTestSupport.h"
 #include "mime/MimePart.h"
 #include "mime/Multipart.h"
 #include "mime/ParserOptions.h"
@@ -33,6 +32,8 @@
 
 namespace {
 
+using Missive::MessageTesting::Sha256Hex;
+using Missive::MessageTesting::WithCrLf;
 using Quillon::MSGConverter::ConvertMsgToEml;
 using Quillon::MSGConverter::ExtractEmailFromString;
 using TestSupport::MessageBuilder;
@@ -66,31 +67,15 @@ std::optional<std::string> EmlCheck(const std::string& emlPath, bool& passed) {
   return output;
 }
 
-std::string Sha256Hex(const Platform::Bytes& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 15]);
-  }
-  return text;
-}
-
 // The digests under which the checker may list some bytes: as they are, and for text with its line
 // ends made CR LF or LF.
 std::vector<std::string> DigestsOf(const Platform::Bytes& bytes) {
-  Platform::Bytes crlf;
   Platform::Bytes lf;
   for (size_t i = 0; i < bytes.size(); ++i) {
     uint8_t b = bytes[i];
-    if (b == '\n' && (i == 0 || bytes[i - 1] != '\r')) crlf.push_back('\r');
-    crlf.push_back(b);
     if (!(b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) lf.push_back(b);
   }
-  return {Sha256Hex(bytes), Sha256Hex(crlf), Sha256Hex(lf)};
+  return {Sha256Hex(bytes), Sha256Hex(WithCrLf(bytes)), Sha256Hex(lf)};
 }
 
 bool ReportHoldsBytes(const std::string& report, const Platform::Bytes& bytes) {

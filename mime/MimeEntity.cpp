@@ -18,10 +18,6 @@ constexpr uint16_t kContentDisposition = 0x2;
 constexpr uint16_t kContentId = 0x4;
 constexpr uint16_t kContentLocation = 0x8;
 
-bool IsContentHeaderName(std::string_view name) {
-  return name.size() > 7 && Platform::EqualsOrdinalIgnoreCase(name.substr(0, 8), "Content-");
-}
-
 std::optional<Platform::Uri> ReadUri(const HeaderList& headers, std::string_view name, bool absoluteOnly) {
   auto header = headers.FirstByName(name);
   if (!header) return std::nullopt;
@@ -108,7 +104,7 @@ MimeEntity::MimeEntity(const MimeEntityConstructorArgs& args) {
   contentType_ = args.Type;
   if (!contentType_) throw Platform::ArgumentNullException("args");
   for (const auto& header : *args.Headers) {
-    if (args.IsTopLevel && !IsContentHeaderName(header->FieldName())) continue;
+    if (args.IsTopLevel && !Platform::StartsWithIgnoreCase(header->FieldName(), "Content-")) continue;
     headers_->Add(header);
   }
   AttachHandlers();

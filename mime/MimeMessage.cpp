@@ -49,10 +49,6 @@ uint32_t AddressBit(HeaderId id) {
   return 0;
 }
 
-bool IsContentHeaderName(std::string_view name) {
-  return name.size() > 7 && Platform::EqualsOrdinalIgnoreCase(name.substr(0, 8), "Content-");
-}
-
 void CheckedWrite(Platform::Stream& stream, std::span<const uint8_t> bytes, const Platform::CancellationToken& token) {
   if (auto* filtered = dynamic_cast<IO::FilteredStream*>(&stream)) {
     filtered->Write(bytes, token);
@@ -118,7 +114,7 @@ MimeMessage::MimeMessage(std::shared_ptr<ParserOptions> options, const std::vect
   if (!options) throw Platform::ArgumentNullException("options");
   Init(std::move(options), mode);
   for (const auto& header : headers) {
-    if (!IsContentHeaderName(header->FieldName())) headers_->Add(header);
+    if (!Platform::StartsWithIgnoreCase(header->FieldName(), "Content-")) headers_->Add(header);
   }
   headersConnection_ = headers_->Changed().Add(HeaderHandler());
 }

@@ -6,7 +6,6 @@
 #include "mime/MimePart.h"
 #include "mime/io/BoundStream.h"
 #include "mime/io/FilteredStream.h"
-#include "mime/io/MeasuringStream.h"
 #include "mime/io/MemoryBlockStream.h"
 #include "mime/utils/ByteExtensions.h"
 #include "platform/Exception.h"
@@ -19,6 +18,7 @@ namespace {
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 bool IsTrailingSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsControl(uint8_t c) { return Utils::ByteExtensions::Is(c, Utils::CharType::IsControl); }  // 0-31, 127-255
+void Discard(void*, const uint8_t*, size_t) {}
 
 }  // namespace
 
@@ -432,7 +432,7 @@ void MimeParser::Construct(const std::shared_ptr<MimeEntity>& entity, int32_t de
   } else if (auto* part = dynamic_cast<MimePart*>(entity.get())) {
     ConstructLeaf(*part);
   } else {
-    ScanContent(true, [](void*, const uint8_t*, size_t) {}, nullptr);
+    ScanContent(true, Discard, nullptr);
   }
 }
 
@@ -440,14 +440,8 @@ void MimeParser::ConstructLeaf(MimePart& part) {
   std::shared_ptr<Platform::Stream> stream;
   ScanResult scan;
   if (shared_) {
-    // Only the length is learnt; the content stays in the input.
-    IO::MeasuringStream measure;
-    scan = ScanContent(
-        true,
-        [](void* target, const uint8_t* data, size_t count) {
-          static_cast<IO::MeasuringStream*>(target)->Write(std::span<const uint8_t>(data, count));
-        },
-        &measure);
+    // Only the length is learnt (the scan counts it); the content stays in the input.
+    scan = ScanContent(true, Discard, nullptr);
     if (!scan.empty) stream = std::make_shared<IO::BoundStream>(shared_, scan.start, scan.start + scan.length, true);
   } else {
     auto memory = std::make_shared<IO::MemoryBlockStream>();
@@ -467,15 +461,12 @@ void MimeParser::ConstructLeaf(MimePart& part) {
 }
 
 void MimeParser::ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth) {
+  // Without a boundary everything up to the enclosing boundary is preamble.
   auto boundary = multipart->ContentTypeValue()->Boundary();
-  if (!boundary) {
-    Platform::Bytes preamble = ScanBytes(false);
-    if (!preamble.empty()) multipart->SetPreambleBytes(std::move(preamble));
-    return;
-  }
-  bounds_ = std::make_shared<Boundary>(*boundary, bounds_);
+  if (boundary) bounds_ = std::make_shared<Boundary>(*boundary, bounds_);
   Platform::Bytes preamble = ScanBytes(false);
   if (!preamble.empty()) multipart->SetPreambleBytes(std::move(preamble));
+  if (!boundary) return;
   while (boundary_ == BoundaryType::OwnBoundary) {
     SkipLine(false);
     if (ReadAhead(1, *token_) == 0) {
@@ -530,20 +521,27 @@ void MimeParser::ConstructMessagePart(const std::shared_ptr<MessagePart>& part, 
   Platform::Bytes preHeader;
   bool atBoundary = false;
   ParseHeaders(false, headers, preHeader, atBoundary);
+  ConstructMessage(headers, std::move(preHeader), part, headersStart, line, depth + 1);
+}
+
+std::shared_ptr<MimeMessage> MimeParser::ConstructMessage(const std::vector<std::shared_ptr<Header>>& headers,
+                                                          Platform::Bytes fromLine,
+                                                          const std::shared_ptr<MessagePart>& parent,
+                                                          int64_t headersStart, int32_t line, int32_t depth) {
   auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
-  if (!preHeader.empty()) message->SetMboxFromLine(std::move(preHeader));
-  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth + 1);
+  if (!fromLine.empty()) message->SetMboxFromLine(std::move(fromLine));
+  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, depth);
   MimeMessageBeginEventArgs messageBegin;
   MimeEntityBeginEventArgs bodyBegin;
   if (observer_ != nullptr) {
-    messageBegin = {message, part, headersStart, line, Offset(inputIndex_)};
+    messageBegin = {message, parent, headersStart, line, Offset(inputIndex_)};
     bodyBegin = {body, nullptr, headersStart, line, Offset(inputIndex_)};
     observer_->OnMimeMessageBegin(messageBegin);
     observer_->OnMimeEntityBegin(bodyBegin);
   }
-  Construct(body, depth + 1);
+  Construct(body, depth);
   message->SetMessageBody(std::move(body));
-  part->SetEmbeddedMessage(message);
+  if (parent) parent->SetEmbeddedMessage(message);
   if (observer_ != nullptr) {
     EndEntity(std::move(bodyBegin));
     MimeMessageEndEventArgs end;
@@ -552,6 +550,7 @@ void MimeParser::ConstructMessagePart(const std::shared_ptr<MessagePart>& part, 
     end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
     observer_->OnMimeMessageEnd(end);
   }
+  return message;
 }
 
 std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::CancellationToken& token) {
@@ -596,8 +595,6 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
   if (!ParseHeaders(true, headers, preHeader, atBoundary)) {
     throw Platform::FormatException("Failed to parse message headers.");
   }
-  auto message = std::make_shared<MimeMessage>(options_, headers, RfcComplianceMode::Tolerant);
-  if (!marker.empty()) message->SetMboxFromLine(std::move(marker));
   if (format_ == MimeFormat::MailboxFile && options_->MboxContentLength()) {
     for (const auto& header : headers) {
       if (!Platform::EqualsOrdinalIgnoreCase(header->FieldName(), "Content-Length")) continue;
@@ -614,25 +611,7 @@ std::shared_ptr<MimeMessage> MimeParser::ParseMessage(const Platform::Cancellati
       break;
     }
   }
-  auto body = ParserOptions::CreateEntity(options_, GetContentType(headers, nullptr), headers, true, 0);
-  MimeMessageBeginEventArgs messageBegin;
-  MimeEntityBeginEventArgs bodyBegin;
-  if (observer_ != nullptr) {
-    messageBegin = {message, nullptr, headersStart, line, Offset(inputIndex_)};
-    bodyBegin = {body, nullptr, headersStart, line, Offset(inputIndex_)};
-    observer_->OnMimeMessageBegin(messageBegin);
-    observer_->OnMimeEntityBegin(bodyBegin);
-  }
-  Construct(body, 0);
-  message->SetMessageBody(std::move(body));
-  if (observer_ != nullptr) {
-    EndEntity(std::move(bodyBegin));
-    MimeMessageEndEventArgs end;
-    static_cast<MimeMessageBeginEventArgs&>(end) = std::move(messageBegin);
-    end.EndOffset = EntityEnd(nullptr);
-    end.HeadersEndOffset = std::min(end.HeadersEndOffset, end.EndOffset);
-    observer_->OnMimeMessageEnd(end);
-  }
+  auto message = ConstructMessage(headers, std::move(marker), nullptr, headersStart, line, 0);
   if (format_ == MimeFormat::MailboxFile) {
     // The body stopped at the next "From " line or at the end of the input.
     while (ReadAhead(1, token) > 0 && !AtMboxMarker()) SkipLine(false);

@@ -162,6 +162,11 @@ class MimeParser {
   void ConstructLeaf(MimePart& part);
   void ConstructMultipart(const std::shared_ptr<Multipart>& multipart, int32_t depth);
   void ConstructMessagePart(const std::shared_ptr<MessagePart>& part, int32_t depth);
+  // The message whose headers were just read: its body (at depth) and the observer's events, linked
+  // to the part that carries it when there is one.
+  std::shared_ptr<MimeMessage> ConstructMessage(const std::vector<std::shared_ptr<Header>>& headers,
+                                                Platform::Bytes fromLine, const std::shared_ptr<MessagePart>& parent,
+                                                int64_t headersStart, int32_t line, int32_t depth);
   void PopBoundary();
   void SkipLine(bool keepLineBreak);
   void AppendLine(Platform::Bytes& target);

@@ -13,6 +13,7 @@
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
+#include "mime/MimeMessageTestSupport.h"
 #include "mime/io/BoundStream.h"
 #include "platform/CancellationToken.h"
 #include "platform/Exception.h"
@@ -21,9 +22,9 @@
 namespace Missive {
 namespace {
 
-Platform::SharedBytes Shared(std::string_view text) {
-  return std::make_shared<const Platform::Bytes>(text.begin(), text.end());
-}
+using MessageTesting::RandomBytes;
+using MessageTesting::Shared;
+using MessageTesting::Written;
 
 std::string Bytes(Platform::Stream& stream) {
   stream.SetPosition(0);
@@ -31,13 +32,6 @@ std::string Bytes(Platform::Stream& stream) {
   uint8_t block[256];
   for (int32_t n; (n = stream.Read(std::span<uint8_t>(block))) > 0;) text.append(block, block + n);
   return text;
-}
-
-std::string Written(MimeMessage& message) {
-  Platform::MemoryStream memory;
-  message.WriteTo(FormatOptions::Default(), memory, false);
-  auto bytes = memory.ToArray();
-  return std::string(bytes.begin(), bytes.end());
 }
 
 // Content-Length bounds mbox bodies only when asked for.
@@ -338,15 +332,6 @@ std::string Describe(MimeMessage& message) {
   return out;
 }
 
-Platform::SharedBytes Random(size_t n, uint32_t seed) {
-  auto bytes = std::make_shared<Platform::Bytes>(n);
-  for (auto& b : *bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
-
 // Every kind the writer produces: body builder layouts, an attached message, quoted-printable and
 // x-uuencode leaves, a preamble and an epilogue, and a multipart written without its closing line.
 std::shared_ptr<MimeMessage> BuiltMessage() {
@@ -360,9 +345,9 @@ std::shared_ptr<MimeMessage> BuiltMessage() {
   auto image = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "image/png"));
   image->SetContentId("logo@x");
   image->SetContentTransferEncoding(ContentEncoding::Base64);
-  image->SetPayload(std::make_shared<MimeContent>(std::make_shared<Platform::MemoryStream>(Random(700, 1))));
+  image->SetPayload(std::make_shared<MimeContent>(std::make_shared<Platform::MemoryStream>(RandomBytes(700, 1))));
   builder.InlineResources().Add(image);
-  builder.FileAttachments().Add("C:\\mail\\report.pdf", Random(5000, 2));
+  builder.FileAttachments().Add("C:\\mail\\report.pdf", RandomBytes(5000, 2));
   builder.FileAttachments().Add("notes.txt", Shared("one\r\ntwo\r\n"));
   builder.FileAttachments().Add("inner.eml", Shared("Subject: inner\r\nContent-Type: multipart/alternative; "
                                                     "boundary=in\r\n\r\n--in\r\n\r\na\r\n--in--\r\n"));
@@ -372,7 +357,7 @@ std::shared_ptr<MimeMessage> BuiltMessage() {
   auto uu = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "application/octet-stream"));
   uu->SetFileName("data.bin");
   uu->SetContentTransferEncoding(ContentEncoding::UUEncode);
-  uu->SetPayload(std::make_shared<MimeContent>(std::make_shared<Platform::MemoryStream>(Random(300, 3))));
+  uu->SetPayload(std::make_shared<MimeContent>(std::make_shared<Platform::MemoryStream>(RandomBytes(300, 3))));
   extra->Add(uu);
   auto open = std::make_shared<Multipart>("mixed");
   auto qp = std::make_shared<TextPart>("plain");
