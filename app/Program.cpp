@@ -8,6 +8,9 @@
 
 #include "app/MSGConverter.h"
 #include "platform/Console.h"
+#include "platform/Environment.h"
+#include "platform/ModuleBuilder.h"
+#include "platform/TypeRegistry.h"
 
 namespace {
 
@@ -22,6 +25,9 @@ bool IsExistingFile(const char* path) {
 
 int main(int argc, char** argv) {
   Platform::Console::IgnoreBrokenPipeSignal();
+  Platform::ModuleBuilder entry("Quillon", QUILLON_VERSION);
+  entry.Entry().NamespacePrefix("Quillon::").Location(Platform::Environment::ProcessPath());
+  Platform::TypeRegistry::Instance().Register(std::move(entry));
   if (argc < 2) {
     Platform::Console::Error()->WriteLine(std::string("! Error ") + kNoArgs);
     return -1;
