@@ -73,7 +73,12 @@ constexpr std::string_view PrettyName() {
 
 template <typename C>
 bool IsInstanceOf(const Object& object) {
-  return dynamic_cast<const C*>(&object) != nullptr;
+  if constexpr (std::is_base_of_v<C, Object>) {
+    (void)object;
+    return true;  // every object is one
+  } else {
+    return dynamic_cast<const C*>(&object) != nullptr;
+  }
 }
 
 }  // namespace TypeOfInternal
