@@ -5,10 +5,8 @@ set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
 source scripts/ensure-packages.sh
-# Compile through ccache (CMakeLists.txt picks it up when installed). Paths are taken relative
-# to the project root, so a clone in another folder hits the same cache entries.
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
+# Compile through ccache (CMakeLists.txt picks it up when installed), with room for the three
+# configurations.
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 quillon_ensure_packages scripts/debian-packages.txt || exit 1
 jobs=$(nproc)
