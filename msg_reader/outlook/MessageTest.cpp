@@ -151,6 +151,26 @@ TEST(Message, OwnCodePagesOfRecipientsAndAttachedMessages) {
   EXPECT_EQ(inner.Recipients()[0]->DisplayName(), "ι");
 }
 
+// A code-page property stored as 8-bit text is no code page; reading it must not need the code
+// pages it would give.
+TEST(Message, CodePagePropertiesStoredAsTextCountAsAbsent) {
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  root.SetString8(0x3FFD, BytesOf("1252")).SetInt32(0x3FDE, 1251).SetString8(0x3FF1, {0xF6});
+  root.SetString8(0x0037, {0xE9});
+  root.AddRecipient().SetString8(0x3FDE, {0xF6}).SetString8(0x3003, BytesOf("to@example.org")).SetString8(0x3001, {0xE9});
+  auto message = OpenBuilt(builder);
+  EXPECT_EQ(message->MessageCodePage()->CodePage(), 1251);
+  EXPECT_FALSE(message->LocaleId());
+  EXPECT_EQ(message->Subject(), "й");
+  ASSERT_EQ(message->Recipients().size(), 1u);
+  EXPECT_EQ(message->Recipients()[0]->DisplayName(), "й");
+
+  MessageBuilder utf8;
+  utf8.Root().SetInt32(0x3FDE, 65001).SetString8(0x3FF1, BytesOf("1049")).SetString8(0x0037, {0xF6});
+  EXPECT_EQ(OpenBuilt(utf8)->Subject(), "ö");  // no locale: windows-1252
+}
+
 TEST(Message, ExchangeAddressing) {
   MessageBuilder builder;
   MsgStorageBuilder& root = builder.Root();

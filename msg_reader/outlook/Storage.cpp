@@ -351,16 +351,35 @@ Platform::SharedBytes Storage::GetMapiPropertyBytes(std::string_view propertyId)
   return nullptr;
 }
 
+// While a storage looks up its code pages and locale, an 8-bit value it meets (a code-page property
+// stored as text) is not decoded: that would need the very code pages being looked up, and a text is
+// no number anyway.
+class Storage::CodePageLookup {
+ public:
+  explicit CodePageLookup(const Storage& storage) : storage_(storage) { ++storage_.codePageLookups_; }
+  ~CodePageLookup() { --storage_.codePageLookups_; }
+  CodePageLookup(const CodePageLookup&) = delete;
+  CodePageLookup& operator=(const CodePageLookup&) = delete;
+
+  std::optional<int32_t> Int32(std::string_view propertyId) const { return storage_.GetMapiPropertyInt32(propertyId); }
+
+ private:
+  const Storage& storage_;
+};
+
 const Storage& Storage::CodePageSource() const {
   if (!codePageOwner_) return *this;
-  if (!carriesCodePages_) carriesCodePages_ = GetMapiPropertyInt32("3FFD") || GetMapiPropertyInt32("3FDE");
+  if (!carriesCodePages_) {
+    const CodePageLookup lookup(*this);
+    carriesCodePages_ = lookup.Int32("3FFD") || lookup.Int32("3FDE");
+  }
   return *carriesCodePages_ ? *this : codePageOwner_->CodePageSource();
 }
 
 Storage::EncodingPtr Storage::InternetCodePage() const {
   if (const Storage& source = CodePageSource(); &source != this) return source.InternetCodePage();
   if (!internetCodePage_) {
-    const std::optional<int32_t> codePage = GetMapiPropertyInt32("3FDE");
+    const std::optional<int32_t> codePage = CodePageLookup(*this).Int32("3FDE");
     internetCodePage_ = codePage ? Platform::Encoding::GetEncoding(*codePage) : Platform::Encoding::UTF8();
   }
   return internetCodePage_;
@@ -369,7 +388,7 @@ Storage::EncodingPtr Storage::InternetCodePage() const {
 Storage::EncodingPtr Storage::MessageCodePage() const {
   if (const Storage& source = CodePageSource(); &source != this) return source.MessageCodePage();
   if (!messageCodePage_) {
-    const std::optional<int32_t> codePage = GetMapiPropertyInt32("3FFD");
+    const std::optional<int32_t> codePage = CodePageLookup(*this).Int32("3FFD");
     if (codePage) {
       try {
         messageCodePage_ = Platform::Encoding::GetEncoding(*codePage);
@@ -386,7 +405,7 @@ Storage::EncodingPtr Storage::MessageCodePage() const {
 
 std::optional<int32_t> Storage::LocaleId() const {
   if (!localeId_) {
-    std::optional<int32_t> id = GetMapiPropertyInt32("3FF1");
+    std::optional<int32_t> id = CodePageLookup(*this).Int32("3FF1");
     if (!id && codePageOwner_) id = codePageOwner_->LocaleId();
     localeId_ = id;
   }
@@ -400,14 +419,16 @@ Storage::EncodingPtr Storage::LocaleCodePage() const {
         localeCodePage_ = Platform::Encoding::TryGetEncoding(*codePage);
       }
     }
-    if (!localeCodePage_) localeCodePage_ = Platform::Encoding::GetEncoding(1252);
+    if (!localeCodePage_) localeCodePage_ = Platform::Encoding::TryGetEncoding(1252);
+    if (!localeCodePage_) localeCodePage_ = Platform::Encoding::Latin1();  // no code-page provider registered
   }
   return localeCodePage_;
 }
 
 std::string Storage::DecodeString8(Platform::ByteSpan bytes) const {
+  if (codePageLookups_ != 0) return std::string();  // see CodePageLookup
   if (const auto mark = Platform::Encoding::DetectPreamble(bytes)) {
-    return RemoveNul(mark->encoding->GetString(bytes.subspan(mark->length)));
+    return RemoveNul(Replacing(mark->encoding)->GetString(bytes.subspan(mark->length)));
   }
   const EncodingPtr encoding = MessageCodePage();
   if (std::optional<std::string> text = DecodeStrictly(*encoding, bytes)) return RemoveNul(std::move(*text));

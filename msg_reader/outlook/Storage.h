@@ -155,7 +155,8 @@ class Storage {
   // MessageCodePage: the encoding of "3FFD", else InternetCodePage (also when the platform does not
   // support the "3FFD" page). Both are computed on first use and kept. A storage with a code-page
   // owner (the recipients, attachments and named-property table of a message) that carries neither
-  // "3FFD" nor "3FDE" answers with its owner's two encodings.
+  // "3FFD" nor "3FDE" answers with its owner's two encodings. A code-page property (3FFD, 3FDE,
+  // 3FF1) stored as 8-bit text is no number: it counts as absent, read without being decoded.
   EncodingPtr InternetCodePage() const;
   EncodingPtr MessageCodePage() const;
   // LocaleId: "3FF1" (the locale the message was written in), else its code-page owner's; none when
@@ -168,8 +169,8 @@ class Storage {
   // they cannot map. When that fails and MessageCodePage did not come from "3FFD" (Outlook stores
   // 8-bit values in the ANSI code page of its client, whatever the page the message was sent in),
   // they are decoded strictly with the ANSI code page of LocaleId, else windows-1252. When that
-  // fails too, or the page came from "3FFD", MessageCodePage decodes with U+FFFD for what it cannot
-  // read. Every U+0000 is removed.
+  // fails too, or the page came from "3FFD", MessageCodePage decodes with its own fallback ("?" for
+  // most pages, U+FFFD for the UTF pages and for one that would raise). Every U+0000 is removed.
   std::string DecodeString8(Platform::ByteSpan bytes) const;
 
   // Dispose: closes the file when this reader opened it; errors are swallowed; idempotent. Readers
@@ -197,6 +198,8 @@ class Storage {
   virtual void LoadStorage(const std::shared_ptr<const Cfb::Storage>& storage);
 
  private:
+  class CodePageLookup;
+
   std::optional<std::string> FindSubStorageName(std::string_view propertyId) const;
   // The storage whose "3FFD" and "3FDE" decide this one's code pages: itself, unless it has an owner
   // and carries neither.
@@ -217,6 +220,7 @@ class Storage {
   mutable std::optional<std::optional<int32_t>> localeId_;
   mutable std::optional<bool> carriesCodePages_;
   const Storage* codePageOwner_ = nullptr;
+  mutable int codePageLookups_ = 0;  // code-page lookups under way (see CodePageLookup)
   int32_t propertyHeaderSize_ = 32;
   int openAccess_ = 0;
   bool leaveStreamOpen_ = false;
