@@ -207,6 +207,13 @@ TEST(Storage, MultiValues) {
   EXPECT_THROW(message->GetMapiProperty("8002"), Platform::EndOfStreamException);
   EXPECT_EQ(std::get<std::vector<std::string>>(message->GetMapiProperty("8003")), (std::vector<std::string>{"a", "b/0"}));
   EXPECT_EQ(std::get<std::vector<std::string>>(message->GetMapiProperty("8004")), (std::vector<std::string>{"café", "x"}));
+
+  // 8-bit values that a UTF-8 internet code page cannot read are read as the locale's windows-1252.
+  MessageBuilder utf8;
+  utf8.Root().SetInt32(0x3FDE, 65001).SetInt32(0x3FF1, 1031);
+  utf8.Root().SetMultiValue(0x8004, PropType::MvString8, {{0xF6}, {0xC3, 0xB6}});
+  EXPECT_EQ(std::get<std::vector<std::string>>(OpenBuilt(utf8)->GetMapiProperty("8004")),
+            (std::vector<std::string>{"ö", "ö"}));
 }
 
 TEST(Storage, BadStreamNamesAndTypes) {
