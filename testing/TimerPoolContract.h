@@ -82,9 +82,11 @@ TYPED_TEST_P(TimerPoolContract, EscapingExceptionsAreTracedAndWorkGoesOn) {
   std::atomic<bool> later{false};
   traits.Pool()->QueueUserWorkItem([] { throw Platform::InvalidOperationException("item failed"); });
   traits.Pool()->QueueUserWorkItem([&] { later = true; });
+  // One failure at a time: the stack-trace library's first symbolisation is not to be raced.
+  ASSERT_TRUE(traits.RunUntil([&] { return later.load() && trace.Lines().size() >= 1; }, 0));
   auto timer = traits.Timers()->CreateTimer([] { throw Platform::InvalidOperationException("callback failed"); }, 0,
                                             Platform::ITimer::Infinite);
-  ASSERT_TRUE(traits.RunUntil([&] { return later.load() && trace.Lines().size() >= 2; }, 1));
+  ASSERT_TRUE(traits.RunUntil([&] { return trace.Lines().size() >= 2; }, 1));
   std::string all;
   for (const auto& line : trace.Lines()) all += line + "\n";
   EXPECT_NE(all.find("System.InvalidOperationException: item failed"), std::string::npos) << all;
