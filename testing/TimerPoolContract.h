@@ -132,7 +132,7 @@ TYPED_TEST_P(TimerPoolContract, ChangeStartsRestartsAndStopsATimer) {
   EXPECT_TRUE(timer->Change(0, 5));
   ASSERT_TRUE(traits.RunUntil([&] { return fired.load() >= 3; }, 100));
   EXPECT_TRUE(timer->Change(Platform::ITimer::Infinite, Platform::ITimer::Infinite));
-  traits.Pass(20);
+  traits.Pass(100);  // a callback that had already started may still count itself
   const int stopped = fired.load();
   traits.Pass(30);
   EXPECT_EQ(fired.load(), stopped);
