@@ -97,7 +97,8 @@ class Cursor {
     int digits = 0;
     value = 0;
     while (digits < maxDigits && !AtEnd() && text_[pos_] >= '0' && text_[pos_] <= '9') {
-      value = value * 10 + (text_[pos_] - '0');
+      // Past 18 digits the value is no longer kept (the callers that allow more only skip them).
+      if (digits < 18) value = value * 10 + (text_[pos_] - '0');
       ++pos_;
       ++digits;
     }

@@ -87,6 +87,11 @@ TEST(DateTimeParse, GeneralForms) {
       {"2024-03-05", nullptr, Invariant(), DateTime(2024, 3, 5)},
       {" 2024-03-05T14:07:09 ", nullptr, Invariant(), DateTime(2024, 3, 5, 14, 7, 9)},
       {"2024-03-05T14:07:09.5", nullptr, Invariant(), DateTime(2024, 3, 5, 14, 7, 9, 500)},
+      // Fraction digits past the seventh are dropped, however many there are.
+      {"2024-03-05T14:07:09.12345678901234567890123456789", nullptr, Invariant(),
+       DateTime(2024, 3, 5, 14, 7, 9).AddTicks(1234567)},
+      {"5.3.2024 14:07:09,2111111111111111111111111111111111111115", nullptr, Culture("de-DE"),
+       DateTime(2024, 3, 5, 14, 7, 9).AddTicks(2111111)},
       {"2024-03-05T14:07:09Z", nullptr, Invariant(), RomeLocal(2024, 3, 5, 15, 7, 9)},
       {"2024-03-05 14:07+0100", nullptr, Invariant(), RomeLocal(2024, 3, 5, 14, 7, 0)},
       {"2024-03-05T14:07:09.1234567-03:00", nullptr, Culture("it-IT"), RomeLocal(2024, 3, 5, 18, 7, 9).AddTicks(1234567)},
