@@ -38,9 +38,11 @@ Fixture& Data() {
 
 void BM_StreamReaderReadToEnd(benchmark::State& state) {
   Fixture& data = Data();
+  const size_t expected = Platform::Encoding::Unicode()->GetString(Platform::ByteSpan(data.bytes).subspan(2)).size();
   for (auto _ : state) {
     Platform::StreamReader reader(data.path);
     std::string text = reader.ReadToEnd();
+    if (text.size() != expected) state.SkipWithError("the reader's text differs from GetString's");
     benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.bytes.size()));
