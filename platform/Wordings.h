@@ -162,4 +162,18 @@ inline constexpr const char* CertificateStoreFailed = "The certificate store cou
 // Enumerating a collection that changed after the enumeration began.
 inline constexpr const char* CollectionModified = "Collection was modified; enumeration operation may not execute.";
 
+// Threads, timers, readers, parsing of dates and times. {0}: the text that failed or the value given.
+inline constexpr const char* TimeoutTooLarge = "Time-out interval must be less than 2^32-2.";
+inline constexpr const char* TimeoutNegative = "Number must be either non-negative or -1.";
+inline constexpr const char* ThreadPoolItemFailed = "ThreadPool: a work item raised an exception: {0}";
+inline constexpr const char* TimerCallbackFailed = "Timer: a callback raised an exception: {0}";
+inline constexpr const char* ReaderClosed = "Cannot read from a closed TextReader.";
+inline constexpr const char* BufferSizeNotPositive = "Positive number required.";
+inline constexpr const char* DateTimeUnrecognized = "String '{0}' was not recognized as a valid DateTime.";
+inline constexpr const char* DateTimeOffsetUnrecognized = "String '{0}' was not recognized as a valid DateTimeOffset.";
+inline constexpr const char* TimeSpanUnrecognized = "String '{0}' was not recognized as a valid TimeSpan.";
+inline constexpr const char* TimeSpanComponentOverflow =
+    "The TimeSpan string '{0}' could not be parsed because at least one of the numeric components is out of range or contains too many digits.";
+inline constexpr const char* StartIndexRange = "Index was out of range. Must be non-negative and less than or equal to the size of the collection.";
+
 }  // namespace Platform::Wordings
