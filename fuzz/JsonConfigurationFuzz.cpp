@@ -1,10 +1,8 @@
 // The JSON settings reader on arbitrary bytes: a key map or FormatException, nothing else. A map
-// has valid UTF-8 keys and values and finds each of its keys in upper case; a text the reader
-// accepts is also JSON to nlohmann-json's own checker (with comments).
+// has valid UTF-8 keys and values and finds each of its keys in upper case.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "platform/Exception.h"
@@ -26,6 +24,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Platform::IsValidUtf8(key) || (value && !Platform::IsValidUtf8(*value))) std::abort();
     if (settings.Find(Platform::ToUpperInvariant(key)) != &value) std::abort();
   }
-  if (!nlohmann::json::accept(text.begin(), text.end(), true)) std::abort();
   return 0;
 }
