@@ -9,10 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 extern "C" char** environ;
 
@@ -183,6 +185,11 @@ ProgramRun ProgramRunner::Run(const std::vector<std::string>& arguments) const {
   if (input.empty()) inWrite.Close();
   PipeSignalGuard pipeSignal;
   const Clock::time_point deadline = Clock::now() + watchdog_;
+  auto expire = [&] {
+    ::kill(pid, SIGKILL);
+    run.timedOut = true;
+    ADD_FAILURE() << executable_ << " was still running after " << watchdog_.count() << " ms and was killed";
+  };
   while (outRead.Open() || errorRead.Open()) {
     pollfd fds[4];
     nfds_t count = 0;
@@ -195,9 +202,7 @@ ProgramRun ProgramRunner::Run(const std::vector<std::string>& arguments) const {
     watch(ended, POLLIN);
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (remaining <= 0) {
-      ::kill(pid, SIGKILL);
-      run.timedOut = true;
-      ADD_FAILURE() << executable_ << " was still running after " << watchdog_.count() << " ms and was killed";
+      expire();
       break;
     }
     if (::poll(fds, count, static_cast<int>(remaining)) < 0) {
@@ -225,8 +230,21 @@ ProgramRun ProgramRunner::Run(const std::vector<std::string>& arguments) const {
       }
     }
   }
+  // A program that closed its output may still run: it too is waited for under the watchdog.
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    pid_t reaped = ::waitpid(pid, &status, run.timedOut ? 0 : WNOHANG);
+    if (reaped == pid || (reaped < 0 && errno != EINTR)) break;
+    if (reaped < 0) continue;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (remaining <= 0) {
+      expire();
+    } else if (ended.Open()) {
+      pollfd check{ended.Get(), POLLIN, 0};
+      ::poll(&check, 1, static_cast<int>(remaining));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(remaining, 10)));
+    }
   }
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);

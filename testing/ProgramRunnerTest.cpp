@@ -75,6 +75,12 @@ TEST(ProgramRunner, TheWatchdogEndsAProgramThatRunsOn) {
   EXPECT_TRUE(run.timedOut);
   EXPECT_EQ(run.signal, SIGKILL);
   EXPECT_EQ(run.exitCode, -1);
+
+  // Also when it has closed its output first.
+  ProgramRunner silent("/bin/sh");
+  silent.SetWatchdog(200ms);
+  EXPECT_NONFATAL_FAILURE(run = silent.Run({"-c", "exec >&- 2>&-; exec sleep 1000"}), "was still running after 200 ms");
+  EXPECT_EQ(run.signal, SIGKILL);
 }
 
 TEST(ProgramRunner, AProgramThatCannotStartFailsTheTest) {
