@@ -1,45 +1,25 @@
 // Runs the built Quillon program (its path comes from the build) on scratch files and checks its
 // standard output, standard error and exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Bytes.h"
 #include "testing/MessageBuilder.h"
+#include "testing/ProgramRunner.h"
 #include "testing/ScratchFolder.h"
 
 namespace {
 
-struct ProgramRun {
-  std::string out;
-  std::string error;
-  int exitCode = -1;
-};
+using TestSupport::ProgramRun;
 
+// The program runs in the scratch folder with an English locale and the folder as its home.
 ProgramRun RunProgram(const TestSupport::ScratchFolder& folder, const std::vector<std::string>& arguments) {
-  std::string command = "'" QUILLON_PROGRAM "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  const std::string errorFile = folder.File("stderr.txt");
-  command += " 2>'" + errorFile + "'";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return run;
-  }
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-  int status = ::pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  Platform::Bytes error = TestSupport::ScratchFolder::ReadFile(errorFile);
-  run.error.assign(error.begin(), error.end());
-  std::filesystem::remove(errorFile);
-  return run;
+  TestSupport::ProgramRunner runner(QUILLON_PROGRAM);
+  runner.SetVariable("HOME", folder.Path()).SetVariable("LANG", "C.UTF-8").SetWorkingDirectory(folder.Path());
+  return runner.Run(arguments);
 }
 
 std::string WriteTextMessage(const TestSupport::ScratchFolder& folder, const std::string& name) {
