@@ -20,7 +20,7 @@
 #include "platform/Regex.h"
 #include "platform/Text.h"
 #include "mime/MimeMessage.h"
-#include "mime/MimeMessageTestSupport.h"
+#include "testing/MimeMessageChecks.h"
 #include "mime/MimePart.h"
 #include "mime/Multipart.h"
 #include "mime/ParserOptions.h"
@@ -32,8 +32,8 @@
 
 namespace {
 
-using Missive::MessageTesting::Sha256Hex;
-using Missive::MessageTesting::WithCrLf;
+using TestSupport::MessageTesting::Sha256Hex;
+using TestSupport::MessageTesting::WithCrLf;
 using Quillon::MSGConverter::ConvertMsgToEml;
 using Quillon::MSGConverter::ExtractEmailFromString;
 using TestSupport::MessageBuilder;

@@ -11,7 +11,7 @@
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
-#include "mime/MimeMessageTestSupport.h"
+#include "testing/MimeMessageChecks.h"
 #include "mime/MimeParser.h"
 #include "mime/MimePart.h"
 #include "mime/MimeTypes.h"
@@ -26,7 +26,7 @@
 namespace Missive {
 namespace {
 
-using namespace MessageTesting;
+using namespace TestSupport::MessageTesting;
 
 // A message built as the converter builds one: sender, recipients, subject, date, an HTML body
 // with an inline image, and two attachments.
