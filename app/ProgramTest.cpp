@@ -82,4 +82,27 @@ TEST(Program, CountsAFailedFileAsFoundButNotConverted) {
   EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("good.eml")));
 }
 
+// Standard output on a full device: every console line is lost, the conversion is not, and the
+// program ends normally. The message's name is 240 bytes long, so the .eml's temporary sibling must
+// not be named after it.
+TEST(Program, ConvertsWithStandardOutputOnAFullDeviceAndALongFileName) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TestSupport::ScratchFolder folder;
+  const std::string name(236, 'm');
+  const std::string msg = WriteTextMessage(folder, name);
+  ASSERT_EQ(std::filesystem::path(msg).filename().string().size(), 240u);
+  const std::string command = "'" QUILLON_PROGRAM "' '" + msg + "' >/dev/full 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const Platform::Bytes eml = TestSupport::ScratchFolder::ReadFile(folder.File(name + ".eml"));
+  EXPECT_NE(std::string(eml.begin(), eml.end()).find("\r\n\r\nHello"), std::string::npos);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    ++files;
+    EXPECT_TRUE(entry.path().filename() == name + ".eml" || entry.path().filename() == name + ".msg") << entry.path();
+  }
+  EXPECT_EQ(files, 2u);
+}
+
 }  // namespace
