@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/ManualResetEvent.h"
 
 namespace {
 
@@ -44,6 +45,29 @@ TEST(CancellationTokenConcurrency, PollersSeeTheFlagAndWhatWasWrittenBeforeIt) {
     EXPECT_EQ(seen[i], 42) << "poller " << i;
     EXPECT_EQ(threw[i], 1) << "poller " << i;
   }
+}
+
+TEST(CancellationTokenConcurrency, DisposingARegistrationWaitsForItsRunningCallback) {
+  Platform::CancellationTokenSource source;
+  Platform::ManualResetEvent started;
+  Platform::ManualResetEvent gate;
+  std::atomic<bool> finished{false};
+  auto registration = source.Token().Register([&] {
+    started.Set();
+    gate.WaitOne(30000);
+    finished = true;
+  });
+  std::thread canceler([&] { source.Cancel(); });
+  ASSERT_TRUE(started.WaitOne(30000));
+  bool finishedWhenDisposed = false;
+  std::thread disposer([&] {
+    registration.Dispose();
+    finishedWhenDisposed = finished.load();
+  });
+  gate.Set();
+  disposer.join();
+  canceler.join();
+  EXPECT_TRUE(finishedWhenDisposed);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "platform/CultureInfo.h"
 
 #include <unicode/coll.h>
+#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/smpdtfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/uloc.h>
 #include <unicode/unistr.h>
@@ -9,9 +13,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/Environment.h"
 #include "platform/Exception.h"
@@ -355,6 +361,281 @@ bool CultureInfo::IsPrefix(std::string_view source, std::string_view prefix, Com
   // A match further in counts when everything before it is ignorable.
   const icu::UnicodeString before(text, 0, index);
   return collator.compare(before, icu::UnicodeString(), status) == UCOL_EQUAL && U_SUCCESS(status);
+}
+
+// ---- Search ---------------------------------------------------------------------------------
+
+namespace {
+
+// The byte offset of every UTF-16 unit of text as Text.h reads it, plus the end.
+std::vector<size_t> UnitOffsets(std::string_view text, icu::UnicodeString& units) {
+  std::vector<size_t> offsets;
+  offsets.reserve(text.size() + 1);
+  for (const Utf8CodePoint c : CodePoints(text)) {
+    const UChar32 value = c.valid ? static_cast<UChar32>(c.value) : 0xFFFD;
+    units.append(value);
+    offsets.push_back(c.offset);
+    if (value > 0xFFFF) offsets.push_back(c.offset);
+  }
+  offsets.push_back(text.size());
+  return offsets;
+}
+
+bool IsCombining(UChar32 c) {
+  const int8_t category = static_cast<int8_t>(u_charType(c));
+  return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_COMBINING_SPACING_MARK;
+}
+
+}  // namespace
+
+std::optional<TextMatch> CultureInfo::IndexOf(std::string_view source, std::string_view value, size_t startOffset,
+                                              CompareOptions options) const {
+  if (startOffset > source.size()) throw ArgumentOutOfRangeException("startIndex", Wordings::StartIndexRange);
+  if (value.empty()) return TextMatch{startOffset, 0};
+  if (options == CompareOptions::Ordinal) {
+    const size_t at = source.find(value, startOffset);
+    if (at == std::string_view::npos) return std::nullopt;
+    return TextMatch{at, value.size()};
+  }
+  const std::string_view rest = source.substr(startOffset);
+  if (rest.empty()) return std::nullopt;
+  icu::UnicodeString text;
+  const std::vector<size_t> offsets = UnitOffsets(rest, text);
+  const icu::UnicodeString pattern = icu::UnicodeString::fromUTF8(icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
+  Collation& collation = GetCollation();
+  icu::Collator& collator = options == CompareOptions::IgnoreCase ? *collation.secondary : *collation.tertiary;
+  std::lock_guard lock(collation.mutex);
+  UErrorCode status = U_ZERO_ERROR;
+  UStringSearch* search = usearch_openFromCollator(pattern.getBuffer(), pattern.length(), text.getBuffer(), text.length(),
+                                                   collator.toUCollator(), nullptr, &status);
+  if (U_FAILURE(status)) {
+    usearch_close(search);
+    return std::nullopt;
+  }
+  std::optional<TextMatch> found;
+  for (int32_t index = usearch_first(search, &status); U_SUCCESS(status) && index != USEARCH_DONE;
+       index = usearch_next(search, &status)) {
+    const int32_t length = usearch_getMatchedLength(search);
+    const int32_t end = index + length;
+    // A match must not begin with a mark that belongs to the character before it, nor stop before
+    // marks that belong to its last character.
+    if (index > 0 && IsCombining(text.char32At(index))) continue;
+    if (end < text.length() && IsCombining(text.char32At(end))) continue;
+    found = TextMatch{startOffset + offsets[static_cast<size_t>(index)],
+                      offsets[static_cast<size_t>(end)] - offsets[static_cast<size_t>(index)]};
+    break;
+  }
+  usearch_close(search);
+  return found;
+}
+
+// ---- Date names and patterns -----------------------------------------------------------------
+
+namespace {
+
+// ICU's pattern letters turned into the custom format letters of DateTime::ToString.
+std::string TranslateIcuPattern(const icu::UnicodeString& icuPattern) {
+  const std::string pattern = Utf8(icuPattern);
+  std::string out;
+  auto appendLiteral = [&out](char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 0x80 && (std::isalnum(u) || std::strchr("'\"\\%:/", ch) != nullptr)) out += '\\';
+    out += ch;
+  };
+  size_t i = 0;
+  while (i < pattern.size()) {
+    const char ch = pattern[i];
+    if (ch == '\'') {
+      if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+        out += "\\'";
+        i += 2;
+        continue;
+      }
+      ++i;
+      while (i < pattern.size()) {
+        if (pattern[i] == '\'') {
+          if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+            out += "\\'";
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        appendLiteral(pattern[i++]);
+      }
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(ch);
+    if (!(u < 0x80 && std::isalpha(u))) {
+      if (ch == ':' || ch == '/') {
+        out += ch;
+      } else {
+        appendLiteral(ch);
+      }
+      ++i;
+      continue;
+    }
+    size_t count = 1;
+    while (i + count < pattern.size() && pattern[i + count] == ch) ++count;
+    i += count;
+    switch (ch) {
+      case 'y':
+      case 'u':
+      case 'Y':
+        out += count == 2 ? "yy" : "yyyy";
+        break;
+      case 'M':
+      case 'L':
+        out.append(std::min<size_t>(count, 4), 'M');
+        break;
+      case 'd':
+        out.append(std::min<size_t>(count, 2), 'd');
+        break;
+      case 'E':
+      case 'c':
+      case 'e':
+        out += count >= 4 ? "dddd" : "ddd";
+        break;
+      case 'a':
+      case 'b':
+      case 'B':
+        out += "tt";
+        break;
+      case 'h':
+      case 'K':
+        out.append(std::min<size_t>(count, 2), 'h');
+        break;
+      case 'H':
+      case 'k':
+        out.append(std::min<size_t>(count, 2), 'H');
+        break;
+      case 'm':
+        out.append(std::min<size_t>(count, 2), 'm');
+        break;
+      case 's':
+        out.append(std::min<size_t>(count, 2), 's');
+        break;
+      case 'S':
+        out.append(std::min<size_t>(count, 7), 'f');
+        break;
+      case 'G':
+        out += 'g';
+        break;
+      case 'Z':
+      case 'x':
+      case 'X':
+        out += "zzz";
+        break;
+      default:
+        break;  // zone names, weeks, quarters...: not part of the original's patterns
+    }
+  }
+  return std::string(Trim(out));
+}
+
+// The characters between the first two fields of a translated pattern whose letters are in
+// `fields` ("/" in "M/d/yyyy", ". " in "yyyy. MM. dd.").
+std::string SeparatorBetweenFields(std::string_view pattern, std::string_view fields, std::string fallback) {
+  size_t i = 0;
+  while (i < pattern.size() && fields.find(pattern[i]) == std::string_view::npos) ++i;
+  while (i < pattern.size() && fields.find(pattern[i]) != std::string_view::npos) ++i;
+  std::string separator;
+  while (i < pattern.size() && fields.find(pattern[i]) == std::string_view::npos) {
+    if (pattern[i] == '\\' && i + 1 < pattern.size()) ++i;
+    separator += pattern[i++];
+  }
+  // Direction marks around the separator stay in the pattern as literals.
+  for (std::string_view mark : {"\u200E", "\u200F", "\u061C"}) {
+    for (size_t at = separator.find(mark); at != std::string::npos; at = separator.find(mark)) separator.erase(at, mark.size());
+  }
+  if (i >= pattern.size() || separator.empty()) return fallback;
+  return separator;
+}
+
+std::string IcuPattern(icu::DateFormat* format) {
+  std::unique_ptr<icu::DateFormat> owned(format);
+  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(owned.get());
+  if (!simple) return {};
+  icu::UnicodeString pattern;
+  simple->toPattern(pattern);
+  return TranslateIcuPattern(pattern);
+}
+
+}  // namespace
+
+DateTimeFormatInfo::DateTimeFormatInfo()
+    : monthNames_{"January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+                  "November", "December"},
+      abbreviatedMonthNames_{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"},
+      monthGenitiveNames_(monthNames_),
+      abbreviatedMonthGenitiveNames_(abbreviatedMonthNames_),
+      dayNames_{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+      abbreviatedDayNames_{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"} {}
+
+const DateTimeFormatInfo& CultureInfo::DateTimeFormat() const {
+  std::call_once(dateFormatOnce_, [this] {
+    std::unique_ptr<DateTimeFormatInfo> info(new DateTimeFormatInfo());
+    if (!IsInvariant()) {
+      const icu::Locale locale(icuLocale_.c_str());
+      UErrorCode status = U_ZERO_ERROR;
+      icu::DateFormatSymbols symbols(locale, status);
+      if (U_SUCCESS(status)) {
+        auto names = [](const icu::UnicodeString* list, int32_t count, int32_t first, int32_t wanted,
+                        DateTimeFormatInfo::Names& into) {
+          if (!list || count < first + wanted) return;
+          DateTimeFormatInfo::Names taken;
+          for (int32_t k = first; k < first + wanted; ++k) taken.push_back(Utf8(list[k]));
+          into = std::move(taken);
+        };
+        using Symbols = icu::DateFormatSymbols;
+        int32_t count = 0;
+        const icu::UnicodeString* list = symbols.getMonths(count, Symbols::STANDALONE, Symbols::WIDE);
+        names(list, count, 0, 12, info->monthNames_);
+        list = symbols.getMonths(count, Symbols::FORMAT, Symbols::WIDE);
+        names(list, count, 0, 12, info->monthGenitiveNames_);
+        list = symbols.getMonths(count, Symbols::STANDALONE, Symbols::ABBREVIATED);
+        names(list, count, 0, 12, info->abbreviatedMonthNames_);
+        list = symbols.getMonths(count, Symbols::FORMAT, Symbols::ABBREVIATED);
+        names(list, count, 0, 12, info->abbreviatedMonthGenitiveNames_);
+        // ICU's weekday lists start at index 1 (Sunday).
+        list = symbols.getWeekdays(count, Symbols::FORMAT, Symbols::WIDE);
+        names(list, count, 1, 7, info->dayNames_);
+        list = symbols.getWeekdays(count, Symbols::FORMAT, Symbols::ABBREVIATED);
+        names(list, count, 1, 7, info->abbreviatedDayNames_);
+        const icu::UnicodeString* amPm = symbols.getAmPmStrings(count);
+        if (amPm && count >= 2) {
+          info->am_ = Utf8(amPm[0]);
+          info->pm_ = Utf8(amPm[1]);
+        }
+        const icu::UnicodeString* eras = symbols.getEras(count);
+        if (eras && count >= 2) info->era_ = Utf8(eras[1]);
+      }
+      auto take = [](std::string pattern, std::string& into) {
+        if (!pattern.empty()) into = std::move(pattern);
+      };
+      take(IcuPattern(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale)), info->shortDate_);
+      take(IcuPattern(icu::DateFormat::createDateInstance(icu::DateFormat::kFull, locale)), info->longDate_);
+      take(IcuPattern(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale)), info->shortTime_);
+      take(IcuPattern(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale)), info->longTime_);
+      status = U_ZERO_ERROR;
+      std::unique_ptr<icu::DateTimePatternGenerator> generator(
+          icu::DateTimePatternGenerator::createInstance(locale, status));
+      if (U_SUCCESS(status) && generator) {
+        status = U_ZERO_ERROR;
+        icu::UnicodeString monthDay = generator->getBestPattern(icu::UnicodeString("MMMMd"), status);
+        if (U_SUCCESS(status)) take(TranslateIcuPattern(monthDay), info->monthDay_);
+        status = U_ZERO_ERROR;
+        icu::UnicodeString yearMonth = generator->getBestPattern(icu::UnicodeString("yMMMM"), status);
+        if (U_SUCCESS(status)) take(TranslateIcuPattern(yearMonth), info->yearMonth_);
+      }
+      info->fullDateTime_ = info->longDate_ + " " + info->longTime_;
+      info->dateSeparator_ = SeparatorBetweenFields(info->shortDate_, "dMy", "/");
+      info->timeSeparator_ = SeparatorBetweenFields(info->shortTime_, "Hhm", ":");
+    }
+    dateFormat_ = std::move(info);
+  });
+  return *dateFormat_;
 }
 
 // ---- ANSI code pages of Windows locale ids -------------------------------------------------

@@ -5,10 +5,11 @@
 // hand out references, never copies, and every member is safe to call from any thread.
 //
 // What a named culture takes from ICU: its name, language and parent; upper and lower casing under
-// its locale (the Turkish and Azeri dotted and dotless i); string comparison under its collation;
-// and the decimal separator, group separator and negative sign of its numbers. Everything else a
-// culture's formatting uses (date names and patterns, number patterns, currency and percent
-// symbols, NaN and infinity texts) is the invariant culture's.
+// its locale (the Turkish and Azeri dotted and dotless i); string comparison and search under its
+// collation; the decimal separator, group separator and negative sign of its numbers; and its date
+// names, patterns and separators (DateTimeFormatInfo). Everything else a culture's formatting uses
+// (number patterns, currency and percent symbols, NaN and infinity texts) is the invariant
+// culture's.
 //
 // Example:
 //   const Platform::CultureInfo& turkish = Platform::CultureInfo::GetCultureInfo("tr-TR");
@@ -75,6 +76,54 @@ class NumberFormatInfo {
   std::string negativeInfinity_ = "-Infinity";
 };
 
+// Date names, patterns and separators (see DateTime.h for the custom format letters). The
+// invariant culture's are fixed (English names, "MM/dd/yyyy" and the other patterns below); a named
+// culture's come from ICU's locale data: month names (stand-alone names, and format-context names
+// as the genitive names used after a day number), day names, AM/PM, era, and the standard patterns
+// translated from ICU's pattern letters ("d" short date, "D" full date, "t" short time, "T" medium
+// time, "M" and "Y" from the skeletons "MMMMd" and "yMMMM"), with the separators taken from the
+// short patterns.
+class DateTimeFormatInfo {
+ public:
+  using Names = std::vector<std::string>;
+  const Names& MonthNames() const noexcept { return monthNames_; }                        // 12, January first
+  const Names& AbbreviatedMonthNames() const noexcept { return abbreviatedMonthNames_; }
+  const Names& MonthGenitiveNames() const noexcept { return monthGenitiveNames_; }
+  const Names& AbbreviatedMonthGenitiveNames() const noexcept { return abbreviatedMonthGenitiveNames_; }
+  const Names& DayNames() const noexcept { return dayNames_; }                            // 7, Sunday first
+  const Names& AbbreviatedDayNames() const noexcept { return abbreviatedDayNames_; }
+  const std::string& AMDesignator() const noexcept { return am_; }                        // "AM"
+  const std::string& PMDesignator() const noexcept { return pm_; }                        // "PM"
+  const std::string& EraName() const noexcept { return era_; }                            // "A.D."
+  const std::string& DateSeparator() const noexcept { return dateSeparator_; }            // "/"
+  const std::string& TimeSeparator() const noexcept { return timeSeparator_; }            // ":"
+  const std::string& ShortDatePattern() const noexcept { return shortDate_; }             // "MM/dd/yyyy"
+  const std::string& LongDatePattern() const noexcept { return longDate_; }               // "dddd, dd MMMM yyyy"
+  const std::string& ShortTimePattern() const noexcept { return shortTime_; }             // "HH:mm"
+  const std::string& LongTimePattern() const noexcept { return longTime_; }               // "HH:mm:ss"
+  const std::string& FullDateTimePattern() const noexcept { return fullDateTime_; }       // long date + " " + long time
+  const std::string& MonthDayPattern() const noexcept { return monthDay_; }               // "MMMM dd"
+  const std::string& YearMonthPattern() const noexcept { return yearMonth_; }             // "yyyy MMMM"
+
+ private:
+  friend class CultureInfo;
+  DateTimeFormatInfo();
+
+  Names monthNames_, abbreviatedMonthNames_, monthGenitiveNames_, abbreviatedMonthGenitiveNames_;
+  Names dayNames_, abbreviatedDayNames_;
+  std::string am_ = "AM", pm_ = "PM", era_ = "A.D.", dateSeparator_ = "/", timeSeparator_ = ":";
+  std::string shortDate_ = "MM/dd/yyyy", longDate_ = "dddd, dd MMMM yyyy", shortTime_ = "HH:mm",
+              longTime_ = "HH:mm:ss", fullDateTime_ = "dddd, dd MMMM yyyy HH:mm:ss", monthDay_ = "MMMM dd",
+              yearMonth_ = "yyyy MMMM";
+};
+
+// A match of CultureInfo::IndexOf: byte offset and byte length in the searched text.
+struct TextMatch {
+  size_t offset = 0;
+  size_t length = 0;
+  friend bool operator==(const TextMatch&, const TextMatch&) = default;
+};
+
 class CultureInfo {
  public:
   CultureInfo(const CultureInfo&) = delete;
@@ -105,6 +154,8 @@ class CultureInfo {
   const CultureInfo& Parent() const noexcept { return *parent_; }
   bool IsInvariant() const noexcept { return name_.empty(); }
   const NumberFormatInfo& NumberFormat() const noexcept { return numberFormat_; }
+  // DateTimeFormat: the culture's date data (read from ICU on first use).
+  const DateTimeFormatInfo& DateTimeFormat() const;
 
   // ToUpper and ToLower: each code point mapped by its simple (one-to-one) case mapping, so text
   // keeps its length in UTF-16 units ("ß" stays "ß"). Under Turkish and Azeri, "i" and "İ",
@@ -120,6 +171,14 @@ class CultureInfo {
   int Compare(std::string_view left, std::string_view right, CompareOptions options = CompareOptions::None) const;
   bool IsPrefix(std::string_view source, std::string_view prefix,
                 CompareOptions options = CompareOptions::None) const;
+  // IndexOf: the first match of value in source at or after the byte offset startOffset (a
+  // character boundary), under the culture's collation (ICU's string search: None tertiary,
+  // IgnoreCase secondary strength) or, with Ordinal, as a plain byte search. A collation match may
+  // differ in length from value ("e" + U+0301 matches "é"); it never starts or ends inside a
+  // combining sequence. An empty value matches at startOffset with length 0; nullopt when absent.
+  // startOffset past the end raises ArgumentOutOfRangeException ("startIndex").
+  std::optional<TextMatch> IndexOf(std::string_view source, std::string_view value, size_t startOffset = 0,
+                                   CompareOptions options = CompareOptions::None) const;
 
  private:
   struct Collation;
@@ -135,6 +194,8 @@ class CultureInfo {
   bool turkic_ = false;
   mutable std::once_flag collationOnce_;
   mutable std::unique_ptr<Collation> collation_;  // made on first comparison
+  mutable std::once_flag dateFormatOnce_;
+  mutable std::unique_ptr<DateTimeFormatInfo> dateFormat_;  // made on first use
 };
 
 // AnsiCodePageFromLcid: the ANSI code page of a Windows locale id, or nullopt for an id that ICU

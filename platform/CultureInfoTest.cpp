@@ -174,6 +174,41 @@ TEST(CultureInfo, CompareAndIsPrefix) {
   }
 }
 
+TEST(CultureInfo, IndexOfSearchesUnderTheCollation) {
+  using Platform::TextMatch;
+  const CultureInfo& german = CultureInfo::GetCultureInfo("de-DE");
+  const CultureInfo& turkish = CultureInfo::GetCultureInfo("tr-TR");
+  const CultureInfo& invariant = CultureInfo::InvariantCulture();
+  struct Case {
+    const CultureInfo& culture;
+    std::string_view source;
+    std::string_view value;
+    CompareOptions options;
+    std::optional<TextMatch> expected;
+  } cases[] = {
+      {german, "Die STRASSE hier", "strasse", CompareOptions::IgnoreCase, TextMatch{4, 7}},
+      {german, "Die STRASSE hier", "strasse", CompareOptions::None, std::nullopt},
+      {german, "ISTANBUL", "istanbul", CompareOptions::IgnoreCase, TextMatch{0, 8}},
+      // Turkish pairs I with dotless \u0131 and \u0130 with i.
+      {turkish, "ISTANBUL", "istanbul", CompareOptions::IgnoreCase, std::nullopt},
+      {turkish, "D\u0130YARBAKIR", "diyarbak\u0131r", CompareOptions::IgnoreCase, TextMatch{0, 11}},
+      // A decomposed \u00E9 in the text is found by the precomposed one: the match is longer.
+      {invariant, "caf" "e\u0301 noir", "caf\u00E9", CompareOptions::None, TextMatch{0, 6}},
+      // A match never stops inside a combining sequence: "cafe" is not found in "cafe\u0301".
+      {invariant, "cafe\u0301", "cafe", CompareOptions::None, std::nullopt},
+      {invariant, "cafe\u0301 cafe", "cafe", CompareOptions::None, TextMatch{7, 4}},
+      {invariant, "abcABC", "ABC", CompareOptions::Ordinal, TextMatch{3, 3}},
+      {invariant, "abc", "", CompareOptions::None, TextMatch{0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.culture.IndexOf(c.source, c.value, 0, c.options), c.expected) << c.culture.Name() << " " << c.source;
+  }
+  // The search starts at the given byte offset.
+  EXPECT_EQ(german.IndexOf("ab ab", "AB", 1, CompareOptions::IgnoreCase), (TextMatch{3, 2}));
+  EXPECT_EQ(german.IndexOf("ab", "x", 2), std::nullopt);
+  EXPECT_THROW(german.IndexOf("ab", "a", 3), Platform::ArgumentOutOfRangeException);
+}
+
 TEST(CultureInfo, NumberSymbolsFromIcu) {
   EXPECT_EQ(Culture("de-DE").NumberFormat().NumberDecimalSeparator(), ",");
   EXPECT_EQ(Culture("de-DE").NumberFormat().NumberGroupSeparator(), ".");

@@ -146,22 +146,37 @@ class DateTime {
   // 0100-01-01 are OverflowException "Not a legal OleAut date.". Truncated to the millisecond.
   double ToOADate() const;
 
-  // Text (English names and the invariant patterns under every culture; without a culture, the
-  // current one). Standard formats: "d" MM/dd/yyyy, "D" dddd, dd MMMM yyyy, "f" D + " HH:mm",
-  // "F" D + " HH:mm:ss", "g" d + " HH:mm", "G" (also "") d + " HH:mm:ss", "M"/"m" MMMM dd,
-  // "Y"/"y" yyyy MMMM, "t" HH:mm, "T" HH:mm:ss, "o"/"O" yyyy-MM-ddTHH:mm:ss.fffffffK,
+  // Text under the culture's names, patterns and separators (CultureInfo::DateTimeFormat(); without
+  // a culture, the current one). Standard formats, shown with the invariant culture's patterns:
+  // "d" MM/dd/yyyy, "D" dddd, dd MMMM yyyy, "f" D + " " + t, "F" D + " " + T, "g" d + " " + t,
+  // "G" (also "") d + " " + T, "M"/"m" MMMM dd, "Y"/"y" yyyy MMMM, "t" HH:mm, "T" HH:mm:ss (a named
+  // culture has its own), and the fixed "o"/"O" yyyy-MM-ddTHH:mm:ss.fffffffK,
   // "s" yyyy-MM-ddTHH:mm:ss, "u" yyyy-MM-dd HH:mm:ssZ and "r"/"R" ddd, dd MMM yyyy HH:mm:ss GMT
   // (both without conversion), "U" the "F" text of ToUniversalTime(). Custom formats: y, yy
   // (year mod 100), yyy... (the year, at least that many digits), M, MM, MMM, MMMM, d, dd, ddd,
   // dddd, h, hh, H, HH, m, mm, s, ss, f..fffffff, F..FFFFFFF (trailing zeros dropped, and with
   // them a "." written just before), t, tt (A/P, AM/PM), z, zz, zzz (the offset: Utc +00:00,
   // otherwise the local zone's), K ("Z" for Utc, the local offset for Local, nothing for
-  // Unspecified), g (A.D.), ":" and "/", quoted literals, "\" and "%" before a one-letter
+  // Unspecified), g (the era, A.D.), ":" and "/" (the culture's time and date separators), quoted literals, "\" and "%" before a one-letter
   // format. Another one-letter format, an unclosed quote, f or F more than seven times, or a
   // trailing "\" or "%" raises FormatException.
   std::string ToString() const;
   std::string ToString(std::string_view format) const;
   std::string ToString(std::string_view format, const CultureInfo& culture) const;
+
+  // Parsing (the forms are listed in platform/README.md, "Parsing dates and times"). Parse and
+  // TryParse are general: ISO 8601, the provider's own standard patterns, the invariant
+  // "MM/dd/yyyy HH:mm:ss" family and RFC 1123, with an optional zone. ParseExact takes one
+  // standard or custom format. A text with "Z", "GMT" or an offset gives that instant as a Local
+  // value; one without gives an Unspecified value; a time without a date is today's. Parse and
+  // ParseExact raise FormatException "String '<s>' was not recognized as a valid DateTime." (also
+  // for a date that does not exist, such as 2024-02-30); without a provider, the current culture.
+  static DateTime Parse(std::string_view s);
+  static DateTime Parse(std::string_view s, const CultureInfo& provider);
+  static bool TryParse(std::string_view s, DateTime& result);
+  static bool TryParse(std::string_view s, const CultureInfo& provider, DateTime& result);
+  static DateTime ParseExact(std::string_view s, std::string_view format, const CultureInfo& provider);
+  static bool TryParseExact(std::string_view s, std::string_view format, const CultureInfo& provider, DateTime& result);
 
  private:
   friend class DateTimeOffset;  // builds values from ticks it has already checked

@@ -1,6 +1,6 @@
 // Text of DateTime, DateTimeOffset and TimeSpan values: the standard and custom formats, with the
-// invariant culture's names, patterns and separators under every culture (a named culture adds
-// only its decimal separator, in TimeSpan's "g" and "G").
+// culture's names, patterns and separators (DateTimeFormatInfo); the fixed forms "o", "r", "s" and
+// "u" are the same under every culture. TimeSpan's "g" and "G" use the culture's decimal separator.
 #include "platform/internal/DateTimeFormat.h"
 
 #include <charconv>
@@ -18,28 +18,9 @@ namespace Internal {
 
 namespace {
 
-constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-constexpr const char* kAbbreviatedDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
-constexpr const char* kAbbreviatedMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// The invariant culture's patterns.
-constexpr std::string_view kShortDate = "MM/dd/yyyy";
-constexpr std::string_view kLongDate = "dddd, dd MMMM yyyy";
-constexpr std::string_view kShortTime = "HH:mm";
-constexpr std::string_view kLongTime = "HH:mm:ss";
-constexpr std::string_view kFullDateTime = "dddd, dd MMMM yyyy HH:mm:ss";
-constexpr std::string_view kGeneralShort = "MM/dd/yyyy HH:mm";
-constexpr std::string_view kGeneralLong = "MM/dd/yyyy HH:mm:ss";
-constexpr std::string_view kLongDateShortTime = "dddd, dd MMMM yyyy HH:mm";
-constexpr std::string_view kMonthDay = "MMMM dd";
-constexpr std::string_view kYearMonth = "yyyy MMMM";
 constexpr std::string_view kRfc1123 = "ddd, dd MMM yyyy HH':'mm':'ss 'GMT'";
 constexpr std::string_view kSortable = "yyyy'-'MM'-'dd'T'HH':'mm':'ss";
 constexpr std::string_view kUniversalSortable = "yyyy'-'MM'-'dd HH':'mm':'ss'Z'";
-constexpr std::string_view kOffsetDefault = "MM/dd/yyyy HH:mm:ss zzz";
 
 constexpr int64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
@@ -118,7 +99,36 @@ int64_t OffsetOf(const DateValue& value) {
   return TimeZoneInfo::Local().GetUtcOffset(value.clock).Ticks();
 }
 
-void AppendCustomDate(std::string& out, const DateValue& value, std::string_view format, size_t start) {
+// Whether "MMM"/"MMMM" take the genitive names: the format also shows the day of the month.
+bool UsesGenitive(std::string_view format) {
+  size_t i = 0;
+  while (i < format.size()) {
+    const char ch = format[i];
+    if (ch == '\'' || ch == '"') {
+      const size_t close = format.find(ch, i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close + 1;
+      continue;
+    }
+    if (ch == '\\') {
+      i += 2;
+      continue;
+    }
+    const int count = RepeatCount(format, i);
+    if (ch == 'd' && count <= 2) return true;
+    i += static_cast<size_t>(count);
+  }
+  return false;
+}
+
+// The first character of a designator ("A" of "AM"), as format "t" shows it.
+std::string_view FirstCharacter(const std::string& text) {
+  if (text.empty()) return {};
+  return std::string_view(text).substr(0, DecodeUtf8At(text, 0).length);
+}
+
+void AppendCustomDate(std::string& out, const DateValue& value, std::string_view format, size_t start,
+                      const DateTimeFormatInfo& info, bool genitive) {
   const DateTime& clock = value.clock;
   int32_t year = 0;
   int32_t month = 0;
@@ -131,7 +141,7 @@ void AppendCustomDate(std::string& out, const DateValue& value, std::string_view
     switch (ch) {
       case 'g':
         tokenLength = RepeatCount(format, i);
-        out += "A.D.";
+        out += info.EraName();
         break;
       case 'h': {
         tokenLength = RepeatCount(format, i);
@@ -175,7 +185,11 @@ void AppendCustomDate(std::string& out, const DateValue& value, std::string_view
       }
       case 't':
         tokenLength = RepeatCount(format, i);
-        out += tokenLength == 1 ? (clock.Hour() < 12 ? "A" : "P") : (clock.Hour() < 12 ? "AM" : "PM");
+        if (tokenLength == 1) {
+          out += FirstCharacter(clock.Hour() < 12 ? info.AMDesignator() : info.PMDesignator());
+        } else {
+          out += clock.Hour() < 12 ? info.AMDesignator() : info.PMDesignator();
+        }
         break;
       case 'd':
         tokenLength = RepeatCount(format, i);
@@ -183,7 +197,7 @@ void AppendCustomDate(std::string& out, const DateValue& value, std::string_view
           AppendDigits(out, day, tokenLength);
         } else {
           const auto weekday = static_cast<size_t>(clock.DayOfWeek());
-          out += tokenLength == 3 ? kAbbreviatedDayNames[weekday] : kDayNames[weekday];
+          out += tokenLength == 3 ? info.AbbreviatedDayNames()[weekday] : info.DayNames()[weekday];
         }
         break;
       case 'M':
@@ -191,7 +205,12 @@ void AppendCustomDate(std::string& out, const DateValue& value, std::string_view
         if (tokenLength <= 2) {
           AppendDigits(out, month, tokenLength);
         } else {
-          out += tokenLength == 3 ? kAbbreviatedMonthNames[month - 1] : kMonthNames[month - 1];
+          const auto index = static_cast<size_t>(month - 1);
+          if (tokenLength == 3) {
+            out += genitive ? info.AbbreviatedMonthGenitiveNames()[index] : info.AbbreviatedMonthNames()[index];
+          } else {
+            out += genitive ? info.MonthGenitiveNames()[index] : info.MonthNames()[index];
+          }
         }
         break;
       case 'y':
@@ -216,10 +235,10 @@ void AppendCustomDate(std::string& out, const DateValue& value, std::string_view
         }
         break;
       case ':':
-        out += ':';
+        out += info.TimeSeparator();
         break;
       case '/':
-        out += '/';
+        out += info.DateSeparator();
         break;
       case '\'':
       case '"':
@@ -229,7 +248,7 @@ void AppendCustomDate(std::string& out, const DateValue& value, std::string_view
         // "%" makes the one character after it a custom format of its own ("%d": the day).
         if (i + 1 >= format.size() || format[i + 1] == '%') ThrowInvalid();
         const std::string_view single = CharacterAt(format, i + 1);
-        AppendCustomDate(out, value, single, start);
+        AppendCustomDate(out, value, single, start, info, genitive);
         tokenLength = static_cast<int>(1 + single.size());
         break;
       }
@@ -267,32 +286,40 @@ void AppendRoundTrip(std::string& out, const DateValue& value) {
   AppendDigits(out, clock.Second(), 2);
   out += '.';
   AppendDigits(out, clock.TicksOfSecond(), 7);
-  AppendCustomDate(out, value, "K", 0);
+  AppendCustomDate(out, value, "K", 0, CultureInfo::InvariantCulture().DateTimeFormat(), false);
 }
 
-void AppendDate(std::string& out, DateValue value, std::string_view format) {
+void AppendDate(std::string& out, DateValue value, std::string_view format, const CultureInfo& culture) {
   const size_t start = out.size();
+  const DateTimeFormatInfo* info = &culture.DateTimeFormat();
+  std::string pattern;
   try {
-    if (format.empty()) format = value.hasOffset ? kOffsetDefault : kGeneralLong;
-    if (format.size() == 1) {
+    if (format.empty()) {
+      pattern = info->ShortDatePattern() + " " + info->LongTimePattern();
+      if (value.hasOffset) pattern += " zzz";
+      format = pattern;
+    } else if (format.size() == 1) {
       switch (format[0]) {
-        case 'd': format = kShortDate; break;
-        case 'D': format = kLongDate; break;
-        case 'f': format = kLongDateShortTime; break;
-        case 'F': format = kFullDateTime; break;
-        case 'g': format = kGeneralShort; break;
-        case 'G': format = kGeneralLong; break;
+        case 'd': format = info->ShortDatePattern(); break;
+        case 'D': format = info->LongDatePattern(); break;
+        case 'f': format = pattern = info->LongDatePattern() + " " + info->ShortTimePattern(); break;
+        case 'F': format = info->FullDateTimePattern(); break;
+        case 'g': format = pattern = info->ShortDatePattern() + " " + info->ShortTimePattern(); break;
+        case 'G': format = pattern = info->ShortDatePattern() + " " + info->LongTimePattern(); break;
         case 'm':
-        case 'M': format = kMonthDay; break;
-        case 't': format = kShortTime; break;
-        case 'T': format = kLongTime; break;
+        case 'M': format = info->MonthDayPattern(); break;
+        case 't': format = info->ShortTimePattern(); break;
+        case 'T': format = info->LongTimePattern(); break;
         case 'y':
-        case 'Y': format = kYearMonth; break;
+        case 'Y': format = info->YearMonthPattern(); break;
         case 'o':
         case 'O':
           AppendRoundTrip(out, value);
           return;
-        case 's': format = kSortable; break;
+        case 's':
+          format = kSortable;
+          info = &CultureInfo::InvariantCulture().DateTimeFormat();
+          break;
         case 'r':
         case 'R':
         case 'u':
@@ -302,17 +329,18 @@ void AppendDate(std::string& out, DateValue value, std::string_view format) {
             value.offsetTicks = 0;
           }
           format = format[0] == 'u' ? kUniversalSortable : kRfc1123;
+          info = &CultureInfo::InvariantCulture().DateTimeFormat();
           break;
         case 'U':
           if (value.hasOffset) ThrowInvalid();
           value.clock = value.clock.ToUniversalTime();
-          format = kFullDateTime;
+          format = info->FullDateTimePattern();
           break;
         default:
           ThrowInvalid();
       }
     }
-    AppendCustomDate(out, value, format, start);
+    AppendCustomDate(out, value, format, start, *info, UsesGenitive(format));
   } catch (...) {
     out.resize(start);
     throw;
@@ -463,12 +491,13 @@ void AppendCustomTimeSpan(std::string& out, const TimeParts& parts, std::string_
 
 }  // namespace
 
-void AppendDateTime(std::string& out, DateTime value, std::string_view format, const CultureInfo&) {
-  AppendDate(out, DateValue{value, false, 0}, format);
+void AppendDateTime(std::string& out, DateTime value, std::string_view format, const CultureInfo& culture) {
+  AppendDate(out, DateValue{value, false, 0}, format, culture);
 }
 
-void AppendDateTimeOffset(std::string& out, const DateTimeOffset& value, std::string_view format, const CultureInfo&) {
-  AppendDate(out, DateValue{value.DateTime(), true, value.Offset().Ticks()}, format);
+void AppendDateTimeOffset(std::string& out, const DateTimeOffset& value, std::string_view format,
+                          const CultureInfo& culture) {
+  AppendDate(out, DateValue{value.DateTime(), true, value.Offset().Ticks()}, format, culture);
 }
 
 void AppendTimeSpan(std::string& out, TimeSpan value, std::string_view format, const CultureInfo& culture) {

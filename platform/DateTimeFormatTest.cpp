@@ -122,8 +122,45 @@ TEST(DateTimeFormat, StandardAndCustomPatterns) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.value.ToString(c.format, Invariant()), c.expected) << c.format;
   }
-  // Named cultures keep the invariant names and patterns.
-  EXPECT_EQ(value.ToString("F", CultureInfo::GetCultureInfo("de-DE")), "Friday, 05 July 2024 07:08:09");
+}
+
+TEST(DateTimeFormat, NamedCulturesUseTheirNamesPatternsAndSeparators) {
+  const DateTime tuesday(2024, 3, 5, 14, 7, 9);
+  const CultureInfo& italian = CultureInfo::GetCultureInfo("it-IT");
+  const CultureInfo& english = CultureInfo::GetCultureInfo("en-US");
+  const CultureInfo& russian = CultureInfo::GetCultureInfo("ru-RU");
+  const CultureInfo& danish = CultureInfo::GetCultureInfo("da-DK");
+  EXPECT_EQ(italian.DateTimeFormat().MonthNames()[2], "marzo");
+  EXPECT_EQ(italian.DateTimeFormat().DayNames()[2], "marted\u00EC");
+  EXPECT_EQ(italian.DateTimeFormat().AbbreviatedDayNames()[0], "dom");
+  struct Case {
+    const CultureInfo& culture;
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {italian, "D", "marted\u00EC 5 marzo 2024"},
+      {english, "D", "Tuesday, March 5, 2024"},
+      {italian, "d", "05/03/24"},
+      {english, "d", "3/5/24"},  // ICU's short date, not the original's "M/d/yyyy"
+      {english, "T", "2:07:09\u202FPM"},  // ICU puts a narrow no-break space before the designator
+      {italian, "G", "05/03/24 14:07:09"},
+      // Genitive month names after a day number, stand-alone ones elsewhere.
+      {russian, "M", "5 \u043C\u0430\u0440\u0442\u0430"},
+      {russian, "MMMM yyyy", "\u043C\u0430\u0440\u0442 2024"},
+      // "/" and ":" are the culture's separators; quoted ones stay.
+      {danish, "dd/MM HH:mm", "05.03 14.07"},
+      {danish, "dd'/'MM HH':'mm", "05/03 14:07"},
+      {english, "g tt", "AD PM"},
+      // The fixed forms are the same under every culture.
+      {russian, "s", "2024-03-05T14:07:09"},
+      {italian, "r", "Tue, 05 Mar 2024 14:07:09 GMT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tuesday.ToString(c.format, c.culture), c.expected) << c.culture.Name() << " " << c.format;
+  }
+  // The invariant culture keeps its fixed patterns and English names.
+  EXPECT_EQ(tuesday.ToString("D", Invariant()), "Tuesday, 05 March 2024");
+  EXPECT_EQ(tuesday.ToString("", Invariant()), "03/05/2024 14:07:09");
 }
 
 TEST(DateTimeFormat, MalformedFormats) {

@@ -120,6 +120,16 @@ class DateTimeOffset {
   std::string ToString(std::string_view format) const;
   std::string ToString(std::string_view format, const CultureInfo& culture) const;
 
+  // Parsing as DateTime's (same forms and errors, "...valid DateTimeOffset."); the offset is the
+  // text's ("Z" and "GMT" are +00:00), else the local offset of that clock time.
+  static DateTimeOffset Parse(std::string_view s);
+  static DateTimeOffset Parse(std::string_view s, const CultureInfo& provider);
+  static bool TryParse(std::string_view s, DateTimeOffset& result);
+  static bool TryParse(std::string_view s, const CultureInfo& provider, DateTimeOffset& result);
+  static DateTimeOffset ParseExact(std::string_view s, std::string_view format, const CultureInfo& provider);
+  static bool TryParseExact(std::string_view s, std::string_view format, const CultureInfo& provider,
+                            DateTimeOffset& result);
+
  private:
   struct Unchecked {};
   constexpr DateTimeOffset(int64_t clockTicks, int16_t offsetMinutes, Unchecked) noexcept

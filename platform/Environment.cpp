@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -41,6 +43,22 @@ std::optional<std::string> SystemEnvironmentSource::PasswordHomeFolder() const {
     }
     if (error != 0 || !found || !found->pw_dir || !*found->pw_dir) return std::nullopt;
     return std::string(found->pw_dir);
+  }
+}
+
+std::optional<std::string> SystemEnvironmentSource::PasswordUserName() const {
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < (1u << 20)) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || !found || !found->pw_name || !*found->pw_name) return std::nullopt;
+    return std::string(found->pw_name);
   }
 }
 
@@ -390,6 +408,55 @@ std::string TempPath() {
   return path;
 }
 
+std::string UserName() {
+  auto source = Source();
+  if (auto name = source->PasswordUserName(); name && !name->empty()) return *name;
+  return source->Variable("USER").value_or(std::string());
+}
+
+std::string UserDomainName() { return MachineName(); }
+
+namespace {
+
+struct InstalledTicks {
+  std::mutex mutex;
+  std::shared_ptr<const TickSource> source;
+  std::atomic<bool> any{false};
+};
+
+InstalledTicks& GetInstalledTicks() {
+  static InstalledTicks* installed = new InstalledTicks();  // never destroyed: ticks are read during exit
+  return *installed;
+}
+
+int64_t SteadyMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+}  // namespace
+
+int64_t TickCount64() {
+  InstalledTicks& installed = GetInstalledTicks();
+  if (!installed.any.load(std::memory_order_acquire)) return SteadyMilliseconds();
+  std::shared_ptr<const TickSource> source;
+  {
+    std::lock_guard lock(installed.mutex);
+    source = installed.source;
+  }
+  return source ? source->Milliseconds() : SteadyMilliseconds();
+}
+
+int32_t TickCount() { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(TickCount64()))); }
+
 }  // namespace Environment
+
+std::shared_ptr<const TickSource> TickSource::Install(std::shared_ptr<const TickSource> source) {
+  Environment::InstalledTicks& installed = Environment::GetInstalledTicks();
+  std::lock_guard lock(installed.mutex);
+  installed.any.store(source != nullptr, std::memory_order_release);
+  return std::exchange(installed.source, std::move(source));
+}
 
 }  // namespace Platform

@@ -9,6 +9,7 @@
 // changing the real environment (setenv is not thread-safe).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ class EnvironmentSource {
   virtual std::optional<std::string> Variable(std::string_view name) const = 0;
   // The current user's home folder from the password database; nullopt when unknown.
   virtual std::optional<std::string> PasswordHomeFolder() const = 0;
+  // The current user's login name from the password database; nullopt when the user has no entry.
+  virtual std::optional<std::string> PasswordUserName() const = 0;
   // The text of a user-dirs.dirs file at the given path; nullopt when it cannot be read.
   virtual std::optional<std::string> ReadUserDirsFile(const std::string& path) const = 0;
   // The host name as the system gives it; "" when unknown.
@@ -62,12 +65,26 @@ class SystemEnvironmentSource final : public EnvironmentSource {
  public:
   std::optional<std::string> Variable(std::string_view name) const override;
   std::optional<std::string> PasswordHomeFolder() const override;
+  std::optional<std::string> PasswordUserName() const override;
   std::optional<std::string> ReadUserDirsFile(const std::string& path) const override;
   std::string HostName() const override;
   std::string RawProcessPath() const override;
   int ProcessId() const override;
   std::string CurrentDirectory() const override;
   OperatingSystemFamily OsFamily() const override;
+};
+
+// The source of Environment::TickCount: a steady millisecond count. The system's steady clock
+// serves unless a source is installed for the whole process (TestSupport::FixedTickCount).
+class TickSource {
+ public:
+  virtual ~TickSource() = default;
+  // Milliseconds of a steady clock (any origin); called from any thread.
+  virtual int64_t Milliseconds() const = 0;
+
+  // Install: installs source for the whole process (null restores the system's) and returns the
+  // one it replaces (null for the system's). Safe from any thread.
+  static std::shared_ptr<const TickSource> Install(std::shared_ptr<const TickSource> source);
 };
 
 namespace Environment {
@@ -112,6 +129,17 @@ std::string MachineName();
 std::string CurrentDirectory();
 // TempPath: $TMPDIR when set and not empty, else "/tmp/"; always ending in "/".
 std::string TempPath();
+
+// UserName: the login name from the password database, else $USER, else "".
+std::string UserName();
+// UserDomainName: the machine name (there is no domain of users here).
+std::string UserDomainName();
+
+// TickCount: the installed tick source's milliseconds cut to 32 bits: it wraps from 2147483647 to
+// -2147483648 about every 49.7 days, so compare ticks by subtraction (unsigned or wrapping), never
+// by order. TickCount64: the same count, uncut.
+int32_t TickCount();
+int64_t TickCount64();
 
 }  // namespace Environment
 

@@ -127,6 +127,19 @@ class Event {
     for (const auto& entry : *snapshot) entry->handler(args...);
   }
 
+  // RaiseEach: like Raise, but hands each handler to invoke(handler), which calls it, so the caller
+  // can guard every handler on its own.
+  template <typename Invoke>
+  void RaiseEach(Invoke&& invoke) const {
+    std::shared_ptr<const List> snapshot = state_->Snapshot();
+    if (!snapshot) return;
+    for (const auto& entry : *snapshot) invoke(entry->handler);
+  }
+
+  // Clear: removes every handler (the owner is being disposed). A raise already running finishes
+  // over its snapshot; connections to the removed handlers become disconnected.
+  void Clear() noexcept { state_->RemoveAll(); }
+
   // HandlerCount: the number of registered handlers now.
   std::size_t HandlerCount() const {
     auto snapshot = state_->Snapshot();
@@ -174,6 +187,12 @@ class Event {
       } catch (...) {
         // Out of memory while copying the list: the handler stays registered.
       }
+    }
+
+    void RemoveAll() noexcept {
+      std::shared_ptr<const List> old;  // released outside the lock
+      std::lock_guard lock(mutex_);
+      old = std::exchange(list_, nullptr);
     }
 
     bool Contains(std::uint64_t id) const noexcept override {

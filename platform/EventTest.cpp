@@ -105,4 +105,21 @@ TEST(Event, HandlerExceptionStopsTheRaise) {
   EXPECT_EQ(later, 0);
 }
 
+TEST(Event, ClearDropsEverySubscriberWhileARunningRaiseFinishes) {
+  Event<> event;
+  int calls = 0;
+  EventConnection first = event.Add([&] {
+    ++calls;
+    event.Clear();
+  });
+  EventConnection second = event.Add([&] { ++calls; });
+  event.Raise();  // the raise goes on over its snapshot
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(event.HandlerCount(), 0u);
+  EXPECT_FALSE(second.Connected());
+  event.Raise();
+  EXPECT_EQ(calls, 2);
+  first.Disconnect();  // after Clear: nothing to do
+}
+
 }  // namespace

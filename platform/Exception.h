@@ -223,6 +223,18 @@ class TypeInitializationException : public Exception {
   std::string fullTypeName_;
 };
 
+// ---- Kinds of the system services: HTTP, processes, the registry -------------------------------
+
+PLATFORM_DECLARE_EXCEPTION(PlatformNotSupportedException, NotSupportedException,
+                           "System.PlatformNotSupportedException",
+                           "Operation is not supported on this platform.");
+// A process that could not be started; the message names the program, its folder and the system's text.
+PLATFORM_DECLARE_EXCEPTION(Win32Exception, SystemException, "System.ComponentModel.Win32Exception",
+                           "Unknown error.");
+// A failed HTTP request; the message names the cause (transport, status, time-out or body limit).
+PLATFORM_DECLARE_EXCEPTION(HttpRequestException, Exception, "System.Net.Http.HttpRequestException",
+                           "An error occurred while sending the request.");
+
 // ---- Any exception, ours or foreign -------------------------------------------------------
 
 // The message of any exception: ours, std::bad_alloc (as OutOfMemoryException) or another

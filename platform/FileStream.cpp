@@ -9,11 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/Exception.h"
 #include "platform/Wordings.h"
+#include "platform/internal/FileErrors.h"
 
 namespace Platform {
 
@@ -21,16 +20,6 @@ namespace {
 
 // Largest single transfer: Linux moves at most 0x7ffff000 bytes per call anyway.
 constexpr size_t kMaxTransfer = 0x7ffff000;
-
-std::string Fill(std::string_view text, std::string_view first, std::string_view second = {}) {
-  std::string result(text);
-  for (auto [hole, value] : {std::pair{std::string_view("{0}"), first}, std::pair{std::string_view("{1}"), second}}) {
-    if (size_t at = result.find(hole); at != std::string::npos) {
-      result.replace(at, hole.size(), value);
-    }
-  }
-  return result;
-}
 
 const char* ModeName(FileMode mode) {
   switch (mode) {
@@ -80,57 +69,17 @@ void ValidateArguments(std::string_view path, FileMode mode, FileAccess access, 
   bool needsWrite = mode == FileMode::CreateNew || mode == FileMode::Create || mode == FileMode::Truncate ||
                     mode == FileMode::Append;
   if (needsWrite && !HasWrite(access)) {
-    throw ArgumentException(Fill(Wordings::InvalidFileModeAndAccess, ModeName(mode), AccessName(access)), "access");
+    throw ArgumentException(Internal::FillFileText(Wordings::InvalidFileModeAndAccess, ModeName(mode), AccessName(access)), "access");
   }
   if (mode == FileMode::Append && HasRead(access)) {
     throw ArgumentException(Wordings::InvalidAppendMode, "access");
   }
 }
 
-// The absolute, lexically normalised path; the file is opened and named by it.
-std::string FullPath(std::string_view path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), error);
-  if (error) {
-    absolute = std::filesystem::path(path);
-  }
-  return absolute.lexically_normal().string();
-}
-
-bool FolderOfExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(std::filesystem::path(path).parent_path(), error);
-}
-
 // The exception for a failed system call on `path`. `creating` blames a missing folder rather
 // than a missing file.
-std::exception_ptr ErrorFor(int error, const std::string& path, bool creating = false) {
-  switch (error) {
-    case ENOENT:
-      if (creating || !FolderOfExists(path)) {
-        return std::make_exception_ptr(DirectoryNotFoundException(Fill(Wordings::PathNotFound, path)));
-      }
-      return std::make_exception_ptr(FileNotFoundException(Fill(Wordings::FileNotFound, path), path));
-    case ENOTDIR:
-      return std::make_exception_ptr(DirectoryNotFoundException(Fill(Wordings::PathNotFound, path)));
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EBADF:
-      return std::make_exception_ptr(UnauthorizedAccessException(Fill(Wordings::AccessDenied, path)));
-    case ENAMETOOLONG:
-      return std::make_exception_ptr(IOException(Fill(Wordings::PathTooLong, path)));
-    case EEXIST:
-      return std::make_exception_ptr(IOException(Fill(Wordings::FileExists, path)));
-    case EWOULDBLOCK:
-      return std::make_exception_ptr(IOException(Fill(Wordings::SharingViolation, path)));
-    default:
-      return std::make_exception_ptr(IOException(std::system_category().message(error) + " : '" + path + "'"));
-  }
-}
-
 [[noreturn]] void ThrowFor(int error, const std::string& path, bool creating = false) {
-  std::rethrow_exception(ErrorFor(error, path, creating));
+  Internal::ThrowFileError(error, path, creating);
 }
 
 }  // namespace
@@ -138,7 +87,7 @@ std::exception_ptr ErrorFor(int error, const std::string& path, bool creating = 
 FileStream::FileStream(std::string_view path, FileMode mode, FileAccess access, FileShare share, int32_t bufferSize)
     : bufferSize_(bufferSize) {
   ValidateArguments(path, mode, access, share, bufferSize);
-  name_ = FullPath(path);
+  name_ = Internal::FullFilePath(path);
   Open(mode, access, share);
 }
 

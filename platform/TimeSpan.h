@@ -83,6 +83,19 @@ class TimeSpan {
   std::string ToString(std::string_view format) const;
   std::string ToString(std::string_view format, const CultureInfo& culture) const;
 
+  // Parse: [ws][-]d, [ws][-][d.]hh:mm[:ss[.fffffff]][ws] or [-]d:hh:mm:ss[.fffffff], the fraction
+  // after "." or the provider's decimal separator. A component out of range (hours above 23,
+  // minutes or seconds above 59, more than seven fraction digits, a total beyond the range) is
+  // OverflowException; other text FormatException "String '<s>' was not recognized as a valid
+  // TimeSpan.". ParseExact: "c", "g", "G" (read as Parse does) or a custom format of the letters
+  // ToString accepts (the sign is never read). Without a provider, the current culture.
+  static TimeSpan Parse(std::string_view s);
+  static TimeSpan Parse(std::string_view s, const CultureInfo& provider);
+  static bool TryParse(std::string_view s, TimeSpan& result);
+  static bool TryParse(std::string_view s, const CultureInfo& provider, TimeSpan& result);
+  static TimeSpan ParseExact(std::string_view s, std::string_view format, const CultureInfo& provider);
+  static bool TryParseExact(std::string_view s, std::string_view format, const CultureInfo& provider, TimeSpan& result);
+
  private:
   int64_t ticks_ = 0;
 };

@@ -199,5 +199,52 @@ inline constexpr const char* AggregateNullInner = "An element of innerExceptions
 inline constexpr const char* AggregateInnerException = "\n ---> (Inner Exception #{0}) ";
 inline constexpr const char* ConsoleColorUndefined =
     "The ConsoleColor enum value was not defined on that enum. Please use a defined color from the enum.";
+// Threads, timers, readers, parsing of dates and times. {0}: the text that failed or the value given.
+inline constexpr const char* TimeoutTooLarge = "Time-out interval must be less than 2^32-2.";
+inline constexpr const char* TimeoutNegative = "Number must be either non-negative or -1.";
+inline constexpr const char* ThreadPoolItemFailed = "ThreadPool: a work item raised an exception: {0}";
+inline constexpr const char* TimerCallbackFailed = "Timer: a callback raised an exception: {0}";
+inline constexpr const char* ReaderClosed = "Cannot read from a closed TextReader.";
+inline constexpr const char* BufferSizeNotPositive = "Positive number required.";
+inline constexpr const char* DateTimeUnrecognized = "String '{0}' was not recognized as a valid DateTime.";
+inline constexpr const char* DateTimeOffsetUnrecognized = "String '{0}' was not recognized as a valid DateTimeOffset.";
+inline constexpr const char* TimeSpanUnrecognized = "String '{0}' was not recognized as a valid TimeSpan.";
+inline constexpr const char* TimeSpanComponentOverflow =
+    "The TimeSpan string '{0}' could not be parsed because at least one of the numeric components is out of range or contains too many digits.";
+inline constexpr const char* StartIndexRange = "Index was out of range. Must be non-negative and less than or equal to the size of the collection.";
+// HTTP (HttpClient.h); {0}, {1}: filled in by the raising code.
+inline constexpr const char* HttpStatusNotSuccess = "Response status code does not indicate success: {0} ({1}).";
+inline constexpr const char* HttpStatusNotSuccessNoReason = "Response status code does not indicate success: {0}.";
+inline constexpr const char* HttpTimedOut =
+    "The request was canceled due to the configured time-out of {0} milliseconds elapsing.";
+inline constexpr const char* HttpBodyTooLarge =
+    "Cannot write more bytes to the buffer than the configured maximum buffer size: {0}.";
+inline constexpr const char* HttpRedirectRefused =
+    "The redirect to '{0}' was refused: only http and https addresses are followed, and never from https to http.";
+inline constexpr const char* HttpTooManyRedirects = "The request was redirected more than {0} times.";
+inline constexpr const char* HttpLibraryFailed = "The HTTP library could not be set up: {0}";
+// JSON settings (JsonConfiguration.h): {0} the file name as given, {1} the full path; reasons below.
+inline constexpr const char* JsonFileNotFound =
+    "The configuration file '{0}' was not found and is not optional. The expected physical path was '{1}'.";
+inline constexpr const char* JsonParseFailed = "Could not parse the JSON text. {0}";
+inline constexpr const char* JsonFileParseFailed = "Could not parse the JSON file '{0}'. {1}";
+inline constexpr const char* JsonDuplicateKey = "A duplicate key '{0}' was found.";
+inline constexpr const char* JsonTopLevelNotObject = "Top-level JSON element must be an object. Instead, '{0}' was found.";
+inline constexpr const char* JsonTooDeep = "The maximum configured depth of {0} has been exceeded.";
+inline constexpr const char* JsonInvalidUtf8 = "Invalid UTF-8 at line {0}, column {1}.";
+// Processes (Process.h): {0} the program, {1} the working folder, {2} the system's text.
+inline constexpr const char* ProcessNoFileName = "Cannot start process because a file name has not been provided.";
+inline constexpr const char* ProcessStartFailed = "An error occurred trying to start process '{0}' with working directory '{1}'. {2}";
+inline constexpr const char* ProcessShellExecuteNotSupported =
+    "Starting a process through the system shell (UseShellExecute or a verb) is not supported on this platform.";
+inline constexpr const char* ProcessNullCharacter = "The program, its arguments and its working directory cannot contain a null character.";
+inline constexpr const char* ProcessNotAssociated = "No process is associated with this object.";
+// Registry (Registry.h).
+inline constexpr const char* RegistryNotSupported = "Registry is not supported on this platform.";
+inline constexpr const char* RegistryNoWrite = "Cannot write to the registry key.";
+inline constexpr const char* RegistryKeyClosed = "Cannot access a closed registry key.";
+inline constexpr const char* RegistryValueNotFound = "The specified registry key does not exist.";
+inline constexpr const char* RegistryKindMismatch =
+    "The type of the value object did not match the specified RegistryValueKind or the object could not be properly converted.";
 
 }  // namespace Platform::Wordings

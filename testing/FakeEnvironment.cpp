@@ -19,6 +19,11 @@ FakeEnvironment& FakeEnvironment::SetPasswordHomeFolder(std::optional<std::strin
   return *this;
 }
 
+FakeEnvironment& FakeEnvironment::SetPasswordUserName(std::optional<std::string> name) {
+  passwordUser_ = std::move(name);
+  return *this;
+}
+
 FakeEnvironment& FakeEnvironment::SetFile(std::string path, std::string text) {
   files_.insert_or_assign(std::move(path), std::move(text));
   return *this;

@@ -20,13 +20,15 @@
 
 namespace TestSupport {
 
-// Defaults: no variables, no password-database home, no files, host "testhost.example.org",
+// Defaults: no variables, no password-database home or user name, no files, host "testhost.example.org",
 // process "/opt/quillon/bin/Quillon", id 4242, current folder "/work", OS family Unix.
 class FakeEnvironment final : public Platform::EnvironmentSource {
  public:
   FakeEnvironment& SetVariable(std::string name, std::string value);
   FakeEnvironment& RemoveVariable(const std::string& name);
   FakeEnvironment& SetPasswordHomeFolder(std::optional<std::string> folder);
+  // SetPasswordUserName: the login name of the password database (nullopt: no entry).
+  FakeEnvironment& SetPasswordUserName(std::optional<std::string> name);
   // SetFile: the text ReadUserDirsFile gives for this exact path.
   FakeEnvironment& SetFile(std::string path, std::string text);
   FakeEnvironment& SetHostName(std::string name);
@@ -37,6 +39,7 @@ class FakeEnvironment final : public Platform::EnvironmentSource {
 
   std::optional<std::string> Variable(std::string_view name) const override;
   std::optional<std::string> PasswordHomeFolder() const override { return passwordHome_; }
+  std::optional<std::string> PasswordUserName() const override { return passwordUser_; }
   std::optional<std::string> ReadUserDirsFile(const std::string& path) const override;
   std::string HostName() const override { return hostName_; }
   std::string RawProcessPath() const override { return processPath_; }
@@ -47,6 +50,7 @@ class FakeEnvironment final : public Platform::EnvironmentSource {
  private:
   std::map<std::string, std::string, std::less<>> variables_;
   std::optional<std::string> passwordHome_;
+  std::optional<std::string> passwordUser_;
   std::map<std::string, std::string, std::less<>> files_;
   std::string hostName_ = "testhost.example.org";
   std::string processPath_ = "/opt/quillon/bin/Quillon";

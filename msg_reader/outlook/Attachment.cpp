@@ -29,9 +29,11 @@ std::string CleanName(const std::optional<std::string>& name) {
 // ---- Construction -------------------------------------------------------------------------------
 
 std::unique_ptr<Storage::Attachment> Storage::Attachment::Create(std::shared_ptr<const Cfb::Storage> storage,
-                                                                 std::optional<std::string> storageName, int depth) {
+                                                                 std::optional<std::string> storageName, int depth,
+                                                                 const Storage* message) {
   std::unique_ptr<Attachment> attachment(new Attachment());
   attachment->SetPropertyHeaderSize(8);
+  attachment->SetCodePageOwner(message);
   attachment->InitializeFromStorage(std::move(storage));
   attachment->attachmentStorageName_ = std::move(storageName);
   attachment->ReadProperties(depth);
@@ -95,7 +97,7 @@ void Storage::Attachment::LoadOleObject(int depth) {
   if (const auto* storage = std::get_if<std::reference_wrapper<const Cfb::Storage>>(&object)) {
     objectStorage = storage->get().shared_from_this();
   }
-  const std::unique_ptr<Attachment> inner = Create(objectStorage, std::nullopt, depth + 1);
+  const std::unique_ptr<Attachment> inner = Create(objectStorage, std::nullopt, depth + 1, this);
 
   if (Platform::SharedBytes contents = inner->GetStreamBytes("CONTENTS")) {
     storedData_ = std::move(contents);

@@ -49,9 +49,11 @@ class Storage::Attachment : public Storage {
   // cleaned of characters invalid in file names, the nameless name when none exists; the attach
   // method "3705" (by reference: no file is read; 6: the OLE handling); MimeType "370E".
   // An OLE object past MaxNestingDepth is not opened (no data). Errors of the property lookups pass
-  // on.
+  // on. An attachment without code pages of its own decodes its 8-bit strings with those of
+  // `message` (when given), and hands its own on to the reader of its OLE object.
   static std::unique_ptr<Attachment> Create(std::shared_ptr<const Cfb::Storage> storage,
-                                            std::optional<std::string> storageName, int depth = 1);
+                                            std::optional<std::string> storageName, int depth = 1,
+                                            const Storage* message = nullptr);
   // FromTnef: ContentId the record's Cid (inline when present), StoredData its bytes, CreationTime
   // its creation date, FileName its name cleaned (the nameless name when it has none), MimeType
   // from that name's extension.

@@ -40,9 +40,11 @@ std::string ReadName(Platform::ByteSpan table, size_t start) {
 
 }  // namespace
 
-std::unique_ptr<Storage::MapiTagMapper> Storage::MapiTagMapper::Create(std::shared_ptr<const Cfb::Storage> storage) {
+std::unique_ptr<Storage::MapiTagMapper> Storage::MapiTagMapper::Create(std::shared_ptr<const Cfb::Storage> storage,
+                                                                       const Storage* message) {
   std::unique_ptr<MapiTagMapper> mapper(new MapiTagMapper());
   mapper->SetPropertyHeaderSize(32);
+  mapper->SetCodePageOwner(message);
   mapper->InitializeFromStorage(std::move(storage));
   return mapper;
 }

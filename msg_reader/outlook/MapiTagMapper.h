@@ -19,8 +19,10 @@ namespace RivUroraz::Outlook {
 
 class Storage::MapiTagMapper : public Storage {
  public:
-  // Create: a reader over the named-property storage (header size 32).
-  static std::unique_ptr<MapiTagMapper> Create(std::shared_ptr<const Cfb::Storage> storage);
+  // Create: a reader over the named-property storage (header size 32), taking the code pages of
+  // `message` (when given) unless it carries its own.
+  static std::unique_ptr<MapiTagMapper> Create(std::shared_ptr<const Cfb::Storage> storage,
+                                               const Storage* message = nullptr);
 
   // GetMapping: for each key (four hexadecimal digits) in order, the mapping of MapKeys from the two
   // streams of this storage. An absent or empty entry stream gives no mappings; an absent string

@@ -175,7 +175,7 @@ void Storage::Message::LoadStorage(const std::shared_ptr<const Cfb::Storage>& st
 
   for (const auto& [name, subStorage] : StorageEntries()) {
     if (name.starts_with(kRecipientPrefix)) {
-      recipients_.push_back(Recipient::Create(subStorage));
+      recipients_.push_back(Recipient::Create(subStorage, this));
     } else if (name.starts_with(kAttachmentPrefix)) {
       const int32_t kind = Type();
       if ((kind == kSignedOrEncrypted || kind == kClearSigned) && LoadSignedStorage(subStorage, kind)) continue;
@@ -233,7 +233,7 @@ void Storage::Message::LoadNamedProperties() {
   if (keys.empty()) return;
 
   const std::shared_ptr<const Cfb::Storage>* named = StorageEntries().Find(kNamedPropertiesStorage);
-  const std::unique_ptr<MapiTagMapper> mapper = MapiTagMapper::Create(*named);
+  const std::unique_ptr<MapiTagMapper> mapper = MapiTagMapper::Create(*named, this);
   SetNamedPropertyMappings(mapper->GetMapping(keys));
 }
 
@@ -253,7 +253,7 @@ void Storage::Message::CheckInlineAttachments() {
 // ---- Attachments --------------------------------------------------------------------------------
 
 void Storage::Message::LoadAttachmentStorage(const std::shared_ptr<const Cfb::Storage>& storage, const std::string& name) {
-  std::unique_ptr<Attachment> attachment = Attachment::Create(storage, name, depth_ + 1);
+  std::unique_ptr<Attachment> attachment = Attachment::Create(storage, name, depth_ + 1, this);
 
   if (attachment->AttachMethod() == 5) {
     const PropertyValue object = attachment->GetMapiProperty("3701");
@@ -300,7 +300,7 @@ void Storage::Message::LoadWinmailDat(std::unique_ptr<Attachment> winmail) {
 bool Storage::Message::LoadSignedStorage(const std::shared_ptr<const Cfb::Storage>& storage, int32_t kind) {
   SignedResults results;
   try {
-    const std::unique_ptr<Attachment> attachment = Attachment::Create(storage, std::nullopt, depth_ + 1);
+    const std::unique_ptr<Attachment> attachment = Attachment::Create(storage, std::nullopt, depth_ + 1, this);
     if (kind == kSignedOrEncrypted && Platform::ToUpperInvariant(attachment->FileName()) != "SMIME.P7M") {
       throw Platform::ApplicationException(
           "The signed file is not valid, it should contain an attachment called smime.p7m but it didn't");

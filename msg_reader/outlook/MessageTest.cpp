@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,94 @@ TEST(Message, AnsiNoteDecodesWithItsCodePage) {
   auto message = OpenBuilt(builder);
   EXPECT_EQ(message->Subject(), "Привет");
   EXPECT_EQ(message->BodyText(), "café\r\n");
+}
+
+// Outlook stores 8-bit values in the ANSI code page of its client; the internet code page only says
+// how the message was sent. Every 8-bit text (the subject, a recipient's name, an attachment's name)
+// that the message's code page cannot read is read in the code page of the message's locale.
+TEST(Message, EightBitTextsSurviveWrongCodePageLabels) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> messageCodePage;   // 3FFD
+    std::optional<int32_t> internetCodePage;  // 3FDE
+    std::optional<int32_t> locale;            // 3FF1
+    Platform::Bytes bytes;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"windows-1252 under UTF-8", std::nullopt, 65001, 1031, {0xF6, 0xE4, 0xFC}, "öäü"},
+      {"Shift_JIS under ISO-2022-JP", std::nullopt, 50220, 1041, {0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA}, "日本語"},
+      {"ISO-2022-JP itself", std::nullopt, 50220, 1041, {0x1B, '$', 'B', 0x46, 0x7C, 0x4B, 0x5C, 0x1B, '(', 'B'}, "日本"},
+      {"windows-1252 under US-ASCII", std::nullopt, 20127, 1033, {0xE9}, "é"},
+      {"no code page, no locale", std::nullopt, std::nullopt, std::nullopt, {0xE9}, "é"},
+      {"valid UTF-8 stays UTF-8", std::nullopt, 65001, 1031, {0xC3, 0xA9}, "é"},
+      {"byte-order mark", std::nullopt, 28591, 1031, {0xEF, 0xBB, 0xBF, 0xC3, 0xA9}, "é"},
+      {"3FFD is believed", 1252, 28591, 1033, {0xE9}, "é"},
+      {"3FFD is believed, even when wrong", 65001, std::nullopt, 1031, {'a', 0xF6}, "a\uFFFD"},
+      {"the locale's page fails too", std::nullopt, 65001, 1037, {0xCA}, "\uFFFD"},  // 0xCA is no windows-1255
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBuilder builder;
+    MsgStorageBuilder& root = builder.Root();
+    if (c.messageCodePage) root.SetInt32(0x3FFD, *c.messageCodePage);
+    if (c.internetCodePage) root.SetInt32(0x3FDE, *c.internetCodePage);
+    if (c.locale) root.SetInt32(0x3FF1, *c.locale);
+    root.SetString8(0x0037, c.bytes);
+    root.AddRecipient().SetString8(0x3003, BytesOf("to@example.org")).SetString8(0x3001, c.bytes).SetInt32(0x0C15, 1);
+    Platform::Bytes fileName = c.bytes;
+    fileName.insert(fileName.end(), {'.', 't', 'x', 't'});
+    root.AddAttachment().SetString8(0x3707, fileName).SetBinary(0x3701, {1});
+
+    auto message = OpenBuilt(builder);
+    EXPECT_EQ(message->Subject(), c.expected);
+    ASSERT_EQ(message->Recipients().size(), 1u);
+    EXPECT_EQ(message->Recipients()[0]->DisplayName(), c.expected);
+    EXPECT_EQ(AttachmentAt(*message, 0).FileName(), c.expected + ".txt");
+  }
+}
+
+// A recipient or attachment with code pages of its own keeps them; an attached message's children
+// take the attached message's.
+TEST(Message, OwnCodePagesOfRecipientsAndAttachedMessages) {
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  root.SetInt32(0x3FFD, 1251);
+  root.AddRecipient().SetInt32(0x3FDE, 1252).SetString8(0x3003, BytesOf("to@example.org")).SetString8(0x3001, {0xE9});
+  root.AddRecipient().SetString8(0x3003, BytesOf("cc@example.org")).SetString8(0x3001, {0xE9});
+  MsgStorageBuilder& attachment = root.AddAttachment();
+  attachment.SetInt32(0x3705, 5);
+  MsgStorageBuilder& embedded = attachment.AddEmbeddedMessage();
+  embedded.SetInt32(0x3FFD, 1253);
+  embedded.AddRecipient().SetString8(0x3003, BytesOf("to@example.org")).SetString8(0x3001, {0xE9});
+
+  auto message = OpenBuilt(builder);
+  ASSERT_EQ(message->Recipients().size(), 2u);
+  EXPECT_EQ(message->Recipients()[0]->DisplayName(), "é");
+  EXPECT_EQ(message->Recipients()[1]->DisplayName(), "й");
+  const auto& inner = *std::get<std::unique_ptr<Message>>(message->Attachments().at(0));
+  ASSERT_EQ(inner.Recipients().size(), 1u);
+  EXPECT_EQ(inner.Recipients()[0]->DisplayName(), "ι");
+}
+
+// A code-page property stored as 8-bit text is no code page; reading it must not need the code
+// pages it would give.
+TEST(Message, CodePagePropertiesStoredAsTextCountAsAbsent) {
+  MessageBuilder builder;
+  MsgStorageBuilder& root = builder.Root();
+  root.SetString8(0x3FFD, BytesOf("1252")).SetInt32(0x3FDE, 1251).SetString8(0x3FF1, {0xF6});
+  root.SetString8(0x0037, {0xE9});
+  root.AddRecipient().SetString8(0x3FDE, {0xF6}).SetString8(0x3003, BytesOf("to@example.org")).SetString8(0x3001, {0xE9});
+  auto message = OpenBuilt(builder);
+  EXPECT_EQ(message->MessageCodePage()->CodePage(), 1251);
+  EXPECT_FALSE(message->LocaleId());
+  EXPECT_EQ(message->Subject(), "й");
+  ASSERT_EQ(message->Recipients().size(), 1u);
+  EXPECT_EQ(message->Recipients()[0]->DisplayName(), "й");
+
+  MessageBuilder utf8;
+  utf8.Root().SetInt32(0x3FDE, 65001).SetString8(0x3FF1, BytesOf("1049")).SetString8(0x0037, {0xF6});
+  EXPECT_EQ(OpenBuilt(utf8)->Subject(), "ö");  // no locale: windows-1252
 }
 
 TEST(Message, ExchangeAddressing) {

@@ -6,9 +6,11 @@
 
 namespace RivUroraz::Outlook {
 
-std::unique_ptr<Storage::Recipient> Storage::Recipient::Create(std::shared_ptr<const Cfb::Storage> storage) {
+std::unique_ptr<Storage::Recipient> Storage::Recipient::Create(std::shared_ptr<const Cfb::Storage> storage,
+                                                               const Storage* message) {
   std::unique_ptr<Recipient> recipient(new Recipient());
   recipient->SetPropertyHeaderSize(8);
+  recipient->SetCodePageOwner(message);
   recipient->InitializeFromStorage(std::move(storage));
   recipient->Settle();
   return recipient;

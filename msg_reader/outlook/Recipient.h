@@ -19,8 +19,10 @@ class Storage::Recipient : public Storage {
   // Create: reads the recipient. AddressType is "3002" ("" when blank); the address is "39FE" then
   // "3003" for an "EX" type (compared upper-cased), "3003" then "39FE" otherwise, then "403E" when it
   // holds "@"; apostrophes around address and name ("3001") go; then the pair is settled. Type is 5
-  // when "3905" is 7, else "0C15". Errors of the property lookups pass on.
-  static std::unique_ptr<Recipient> Create(std::shared_ptr<const Cfb::Storage> storage);
+  // when "3905" is 7, else "0C15". Errors of the property lookups pass on. A recipient without code
+  // pages of its own decodes its 8-bit strings with those of `message` (when given).
+  static std::unique_ptr<Recipient> Create(std::shared_ptr<const Cfb::Storage> storage,
+                                           const Storage* message = nullptr);
 
   const std::string& Email() const noexcept { return email_; }
   const std::string& DisplayName() const noexcept { return displayName_; }

@@ -8,6 +8,7 @@
 #include "msg_reader/support/HexDigits.h"
 #include "msg_reader/support/LittleEndian.h"
 #include "msg_reader/support/StreamHelpers.h"
+#include "platform/CultureInfo.h"
 #include "platform/DecoderFallback.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
@@ -34,6 +35,46 @@ bool ParseHexType(std::string_view text, uint16_t& type) {
 std::string RemoveNul(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
   return text;
+}
+
+// The encoding itself, unless its decoder raises on bad input: then the same page replacing what it
+// cannot read by U+FFFD.
+Storage::EncodingPtr Replacing(const Storage::EncodingPtr& encoding) {
+  static const auto replacement = std::make_shared<Platform::DecoderReplacementFallback>("\uFFFD");
+  if (dynamic_cast<const Platform::DecoderExceptionFallback*>(encoding->DecoderFallback().get())) {
+    return encoding->WithFallbacks(encoding->EncoderFallback(), replacement);
+  }
+  return encoding;
+}
+
+// Code pages that switch character sets by escape sequences and use only 7-bit bytes: a byte above
+// 0x7F is no text of theirs, whatever a lenient decoder makes of it.
+bool IsStateful7Bit(int codePage) {
+  switch (codePage) {
+    case 50220:
+    case 50221:
+    case 50222:
+    case 50225:
+    case 50227:
+    case 52936:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bytes decoded with the encoding, or nothing when it meets a byte it cannot read or map.
+std::optional<std::string> DecodeStrictly(const Platform::Encoding& encoding, Platform::ByteSpan bytes) {
+  if (IsStateful7Bit(encoding.CodePage()) &&
+      std::any_of(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte > 0x7F; })) {
+    return std::nullopt;
+  }
+  const auto strict = encoding.WithFallbacks(encoding.EncoderFallback(), Platform::DecoderFallback::ExceptionFallback());
+  try {
+    return strict->GetString(bytes);
+  } catch (const Platform::DecoderFallbackException&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -65,7 +106,11 @@ void Storage::InitializeFromFile(const std::string& path, int openAccess) {
   if (openAccess == 1) {
     root_ = Cfb::RootStorage::OpenRead(path, Cfb::StorageModeFlags::None);
   } else if (openAccess == 2 || openAccess == 3) {
-    throw Platform::NotSupportedException("Writing is not supported: .msg files are opened for reading only.");
+    // Through the transacted overlay: changes are seen through the open file and thrown away with
+    // it, so the file itself is never written. Write-only access is refused before the file is
+    // touched.
+    root_ = Cfb::RootStorage::Open(path, Platform::FileMode::Open, static_cast<Platform::FileAccess>(openAccess),
+                                   Cfb::StorageModeFlags::Transacted);
   }
   LoadStorage(root_);
 }
@@ -149,12 +194,7 @@ std::optional<std::string> Storage::GetStreamAsString(std::string_view streamNam
     decoding = mark->encoding;
     content = content.subspan(mark->length);
   }
-  // Never raise on bad input, whatever fallback the given encoding carries.
-  static const auto replacement = std::make_shared<Platform::DecoderReplacementFallback>("\uFFFD");
-  if (dynamic_cast<const Platform::DecoderExceptionFallback*>(decoding->DecoderFallback().get())) {
-    decoding = decoding->WithFallbacks(decoding->EncoderFallback(), replacement);
-  }
-  return RemoveNul(decoding->GetString(content));
+  return RemoveNul(Replacing(decoding)->GetString(content));
 }
 
 // ---- Properties ---------------------------------------------------------------------------------
@@ -210,9 +250,9 @@ Storage::PropertyValue Storage::GetMapiPropertyFromStreamOrStorage(std::string_v
       return std::cref(**storage);
     }
     case 0x001E: {
-      std::optional<std::string> text = GetStreamAsString(entryName, MessageCodePage());
-      if (!text) return std::monostate{};
-      return std::move(*text);
+      const Platform::SharedBytes bytes = GetStreamBytes(entryName);
+      if (!bytes) return std::monostate{};
+      return DecodeString8(*bytes);
     }
     case 0x001F: {
       std::optional<std::string> text = GetStreamAsString(entryName, Platform::Encoding::Unicode());
@@ -235,13 +275,16 @@ Storage::PropertyValue Storage::GetMapiPropertyFromStreamOrStorage(std::string_v
     }
     case 0x101E:
     case 0x101F: {
-      const EncodingPtr encoding = type == 0x101E ? MessageCodePage() : Platform::Encoding::Unicode();
       const std::string valuePrefix = entryName + "-";
       std::vector<std::string> values;
       auto collect = [&](const std::string& name, bool isStream) {
         if (!name.starts_with(valuePrefix)) return;
         if (!isStream) return;  // a storage holds no text; it reads as nothing, as an absent stream does
-        if (std::optional<std::string> text = GetStreamAsString(name, encoding)) values.push_back(std::move(*text));
+        if (type == 0x101E) {
+          if (const Platform::SharedBytes bytes = GetStreamBytes(name)) values.push_back(DecodeString8(*bytes));
+        } else if (std::optional<std::string> text = GetStreamAsString(name, Platform::Encoding::Unicode())) {
+          values.push_back(std::move(*text));
+        }
       };
       for (const auto& [name, stream] : streamEntries_) collect(name, true);
       for (const auto& [name, storage] : storageEntries_) collect(name, false);
@@ -312,20 +355,48 @@ Platform::SharedBytes Storage::GetMapiPropertyBytes(std::string_view propertyId)
   return nullptr;
 }
 
+// While a storage looks up its code pages and locale, an 8-bit value it meets (a code-page property
+// stored as text) is not decoded: that would need the very code pages being looked up, and a text is
+// no number anyway.
+class Storage::CodePageLookup {
+ public:
+  explicit CodePageLookup(const Storage& storage) : storage_(storage) { ++storage_.codePageLookups_; }
+  ~CodePageLookup() { --storage_.codePageLookups_; }
+  CodePageLookup(const CodePageLookup&) = delete;
+  CodePageLookup& operator=(const CodePageLookup&) = delete;
+
+  std::optional<int32_t> Int32(std::string_view propertyId) const { return storage_.GetMapiPropertyInt32(propertyId); }
+
+ private:
+  const Storage& storage_;
+};
+
+const Storage& Storage::CodePageSource() const {
+  if (!codePageOwner_) return *this;
+  if (!carriesCodePages_) {
+    const CodePageLookup lookup(*this);
+    carriesCodePages_ = lookup.Int32("3FFD") || lookup.Int32("3FDE");
+  }
+  return *carriesCodePages_ ? *this : codePageOwner_->CodePageSource();
+}
+
 Storage::EncodingPtr Storage::InternetCodePage() const {
+  if (const Storage& source = CodePageSource(); &source != this) return source.InternetCodePage();
   if (!internetCodePage_) {
-    const std::optional<int32_t> codePage = GetMapiPropertyInt32("3FDE");
+    const std::optional<int32_t> codePage = CodePageLookup(*this).Int32("3FDE");
     internetCodePage_ = codePage ? Platform::Encoding::GetEncoding(*codePage) : Platform::Encoding::UTF8();
   }
   return internetCodePage_;
 }
 
 Storage::EncodingPtr Storage::MessageCodePage() const {
+  if (const Storage& source = CodePageSource(); &source != this) return source.MessageCodePage();
   if (!messageCodePage_) {
-    const std::optional<int32_t> codePage = GetMapiPropertyInt32("3FFD");
+    const std::optional<int32_t> codePage = CodePageLookup(*this).Int32("3FFD");
     if (codePage) {
       try {
         messageCodePage_ = Platform::Encoding::GetEncoding(*codePage);
+        messageCodePageFromProperty_ = true;
       } catch (const Platform::NotSupportedException&) {
         messageCodePage_ = InternetCodePage();
       }
@@ -334,6 +405,41 @@ Storage::EncodingPtr Storage::MessageCodePage() const {
     }
   }
   return messageCodePage_;
+}
+
+std::optional<int32_t> Storage::LocaleId() const {
+  if (!localeId_) {
+    std::optional<int32_t> id = CodePageLookup(*this).Int32("3FF1");
+    if (!id && codePageOwner_) id = codePageOwner_->LocaleId();
+    localeId_ = id;
+  }
+  return *localeId_;
+}
+
+Storage::EncodingPtr Storage::LocaleCodePage() const {
+  if (!localeCodePage_) {
+    if (const std::optional<int32_t> locale = LocaleId()) {
+      if (const std::optional<int> codePage = Platform::AnsiCodePageFromLcid(static_cast<uint32_t>(*locale))) {
+        localeCodePage_ = Platform::Encoding::TryGetEncoding(*codePage);
+      }
+    }
+    if (!localeCodePage_) localeCodePage_ = Platform::Encoding::TryGetEncoding(1252);
+    if (!localeCodePage_) localeCodePage_ = Platform::Encoding::Latin1();  // no code-page provider registered
+  }
+  return localeCodePage_;
+}
+
+std::string Storage::DecodeString8(Platform::ByteSpan bytes) const {
+  if (codePageLookups_ != 0) return std::string();  // see CodePageLookup
+  if (const auto mark = Platform::Encoding::DetectPreamble(bytes)) {
+    return RemoveNul(Replacing(mark->encoding)->GetString(bytes.subspan(mark->length)));
+  }
+  const EncodingPtr encoding = MessageCodePage();
+  if (std::optional<std::string> text = DecodeStrictly(*encoding, bytes)) return RemoveNul(std::move(*text));
+  if (!CodePageSource().messageCodePageFromProperty_) {
+    if (std::optional<std::string> text = DecodeStrictly(*LocaleCodePage(), bytes)) return RemoveNul(std::move(*text));
+  }
+  return RemoveNul(Replacing(encoding)->GetString(bytes));
 }
 
 }  // namespace RivUroraz::Outlook

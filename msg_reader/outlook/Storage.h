@@ -76,9 +76,14 @@ class Storage {
   static constexpr const char* PropertiesStreamName = "__properties_version1.0";
   static constexpr const char* SubStoragePrefix = "__substg1.0_";
 
-  // Open: a reader over the root of a .msg file. Access 1 opens it for reading (the errors of the
-  // compound-file reader pass on); 2 and 3 (write, read-write) raise NotSupportedException; any other
-  // value opens nothing and gives an empty reader.
+  // Open: a reader over the root of a .msg file. Access 1 opens it for reading, shared with other
+  // readers. Access 3 (read-write) opens it unshared through the compound file's transacted overlay:
+  // its streams can be changed through Root() and the reader's own streams, and the changes are
+  // read back while the file is open, but Dispose throws them away with the overlay's temporary
+  // file, leaving the file as it was. Access 2 (write-only) raises the compound file's
+  // ArgumentException ("access") before the file is touched. The compound file's errors pass on;
+  // any other value opens nothing and gives an empty reader (Root() null). OpenAccess() reports the
+  // value given.
   static std::unique_ptr<Storage> Open(const std::string& path, int openAccess = 1);
   // Open: a reader over the root of a file already opened (from a stream, say); the reader owns it
   // from now on and Dispose closes it. Null gives an empty reader.
@@ -129,9 +134,9 @@ class Storage {
 
   // GetMapiPropertyFromStreamOrStorage: the first stream name, then storage name, that starts with
   // "__substg1.0_" + id (exact) decides; its characters 16-19 are the type. By type: 0000 absent,
-  // 000D the sub-storage, 001E text in MessageCodePage, 001F text in UTF-16LE, 0102 bytes, 1003 the
-  // signed 32-bit values (EndOfStreamException for a length that is not a multiple of 4), 101E and
-  // 101F the texts of the "-" + index value streams in entry order (101E in MessageCodePage).
+  // 000D the sub-storage, 001E 8-bit text (see DecodeString8), 001F text in UTF-16LE, 0102 bytes,
+  // 1003 the signed 32-bit values (EndOfStreamException for a length that is not a multiple of 4),
+  // 101E and 101F the texts of the "-" + index value streams in entry order (101E as 8-bit text).
   // FormatException for a name too short to hold the type or a type that is not hexadecimal;
   // KeyNotFoundException when a 000D entry is a stream; ApplicationException "MAPI property has an
   // unsupported type 'PT_CLSID' and can not be retrieved." for any other type.
@@ -153,9 +158,25 @@ class Storage {
 
   // InternetCodePage: the encoding of "3FDE", else UTF-8 (the platform's errors pass on).
   // MessageCodePage: the encoding of "3FFD", else InternetCodePage (also when the platform does not
-  // support the "3FFD" page). Both are computed on first use and kept.
+  // support the "3FFD" page). Both are computed on first use and kept. A storage with a code-page
+  // owner (the recipients, attachments and named-property table of a message) that carries neither
+  // "3FFD" nor "3FDE" answers with its owner's two encodings. A code-page property (3FFD, 3FDE,
+  // 3FF1) stored as 8-bit text is no number: it counts as absent, read without being decoded.
   EncodingPtr InternetCodePage() const;
   EncodingPtr MessageCodePage() const;
+  // LocaleId: "3FF1" (the locale the message was written in), else its code-page owner's; none when
+  // neither has one.
+  std::optional<int32_t> LocaleId() const;
+
+  // DecodeString8: the text of an 8-bit string value. A byte-order mark at the start names the
+  // encoding (EF BB BF: UTF-8). Otherwise the bytes are decoded with MessageCodePage, strictly: a
+  // stateful 7-bit page (ISO-2022 family, HZ) fails on any byte above 0x7F, other pages on a byte
+  // they cannot map. When that fails and MessageCodePage did not come from "3FFD" (Outlook stores
+  // 8-bit values in the ANSI code page of its client, whatever the page the message was sent in),
+  // they are decoded strictly with the ANSI code page of LocaleId, else windows-1252. When that
+  // fails too, or the page came from "3FFD", MessageCodePage decodes with its own fallback ("?" for
+  // most pages, U+FFFD for the UTF pages and for one that would raise). Every U+0000 is removed.
+  std::string DecodeString8(Platform::ByteSpan bytes) const;
 
   // Dispose: closes the file when this reader opened it; errors are swallowed; idempotent. Readers
   // over sub-storages hold no file and do nothing.
@@ -171,6 +192,10 @@ class Storage {
   void InitializeFromRoot(std::shared_ptr<Cfb::RootStorage> root);
   // Phase two of a sub-storage constructor: calls LoadStorage with the storage.
   void InitializeFromStorage(std::shared_ptr<const Cfb::Storage> storage);
+  // SetCodePageOwner: the storage whose code pages and locale this one takes when it carries none
+  // (the message holding a recipient, attachment or named-property table). Set before loading; the
+  // owner must outlive this storage.
+  void SetCodePageOwner(const Storage* owner) noexcept { codePageOwner_ = owner; }
 
   // LoadStorage: does nothing for null; otherwise records the storage and opens every child in
   // enumeration order, storages into StorageEntries and streams into StreamEntries
@@ -178,7 +203,15 @@ class Storage {
   virtual void LoadStorage(const std::shared_ptr<const Cfb::Storage>& storage);
 
  private:
+  class CodePageLookup;
+
   std::optional<std::string> FindSubStorageName(std::string_view propertyId) const;
+  // The storage whose "3FFD" and "3FDE" decide this one's code pages: itself, unless it has an owner
+  // and carries neither.
+  const Storage& CodePageSource() const;
+  // The strict reading of DecodeString8 when MessageCodePage did not come from "3FFD": the ANSI code
+  // page of LocaleId, else windows-1252.
+  EncodingPtr LocaleCodePage() const;
 
   StreamMap streamEntries_;
   StorageMap storageEntries_;
@@ -187,6 +220,12 @@ class Storage {
   std::optional<std::vector<MapiTagMapping>> namedPropertyMappings_;
   mutable EncodingPtr internetCodePage_;
   mutable EncodingPtr messageCodePage_;
+  mutable bool messageCodePageFromProperty_ = false;  // MessageCodePage came from "3FFD"
+  mutable EncodingPtr localeCodePage_;
+  mutable std::optional<std::optional<int32_t>> localeId_;
+  mutable std::optional<bool> carriesCodePages_;
+  const Storage* codePageOwner_ = nullptr;
+  mutable int codePageLookups_ = 0;  // code-page lookups under way (see CodePageLookup)
   int32_t propertyHeaderSize_ = 32;
   int openAccess_ = 0;
   bool leaveStreamOpen_ = false;

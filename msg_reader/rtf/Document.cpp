@@ -193,6 +193,8 @@ void Document::ApplyControlWord(const Token& token, Reader& reader, Extraction& 
       defaultLanguageId_ = n;
       break;
     case Keyword::Plain:
+      // "\plain" returns to the default font before it applies the default language.
+      currentFontNumber_.reset();
       if (defaultLanguageId_) SelectLanguage(*defaultLanguageId_);
       if (defaultFontIndex_) SelectFont(*defaultFontIndex_);
       break;
@@ -268,11 +270,23 @@ void Document::ApplyUnicodeEscape(int32_t value, Reader& reader, std::string& ou
 }
 
 void Document::SelectFont(int32_t number) {
+  currentFontNumber_ = number;
   const Font* font = fonts_.Item(number);
   activeEncoding_ = font != nullptr && font->FontEncoding() ? font->FontEncoding() : runTimeEncoding_;
 }
 
+const Font* Document::CurrentFont() const {
+  const std::optional<int32_t> number = currentFontNumber_ ? currentFontNumber_ : defaultFontIndex_;
+  return number ? fonts_.Item(*number) : nullptr;
+}
+
 void Document::SelectLanguage(int32_t localeId) {
+  // A language names the text's language, not its bytes: the bytes of "\'hh" are in the character
+  // set of the font in use, so a font with one keeps its encoding.
+  if (const Font* font = CurrentFont(); font != nullptr && font->FontEncoding()) {
+    activeEncoding_ = font->FontEncoding();
+    return;
+  }
   auto [entry, added] = languageEncodings_.try_emplace(localeId);
   if (added) {
     if (const std::optional<int> codePage = Platform::AnsiCodePageFromLcid(static_cast<uint32_t>(localeId))) {

@@ -3,10 +3,12 @@
 // Document: recovers the HTML that an Outlook message carries encapsulated in its RTF body. HTML
 // tags and text travel in "\*\htmltag" groups and as ordinary text, RTF-only material is fenced by
 // "\htmlrtf" and "\htmlrtf0", and the body is marked by "\fromhtml". The extraction follows the
-// font, language and code-page keywords to decode the bytes of "\'xx" escapes; when the fonts
-// disagree on their code pages, a run of such bytes is given to a charset detector, and a
-// detection above DetectionThreshold (strictly, in single precision) is used when one of the
-// numbered fonts has that code page. Its trace lines go to the reader's Logger.
+// font, language and code-page keywords to decode the bytes of "\'xx" escapes (a language, from
+// "\lang" or from "\plain" with "\deflang", picks the encoding only while the font in use has no
+// character set of its own; otherwise the font's encoding is taken, as the bytes are in the font's
+// character set); when the fonts disagree on their code pages, a run of such bytes is given to a
+// charset detector, and a detection above DetectionThreshold (strictly, in single precision) is
+// used when one of the numbered fonts has that code page. Its trace lines go to the reader's Logger.
 //
 // Failures: keyword numbers and hexadecimal escapes that cannot be read end the extraction with
 // FormatException or OverflowException (ExtractedHtml stays absent). A code page that cannot be
@@ -115,6 +117,9 @@ class Document {
   void ApplyUnicodeEscape(int32_t value, Reader& reader, std::string& output);
   void SelectFont(int32_t number);
   void SelectLanguage(int32_t localeId);
+  // The font in use: the last one selected, else the default font; null when that is no font of
+  // the table.
+  const Font* CurrentFont() const;
 
   CharsetDetectorFunction detector_;
   std::shared_ptr<const Platform::Encoding> runTimeEncoding_;
@@ -125,6 +130,8 @@ class Document {
   float detectionThreshold_ = 0.9f;
   std::optional<int32_t> defaultFontIndex_;
   std::optional<int32_t> defaultLanguageId_;
+  // The font last selected by "\f" or "\af" (none until then and after "\plain").
+  std::optional<int32_t> currentFontNumber_;
   // Encodings of the locale ids seen so far (null: none can be provided).
   std::unordered_map<int32_t, std::shared_ptr<const Platform::Encoding>> languageEncodings_;
 };

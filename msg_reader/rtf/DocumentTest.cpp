@@ -107,6 +107,42 @@ TEST(Document, ExtractsHtml) {
   }
 }
 
+// "\lang" names the language of the text; the bytes of "\'hh" are in the character set of the font
+// in use, so a font with one keeps its encoding and the language changes it only for fonts without.
+TEST(Document, LanguageKeepsTheCharacterSetOfTheFont) {
+  struct Case {
+    std::string_view rtf;
+    Html html;
+  };
+  const std::vector<Case> cases{
+      // A Japanese body: the default font is Shift_JIS, a run marked as English holds Shift_JIS quotes.
+      {R"({\rtf1\ansi\ansicpg932\deff0\fromhtml1{\fonttbl{\f0\fswiss\fcharset128 MS PGothic;}})"
+       R"(\htmlrtf0 {\lang1033 \'81\'67 text \'81\'68}})",
+       "\u201C text \u201D"},
+      {R"({\rtf1\ansi\ansicpg932\fromhtml1{\fonttbl{\f0\fcharset128 MS PGothic;}}\f0\htmlrtf0 {\lang1033 \'81\'67}})",
+       "\u201C"},
+      // Under a Western font the same bytes keep their windows-1252 reading.
+      {R"({\rtf1\ansi\ansicpg932\deff0\fromhtml1{\fonttbl{\f0\fcharset0 Arial;}}\htmlrtf0 {\lang1033 \'81\'67}})",
+       "\xC2\x81g"},
+      // A Cyrillic font stays Cyrillic inside a run marked as English.
+      {R"({\rtf1\ansi\ansicpg1252\deff0\fromhtml1{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Times;}})"
+       R"(\f1\lang1033\htmlrtf0 \'c0})",
+       "\u0410"},
+      // A font without a character set, or no font at all, takes the language's code page.
+      {R"({\rtf1\ansi\ansicpg1252\fromhtml1{\fonttbl{\f0 Arial;}}\f0\lang1049\htmlrtf0 \'c0})", "\u0410"},
+      {R"({\rtf1\ansi\ansicpg1252\fromhtml1{\fonttbl{\f0\fcharset0 Arial;}}\f0\f7\lang1049\htmlrtf0 \'c0})",
+       "\u0410"},
+      // "\plain" returns to the default font (none here), so the default language applies.
+      {R"({\rtf1\ansi\ansicpg1252\deflang1049\fromhtml1{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Times;}})"
+       R"(\f0\plain\htmlrtf0 \'c0})",
+       "\u0410"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rtf);
+    EXPECT_EQ(Extract(c.rtf), c.html);
+  }
+}
+
 TEST(Document, LexerFailuresEndTheExtraction) {
   Document document(NoDetection);
   EXPECT_THROW(document.DeEncapsulateHtmlFromRtf(R"({\rtf1\fromhtml1 \htmlrtf0 a\'zz})"), Platform::FormatException);
