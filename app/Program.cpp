@@ -8,13 +8,10 @@
 
 #include "app/MSGConverter.h"
 #include "platform/Console.h"
-<<<<<<< HEAD
 #include "platform/Environment.h"
+#include "platform/Exception.h"
 #include "platform/ModuleBuilder.h"
 #include "platform/TypeRegistry.h"
-=======
-#include "platform/Exception.h"
->>>>>>> main
 
 namespace {
 
