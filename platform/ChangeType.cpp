@@ -267,17 +267,10 @@ char32_t ToChar(const Value& value) {
   }
 }
 
-// Text to DateTime: the general date parser of the cultures' date data belongs here; until it is
-// in place the conversion is refused as an invalid cast.
-DateTime ParseDateTime(const std::string& text, const CultureInfo& culture) {
-  (void)culture;
-  ThrowInvalidCast(Value(text), TypeCode::DateTime);
-}
-
 DateTime ToDateTime(const Value& value, const CultureInfo& culture) {
   CheckConvertible(value, TypeCode::DateTime);
   if (const DateTime* date = value.TryGet<DateTime>()) return *date;
-  if (const std::string* text = value.TryGet<std::string>()) return ParseDateTime(*text, culture);
+  if (const std::string* text = value.TryGet<std::string>()) return DateTime::Parse(*text, culture);
   ThrowInvalidCast(value, TypeCode::DateTime);
 }
 

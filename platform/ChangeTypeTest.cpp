@@ -74,6 +74,8 @@ TEST(ChangeType, ConversionsBetweenCodes) {
       {Value(), TypeCode::Object, Invariant(), Value()},
       {Value(Platform::Guid()), TypeCode::Object, Invariant(), Value(Platform::Guid())},
       {Value(Platform::DateTime(5)), TypeCode::DateTime, Invariant(), Value(Platform::DateTime(5))},
+      {Value("2024-01-31 10:20:30"), TypeCode::DateTime, Invariant(), Value(Platform::DateTime(2024, 1, 31, 10, 20, 30))},
+      {Value("31.01.2024"), TypeCode::DateTime, German(), Value(Platform::DateTime(2024, 1, 31))},
   };
   for (const Case& c : cases) {
     const Value result = ChangeType(c.value, c.target, c.culture);
@@ -105,7 +107,7 @@ TEST(ChangeType, FailuresWithTheOriginalTexts) {
       {Value(1.5), TypeCode::Char, {"System.InvalidCastException", "Invalid cast from 'System.Double' to 'System.Char'."}},
       {Value(U'x'), TypeCode::Double, {"System.InvalidCastException", "Invalid cast from 'System.Char' to 'System.Double'."}},
       {Value(Platform::DateTime(5)), TypeCode::Int32, {"System.InvalidCastException", "Invalid cast from 'System.DateTime' to 'System.Int32'."}},
-      {Value("2024-01-01"), TypeCode::DateTime, {"System.InvalidCastException", "Invalid cast from 'System.String' to 'System.DateTime'."}},
+      {Value("yesterday"), TypeCode::DateTime, {"System.FormatException", "String 'yesterday' was not recognized as a valid DateTime."}},
       {Value::DBNull(), TypeCode::Int32, {"System.InvalidCastException", "Object cannot be cast from DBNull to other types."}},
       {Value(Platform::TimeSpan()), TypeCode::Int64, {"System.InvalidCastException", "Object must implement IConvertible."}},
       {Value(1), TypeCode::DBNull, {"System.InvalidCastException", "Object cannot be cast to DBNull."}},

@@ -23,6 +23,13 @@ backtrace_state* State() {
   return state;
 }
 
+// Symbol lookups run one at a time: the first lookup reads the debug information into the state,
+// and two threads doing that at once race inside libbacktrace.
+std::mutex& SymbolLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
 void IgnoreError(void*, const char*, int) {}
 
 struct CaptureData {
@@ -193,6 +200,7 @@ std::vector<StackFrame> StackTrace::GetFrames(bool withFileAndLine) const {
   std::vector<StackFrame> frames;
   backtrace_state* state = State();
   if (state == nullptr || frames_.empty()) return frames;
+  std::lock_guard<std::mutex> guard(SymbolLock());
   for (uintptr_t pc : frames_) {
     const size_t first = frames.size();
     // Return addresses point after the call; look up the call instruction itself. The symbol
