@@ -8,7 +8,10 @@
 
 #include "app/MSGConverter.h"
 #include "platform/Console.h"
+#include "platform/Environment.h"
 #include "platform/Exception.h"
+#include "platform/ModuleBuilder.h"
+#include "platform/TypeRegistry.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ bool IsExistingFile(const char* path) {
 
 int main(int argc, char** argv) {
   Platform::Console::IgnoreBrokenPipeSignal();
+  Platform::ModuleBuilder entry("Quillon", QUILLON_VERSION);
+  entry.Entry().NamespacePrefix("Quillon::").Location(Platform::Environment::ProcessPath());
+  Platform::TypeRegistry::Instance().Register(std::move(entry));
   if (argc < 2) {
     Print(*Platform::Console::Error(), std::string("! Error ") + kNoArgs);
     return -1;
