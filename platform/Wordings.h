@@ -176,4 +176,12 @@ inline constexpr const char* TimeSpanComponentOverflow =
     "The TimeSpan string '{0}' could not be parsed because at least one of the numeric components is out of range or contains too many digits.";
 inline constexpr const char* StartIndexRange = "Index was out of range. Must be non-negative and less than or equal to the size of the collection.";
 
+// File-change watchers. {0}: the watched folder, or the handler's exception text.
+inline constexpr const char* WatchHandlerFailed = "FileSystemWatcher: a handler raised an exception: {0}";
+inline constexpr const char* WatchQueueOverflow = "Too many changes at once: changes in the directory '{0}' were lost.";
+inline constexpr const char* WatchedDirectoryGone = "The watched directory '{0}' was deleted, moved or unmounted.";
+inline constexpr const char* WatchLimitReached =
+    "The limit on watched directories (fs.inotify.max_user_watches) was reached: '{0}'";
+inline constexpr const char* WatchFilterInvalid = "The filter must be a file name without '/' or NUL: '{0}'";
+
 }  // namespace Platform::Wordings
