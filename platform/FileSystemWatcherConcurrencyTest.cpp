@@ -102,22 +102,20 @@ TEST(FileSystemWatcherConcurrency, AHandlerEndingTheLastWatchLeavesTheFactoryWor
 TEST(FileSystemWatcherConcurrency, WatchersComeAndGoWhileTheReaderDelivers) {
   auto factory = std::make_shared<FileSystemWatcherFactory>();
   TestSupport::ScratchFolder folder;
-  const std::string busy = folder.File("busy.log");
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    while (!done) Append(busy);
-  });
-
+  // Every thread writes a bounded number of changes: 4 x 25 x 20 appends make at most 8000 events,
+  // below the kernel's default queue of 16384, so no change is lost however slowly the reader runs.
   constexpr int kThreads = 4;
   constexpr int kRounds = 25;
+  constexpr int kAppendsPerRound = 20;
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       const std::string name = "own" + std::to_string(t);
       for (int round = 0; round < kRounds; ++round) {
-        // One watcher of the busy file, stopped while deliveries run; one of a file of its own,
-        // awaited; when every thread's watchers are gone at once the reader ends and restarts.
+        // One watcher of the busy file, stopped while deliveries to it run; one of a file of its
+        // own, awaited. When every thread's watchers are gone at once the reader ends and another
+        // starts.
         auto noisy = factory->Create(folder.Path(), "busy.log", kKinds);
         // The handler keeps what it touches: a delivery under way may finish after the stop.
         auto noisyCalls = std::make_shared<std::atomic<int>>(0);
@@ -127,8 +125,12 @@ TEST(FileSystemWatcherConcurrency, WatchersComeAndGoWhileTheReaderDelivers) {
         auto own = factory->Create(folder.Path(), name, kKinds);
         WatchRecorder seen(*own);
         own->SetEnableRaisingEvents(true);
+        for (int i = 0; i < kAppendsPerRound; ++i) Append(folder.File("busy.log"));
         Append(folder.File(name));
         if (!seen.WaitFor([&](const WatchRecorder::Seen& e) { return e.name == name; })) ++failures;
+        for (const WatchRecorder::Seen& e : seen.Events()) {
+          if (e.isError) ++failures;
+        }
         if (round % 2 == 0) {
           noisy->Dispose();
         } else {
@@ -140,8 +142,6 @@ TEST(FileSystemWatcherConcurrency, WatchersComeAndGoWhileTheReaderDelivers) {
     });
   }
   for (auto& thread : threads) thread.join();
-  done = true;
-  writer.join();
   EXPECT_EQ(failures.load(), 0);
 }
 
