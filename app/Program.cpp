@@ -8,10 +8,27 @@
 
 #include "app/MSGConverter.h"
 #include "platform/Console.h"
+#include "platform/Environment.h"
+#include "platform/Exception.h"
+#include "platform/ModuleBuilder.h"
+#include "platform/TypeRegistry.h"
 
 namespace {
 
 constexpr const char* kNoArgs = "No arguments or file to process. Use --help or -h to get help";
+
+// A console write that fails (standard output on a full device, say) loses its text; it never ends
+// the program, which goes on converting.
+void Print(Platform::ConsoleWriter& writer, const std::string& text, bool newLine = true) {
+  try {
+    if (newLine) {
+      writer.WriteLine(text);
+    } else {
+      writer.Write(text);
+    }
+  } catch (const Platform::IOException&) {
+  }
+}
 
 bool IsExistingFile(const char* path) {
   struct stat info {};
@@ -22,8 +39,11 @@ bool IsExistingFile(const char* path) {
 
 int main(int argc, char** argv) {
   Platform::Console::IgnoreBrokenPipeSignal();
+  Platform::ModuleBuilder entry("Quillon", QUILLON_VERSION);
+  entry.Entry().NamespacePrefix("Quillon::").Location(Platform::Environment::ProcessPath());
+  Platform::TypeRegistry::Instance().Register(std::move(entry));
   if (argc < 2) {
-    Platform::Console::Error()->WriteLine(std::string("! Error ") + kNoArgs);
+    Print(*Platform::Console::Error(), std::string("! Error ") + kNoArgs);
     return -1;
   }
   std::vector<std::string> files;
@@ -31,16 +51,16 @@ int main(int argc, char** argv) {
     if (IsExistingFile(argv[i])) files.emplace_back(argv[i]);
   }
   if (files.empty()) {
-    Platform::Console::WriteLine(kNoArgs);
+    Print(*Platform::Console::Out(), kNoArgs);
     return 0;
   }
   size_t converted = 0;
   const std::string total = std::to_string(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
-    Platform::Console::Write(std::to_string(i + 1) + "/" + total + " - ");
+    Print(*Platform::Console::Out(), std::to_string(i + 1) + "/" + total + " - ", false);
     if (Quillon::MSGConverter::ConvertMsgToEml(files[i])) ++converted;
   }
-  Platform::Console::WriteLine("Processed files are n. " + total);
-  Platform::Console::WriteLine("Extracted files are n. " + std::to_string(converted));
+  Print(*Platform::Console::Out(), "Processed files are n. " + total);
+  Print(*Platform::Console::Out(), "Extracted files are n. " + std::to_string(converted));
   return 0;
 }

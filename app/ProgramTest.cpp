@@ -1,45 +1,25 @@
 // Runs the built Quillon program (its path comes from the build) on scratch files and checks its
 // standard output, standard error and exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/Bytes.h"
 #include "testing/MessageBuilder.h"
+#include "testing/ProgramRunner.h"
 #include "testing/ScratchFolder.h"
 
 namespace {
 
-struct ProgramRun {
-  std::string out;
-  std::string error;
-  int exitCode = -1;
-};
+using TestSupport::ProgramRun;
 
+// The program runs in the scratch folder with an English locale and the folder as its home.
 ProgramRun RunProgram(const TestSupport::ScratchFolder& folder, const std::vector<std::string>& arguments) {
-  std::string command = "'" QUILLON_PROGRAM "'";
-  for (const std::string& argument : arguments) command += " '" + argument + "'";
-  const std::string errorFile = folder.File("stderr.txt");
-  command += " 2>'" + errorFile + "'";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << command;
-    return run;
-  }
-  char buffer[4096];
-  size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, count);
-  int status = ::pclose(pipe);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  Platform::Bytes error = TestSupport::ScratchFolder::ReadFile(errorFile);
-  run.error.assign(error.begin(), error.end());
-  std::filesystem::remove(errorFile);
-  return run;
+  TestSupport::ProgramRunner runner(QUILLON_PROGRAM);
+  runner.SetVariable("HOME", folder.Path()).SetVariable("LANG", "C.UTF-8").SetWorkingDirectory(folder.Path());
+  return runner.Run(arguments);
 }
 
 std::string WriteTextMessage(const TestSupport::ScratchFolder& folder, const std::string& name) {
@@ -100,6 +80,29 @@ TEST(Program, CountsAFailedFileAsFoundButNotConverted) {
   EXPECT_EQ(run.error, "");
   EXPECT_FALSE(std::filesystem::exists(folder.File("bad.eml")));
   EXPECT_TRUE(std::filesystem::is_regular_file(folder.File("good.eml")));
+}
+
+// Standard output on a full device: every console line is lost, the conversion is not, and the
+// program ends normally. The message's name is 240 bytes long, so the .eml's temporary sibling must
+// not be named after it.
+TEST(Program, ConvertsWithStandardOutputOnAFullDeviceAndALongFileName) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  TestSupport::ScratchFolder folder;
+  const std::string name(236, 'm');
+  const std::string msg = WriteTextMessage(folder, name);
+  ASSERT_EQ(std::filesystem::path(msg).filename().string().size(), 240u);
+  const std::string command = "'" QUILLON_PROGRAM "' '" + msg + "' >/dev/full 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const Platform::Bytes eml = TestSupport::ScratchFolder::ReadFile(folder.File(name + ".eml"));
+  EXPECT_NE(std::string(eml.begin(), eml.end()).find("\r\n\r\nHello"), std::string::npos);
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    ++files;
+    EXPECT_TRUE(entry.path().filename() == name + ".eml" || entry.path().filename() == name + ".msg") << entry.path();
+  }
+  EXPECT_EQ(files, 2u);
 }
 
 }  // namespace

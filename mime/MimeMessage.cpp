@@ -62,15 +62,17 @@ std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// Creates a new file beside the target, exclusively and with mode 0666 before the umask.
+// Creates a new file beside the target, exclusively and with mode 0666 before the umask. Its name is
+// short whatever the target's length (".quillon-" and 16 random hexadecimal digits), so it fits the
+// file system's name limit wherever the target's name does. Nothing is ever created under the
+// target's own name.
 std::string CreateTemporarySibling(const std::string& target) {
   std::string folder;
-  std::string name = target;
   if (auto slash = target.find_last_of('/'); slash != std::string::npos) {
     folder = target.substr(0, slash + 1);
-    name = target.substr(slash + 1);
   }
   static constexpr char kHex[] = "0123456789abcdef";
+  std::string path;
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint8_t random[8];
     Platform::FillRandomBytes(Platform::MutableByteSpan(random, sizeof random));
@@ -79,7 +81,7 @@ std::string CreateTemporarySibling(const std::string& target) {
       suffix.push_back(kHex[b >> 4]);
       suffix.push_back(kHex[b & 15]);
     }
-    std::string path = folder + "." + name + "." + suffix + ".tmp";
+    path = folder + ".quillon-" + suffix + ".tmp";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
@@ -87,10 +89,11 @@ std::string CreateTemporarySibling(const std::string& target) {
     }
     if (errno != EEXIST) break;
   }
-  // Let the platform's file stream report why the folder refuses a new file.
-  Platform::FileStream probe(target, Platform::FileMode::OpenOrCreate, Platform::FileAccess::Write,
-                             Platform::FileShare::None);
+  // Let the platform's file stream report why the folder refuses a new file, on the temporary name:
+  // should that open succeed after all, the file is removed again.
+  Platform::FileStream probe(path, Platform::FileMode::CreateNew, Platform::FileAccess::Write, Platform::FileShare::None);
   probe.Dispose();
+  ::unlink(path.c_str());
   throw Platform::IOException("Could not create a temporary file beside '" + target + "'.");
 }
 

@@ -162,6 +162,43 @@ inline constexpr const char* CertificateStoreFailed = "The certificate store cou
 // Enumerating a collection that changed after the enumeration began.
 inline constexpr const char* CollectionModified = "Collection was modified; enumeration operation may not execute.";
 
+// Values, enumerations, conversions, the type registry and modules (Value.h, Enum.h, Decimal.h,
+// ChangeType.h, TypeRegistry.h, ModuleInfo.h), the exception members of Exception.h and console
+// colours. {0}, {1}: filled in by the raising code.
+inline constexpr const char* SByteOverflow = "Value was either too large or too small for a signed byte.";
+inline constexpr const char* ByteOverflow = "Value was either too large or too small for an unsigned byte.";
+inline constexpr const char* Int16Overflow = "Value was either too large or too small for an Int16.";
+inline constexpr const char* UInt16Overflow = "Value was either too large or too small for a UInt16.";
+inline constexpr const char* UInt32Overflow = "Value was either too large or too small for a UInt32.";
+inline constexpr const char* UInt64Overflow = "Value was either too large or too small for a UInt64.";
+inline constexpr const char* DecimalOverflow = "Value was either too large or too small for a Decimal.";
+inline constexpr const char* CharOverflow = "Value was either too large or too small for a character.";
+inline constexpr const char* EnumMustSpecifyValue = "Must specify valid information for parsing in the string.";
+inline constexpr const char* EnumValueNotFound = "Requested value '{0}' was not found.";
+inline constexpr const char* EnumBadFormat =
+    "Format string can be only \"G\", \"g\", \"X\", \"x\", \"F\", \"f\", \"D\" or \"d\".";
+inline constexpr const char* InvalidCastFromTo = "Invalid cast from '{0}' to '{1}'.";
+inline constexpr const char* InvalidCastNullToValueType = "Null object cannot be converted to a value type.";
+inline constexpr const char* InvalidCastNotConvertible = "Object must implement IConvertible.";
+inline constexpr const char* InvalidCastFromDBNull = "Object cannot be cast from DBNull to other types.";
+inline constexpr const char* InvalidCastToDBNull = "Object cannot be cast to DBNull.";
+inline constexpr const char* InvalidCastToEmpty = "Object cannot be cast to Empty.";
+inline constexpr const char* BooleanBadFormat = "String '{0}' was not recognized as a valid Boolean.";
+inline constexpr const char* CharBadLength = "String must be exactly one character long.";
+inline constexpr const char* TypeLoadCouldNotLoad = "Could not load type '{0}'.";
+inline constexpr const char* TypeAlreadyRegistered = "The type '{0}' is already registered.";
+inline constexpr const char* ObjectMismatch = "Object does not match target type.";
+inline constexpr const char* PropertyNoGetter = "Property get method not found.";
+inline constexpr const char* PropertyNoSetter = "Property set method not found.";
+inline constexpr const char* PropertyNoCollectionAccessor = "Property '{0}' has no collection accessor.";
+inline constexpr const char* MethodNeedsTarget = "Non-static method requires a target.";
+inline constexpr const char* ParameterCountMismatch = "Parameter count mismatch.";
+inline constexpr const char* ModuleFullName = "{0}, Version={1}, Culture=neutral, PublicKeyToken=null";
+inline constexpr const char* AggregateDefault = "One or more errors occurred.";
+inline constexpr const char* AggregateNullInner = "An element of innerExceptions was null.";
+inline constexpr const char* AggregateInnerException = "\n ---> (Inner Exception #{0}) ";
+inline constexpr const char* ConsoleColorUndefined =
+    "The ConsoleColor enum value was not defined on that enum. Please use a defined color from the enum.";
 // Threads, timers, readers, parsing of dates and times. {0}: the text that failed or the value given.
 inline constexpr const char* TimeoutTooLarge = "Time-out interval must be less than 2^32-2.";
 inline constexpr const char* TimeoutNegative = "Number must be either non-negative or -1.";
@@ -175,6 +212,40 @@ inline constexpr const char* TimeSpanUnrecognized = "String '{0}' was not recogn
 inline constexpr const char* TimeSpanComponentOverflow =
     "The TimeSpan string '{0}' could not be parsed because at least one of the numeric components is out of range or contains too many digits.";
 inline constexpr const char* StartIndexRange = "Index was out of range. Must be non-negative and less than or equal to the size of the collection.";
+// HTTP (HttpClient.h); {0}, {1}: filled in by the raising code.
+inline constexpr const char* HttpStatusNotSuccess = "Response status code does not indicate success: {0} ({1}).";
+inline constexpr const char* HttpStatusNotSuccessNoReason = "Response status code does not indicate success: {0}.";
+inline constexpr const char* HttpTimedOut =
+    "The request was canceled due to the configured time-out of {0} milliseconds elapsing.";
+inline constexpr const char* HttpBodyTooLarge =
+    "Cannot write more bytes to the buffer than the configured maximum buffer size: {0}.";
+inline constexpr const char* HttpRedirectRefused =
+    "The redirect to '{0}' was refused: only http and https addresses are followed, and never from https to http.";
+inline constexpr const char* HttpTooManyRedirects = "The request was redirected more than {0} times.";
+inline constexpr const char* HttpLibraryFailed = "The HTTP library could not be set up: {0}";
+// JSON settings (JsonConfiguration.h): {0} the file name as given, {1} the full path; reasons below.
+inline constexpr const char* JsonFileNotFound =
+    "The configuration file '{0}' was not found and is not optional. The expected physical path was '{1}'.";
+inline constexpr const char* JsonParseFailed = "Could not parse the JSON text. {0}";
+inline constexpr const char* JsonFileParseFailed = "Could not parse the JSON file '{0}'. {1}";
+inline constexpr const char* JsonDuplicateKey = "A duplicate key '{0}' was found.";
+inline constexpr const char* JsonTopLevelNotObject = "Top-level JSON element must be an object. Instead, '{0}' was found.";
+inline constexpr const char* JsonTooDeep = "The maximum configured depth of {0} has been exceeded.";
+inline constexpr const char* JsonInvalidUtf8 = "Invalid UTF-8 at line {0}, column {1}.";
+// Processes (Process.h): {0} the program, {1} the working folder, {2} the system's text.
+inline constexpr const char* ProcessNoFileName = "Cannot start process because a file name has not been provided.";
+inline constexpr const char* ProcessStartFailed = "An error occurred trying to start process '{0}' with working directory '{1}'. {2}";
+inline constexpr const char* ProcessShellExecuteNotSupported =
+    "Starting a process through the system shell (UseShellExecute or a verb) is not supported on this platform.";
+inline constexpr const char* ProcessNullCharacter = "The program, its arguments and its working directory cannot contain a null character.";
+inline constexpr const char* ProcessNotAssociated = "No process is associated with this object.";
+// Registry (Registry.h).
+inline constexpr const char* RegistryNotSupported = "Registry is not supported on this platform.";
+inline constexpr const char* RegistryNoWrite = "Cannot write to the registry key.";
+inline constexpr const char* RegistryKeyClosed = "Cannot access a closed registry key.";
+inline constexpr const char* RegistryValueNotFound = "The specified registry key does not exist.";
+inline constexpr const char* RegistryKindMismatch =
+    "The type of the value object did not match the specified RegistryValueKind or the object could not be properly converted.";
 
 // File-change watchers. {0}: the watched folder, or the handler's exception text.
 inline constexpr const char* WatchHandlerFailed = "FileSystemWatcher: a handler raised an exception: {0}";
