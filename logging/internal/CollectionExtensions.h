@@ -23,8 +23,18 @@ namespace Inkwell::Internal {
 template <typename T>
 class ListResult {
  public:
-  explicit ListResult(const std::vector<T>& borrowed) noexcept : borrowed_(&borrowed) {}
-  explicit ListResult(std::vector<T> owned) : owned_(std::move(owned)) {}
+  // A list the routine did not copy (the caller's or a shared one).
+  static ListResult Borrowed(const std::vector<T>& list) noexcept {
+    ListResult result;
+    result.borrowed_ = &list;
+    return result;
+  }
+  // A list of the routine's own.
+  static ListResult Owned(std::vector<T> list) noexcept {
+    ListResult result;
+    result.owned_.emplace(std::move(list));
+    return result;
+  }
 
   // True when the result is a new list rather than the input (or the shared empty list).
   bool IsCopy() const noexcept { return owned_.has_value(); }
@@ -36,6 +46,8 @@ class ListResult {
   const T& operator[](std::size_t index) const noexcept { return Get()[index]; }
 
  private:
+  ListResult() noexcept = default;
+
   const std::vector<T>* borrowed_ = nullptr;
   std::optional<std::vector<T>> owned_;
 };
@@ -58,9 +70,9 @@ class CollectionExtensions {
         kept->insert(kept->end(), items.begin(), items.begin() + static_cast<std::ptrdiff_t>(i));
       }
     }
-    if (!kept) return ListResult<T>(items);
-    if (kept->empty()) return ListResult<T>(ArrayHelper::Empty<T>());
-    return ListResult<T>(std::move(*kept));
+    if (!kept) return ListResult<T>::Borrowed(items);
+    if (kept->empty()) return ListResult<T>::Borrowed(ArrayHelper::Empty<T>());
+    return ListResult<T>::Owned(std::move(*kept));
   }
 };
 

@@ -6,11 +6,10 @@
 // into a hash set that SingleItemScopedInsert takes the item out of again when it is disposed.
 // Used by one thread at a time.
 //
-// ReferenceEqualityComparer compares objects by identity (shared pointers by address, boxed values
-// holding an object or exception by Value::Identity, other boxed values by value).
+// ReferenceEqualityComparer (as Hash and Eq) compares objects by identity.
 //
 // Example:
-//   using Set = SingleItemOptimizedHashSet<Platform::Value, Set::ReferenceEqualityComparer, ...>;
+//   using Set = SingleItemOptimizedHashSet<Platform::Value, ReferenceEqualityComparer, ReferenceEqualityComparer>;
 //   Set visited;
 //   {
 //     Set::SingleItemScopedInsert scope(item, visited, true);
@@ -30,32 +29,34 @@
 
 namespace Inkwell::Internal {
 
+// Equality by identity for the items of a SingleItemOptimizedHashSet (as its Hash and Eq): shared
+// pointers by address; boxed values that hold an object or an exception by Value::Identity, other
+// boxed values by value.
+struct ReferenceEqualityComparer {
+  template <typename P>
+  std::size_t operator()(const std::shared_ptr<P>& item) const noexcept {
+    return std::hash<const void*>()(item.get());
+  }
+  template <typename P>
+  bool operator()(const std::shared_ptr<P>& left, const std::shared_ptr<P>& right) const noexcept {
+    return left.get() == right.get();
+  }
+  std::size_t operator()(const Platform::Value& item) const noexcept {
+    return item.Identity() != nullptr ? std::hash<const void*>()(item.Identity()) : item.GetHashCode();
+  }
+  bool operator()(const Platform::Value& left, const Platform::Value& right) const noexcept {
+    if (left.Identity() != nullptr || right.Identity() != nullptr) return left.Identity() == right.Identity();
+    return left.Equals(right);
+  }
+};
+
 template <typename T, typename Hash = std::hash<T>, typename Eq = std::equal_to<T>>
 class SingleItemOptimizedHashSet {
  public:
   using HashSet = std::unordered_set<T, Hash, Eq>;
 
-  struct ReferenceEqualityComparer {
-    std::size_t operator()(const T& item) const noexcept { return Hasher(item); }
-    bool operator()(const T& left, const T& right) const noexcept { return Same(left, right); }
-
-   private:
-    template <typename P>
-    static std::size_t Hasher(const std::shared_ptr<P>& item) noexcept {
-      return std::hash<const void*>()(item.get());
-    }
-    template <typename P>
-    static bool Same(const std::shared_ptr<P>& left, const std::shared_ptr<P>& right) noexcept {
-      return left.get() == right.get();
-    }
-    static std::size_t Hasher(const Platform::Value& item) noexcept {
-      return item.Identity() != nullptr ? std::hash<const void*>()(item.Identity()) : item.GetHashCode();
-    }
-    static bool Same(const Platform::Value& left, const Platform::Value& right) noexcept {
-      if (left.Identity() != nullptr || right.Identity() != nullptr) return left.Identity() == right.Identity();
-      return left.Equals(right);
-    }
-  };
+  // Objects compared by identity; see the namespace-level ReferenceEqualityComparer.
+  using ReferenceEqualityComparer = Internal::ReferenceEqualityComparer;
 
   // Inserts item into the caller's set for a scope: into its hash set when it has one; otherwise
   // the caller's set is replaced by a set of (item, old set) and, when forced, the item also goes
