@@ -28,6 +28,8 @@ inline constexpr const char* InvalidSeekOrigin = "Invalid seek origin.";
 inline constexpr const char* DuplicateKey = "An item with the same key has already been added.";
 inline constexpr const char* DuplicateKeyWithKey = "An item with the same key has already been added. Key: {0}";
 inline constexpr const char* KeyNotFoundWithKey = "The given key '{0}' was not present in the dictionary.";
+inline constexpr const char* ArrayPlusOffTooSmall =
+    "Destination array is not long enough to copy all the items in the collection. Check array index and length.";
 // Time.
 inline constexpr const char* TimeSpanTooLong = "TimeSpan overflowed because the duration is too long.";
 inline constexpr const char* TimeSpanNaN = "TimeSpan does not accept floating point Not-a-Number values.";
