@@ -6,6 +6,7 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InkwellRuntimeException.h"
 #include "logging/LogLevel.h"
+#include "logging/LogLevelTypeConverter.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -25,7 +26,8 @@ constexpr const char* kTimeSourceAttribute = "Inkwell.Time.TimeSourceAttribute";
 void DescribeLevels(Platform::ModuleBuilder& module) {
   module.Class<LogLevel>("Inkwell.LogLevel")
       .ReadOnly("Name", [](const LogLevel& level) { return std::string(level.Name()); })
-      .ReadOnly("Ordinal", &LogLevel::Ordinal);
+      .ReadOnly("Ordinal", &LogLevel::Ordinal)
+      .Conversions(LogLevelTypeConverter::Conversions());
 }
 
 void DescribeTimeSources(Platform::ModuleBuilder& module) {
