@@ -97,7 +97,7 @@ void CallSiteInformation::AddCallSiteHiddenClassType(const Platform::TypeInfo* t
   state.Current.Store(std::move(changed));
 }
 
-bool CallSiteInformation::IsHiddenModule(const Platform::ModuleInfo* module) noexcept {
+bool CallSiteInformation::IsHiddenModule(const Platform::ModuleInfo* module) {
   return module == nullptr || Contains(*Hidden().Current.Load(), module);
 }
 

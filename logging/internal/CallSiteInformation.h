@@ -52,7 +52,7 @@ class CallSiteInformation {
   // frame's class name when the type is registered under its C++ name with "."); nothing for null.
   static void AddCallSiteHiddenClassType(const Platform::TypeInfo* type);
   // Whether frames of the module are hidden (true for null: code of no known module).
-  static bool IsHiddenModule(const Platform::ModuleInfo* module) noexcept;
+  static bool IsHiddenModule(const Platform::ModuleInfo* module);
   // Whether the frame is hidden, given its module (StackTraceUsageUtils::LookupModuleOfFrame).
   static bool IsHiddenFrame(const Platform::StackFrame& frame, const Platform::ModuleInfo* module);
 
