@@ -70,6 +70,10 @@ bool IsLoggerFrame(const Platform::StackFrame& frame, const Platform::ModuleInfo
   return type != nullptr && type->IsAssignableTo(loggerType);
 }
 
+CallSiteKey KeyOf(const CallSiteInformation& callSite) {
+  return CallSiteKey{callSite.CallerMethodName(), callSite.CallerFilePath(), callSite.CallerLineNumber().value_or(0)};
+}
+
 }  // namespace
 
 void CallSiteInformation::AddCallSiteHiddenAssembly(const Platform::ModuleInfo* module) {
@@ -229,7 +233,7 @@ bool CallSiteCapture::TryCallSiteClassNameOptimization(StackTraceUsage usage,
 
 bool CallSiteCapture::TryLookupCallSiteClassName(CallSiteInformation& callSite, CallSiteClassNameCache& cache) {
   std::string className;
-  const CallSiteKey key{callSite.CallerMethodName(), callSite.CallerFilePath(), callSite.CallerLineNumber().value_or(0)};
+  const CallSiteKey key = KeyOf(callSite);
   if (!cache.TryGetValue(key, className)) return false;
   callSite.SetCallerClassName(std::move(className));
   return true;
@@ -265,7 +269,7 @@ bool CallSiteCapture::TryRememberCallSiteClassName(const CallSiteInformation& ca
   if (callSite.CallerFilePath().empty() || !callSite.HasStackTrace()) return false;
   std::string className = callSite.GetCallerClassName(nullptr, true, true, true);
   if (className.empty()) return false;
-  const CallSiteKey key{callSite.CallerMethodName(), callSite.CallerFilePath(), callSite.CallerLineNumber().value_or(0)};
+  const CallSiteKey key = KeyOf(callSite);
   cache.TryAddValue(key, className == loggerName ? std::string(loggerName) : std::move(className));
   return true;
 }

@@ -163,7 +163,8 @@ class CallSiteCapture {
 
   // Whether the class-name shortcut applies: WithCallSiteClassName without WithStackTrace, with a
   // caller file path given by the calling code and no stack trace yet.
-  static bool TryCallSiteClassNameOptimization(Config::StackTraceUsage usage, const CallSiteInformation* callSite) noexcept;
+  static bool TryCallSiteClassNameOptimization(Config::StackTraceUsage usage,
+                                               const CallSiteInformation* callSite) noexcept;
   // Looks the call site's class name up in the cache; a hit sets CallerClassName and gives true.
   static bool TryLookupCallSiteClassName(CallSiteInformation& callSite, CallSiteClassNameCache& cache);
   // Whether a stack must be captured: no stack trace yet, and WithStackTrace, or WithCallSite while

@@ -122,7 +122,8 @@ struct Worker {
   CALLSITE_FRAME static void LogWithCallerInfo(Inkwell::Internal::CallSiteInformation& callSite,
                                                Inkwell::Internal::CallSiteClassNameCache& cache, int& captures) {
     using Inkwell::Internal::CallSiteCapture;
-    const auto usage = Inkwell::Config::StackTraceUsage::WithCallSite | Inkwell::Config::StackTraceUsage::WithCallSiteClassName;
+    const auto usage =
+        Inkwell::Config::StackTraceUsage::WithCallSite | Inkwell::Config::StackTraceUsage::WithCallSiteClassName;
     CallSiteCapture::CaptureCallSiteIfNeeded(
         usage, &callSite, [&]() -> Inkwell::Internal::CallSiteInformation& { return callSite; },
         [&]() -> Inkwell::Internal::CallSiteClassNameCache& { return cache; },
@@ -579,7 +580,8 @@ TEST(CallSiteCapture, AFailedCaptureIsWrittenAsAWarningOrThrownOnByPolicy) {
                                        &FailingCapture);
     EXPECT_FALSE(callSite.HasStackTrace());
     ASSERT_EQ(log.Records().size(), 1u);
-    EXPECT_EQ(log.Records()[0].message, "App.Worker Failed to capture CallSite. Platform might not support ${callsite}");
+    EXPECT_EQ(log.Records()[0].message,
+              "App.Worker Failed to capture CallSite. Platform might not support ${callsite}");
     EXPECT_EQ(log.Records()[0].level, Inkwell::LogLevel::Warn);
     EXPECT_NE(log.Records()[0].exception, nullptr);
   }
