@@ -191,7 +191,7 @@ class InternalLogger {
   template <typename... Args>
   static void Log(const std::exception_ptr& exception, const Inkwell::LogLevel& level, std::string_view message,
                   const Args&... args) {
-    if (!IsLogLevelEnabled(level)) return;
+    if (!IsLogLevelEnabled(level) || !HasActiveLoggers()) return;
     if constexpr (sizeof...(Args) == 0) {
       Write(exception, level, message, {});
     } else {

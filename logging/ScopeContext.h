@@ -12,7 +12,7 @@
 //
 // ScopeContextPropertyEnumerator walks name/value pairs from a list of pairs (by position), a
 // Platform::OrderedMap (in the map's order), any other range of pairs, or a range of other items with
-// a function that turns each into a pair.
+// a function that turns each into a pair. It reads the source in place: the source must outlive it.
 //
 // Example:
 //   auto scope = ScopeContext::PushProperty("requestId", 17);

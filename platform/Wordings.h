@@ -249,4 +249,12 @@ inline constexpr const char* RegistryValueNotFound = "The specified registry key
 inline constexpr const char* RegistryKindMismatch =
     "The type of the value object did not match the specified RegistryValueKind or the object could not be properly converted.";
 
+// File-change watchers. {0}: the watched folder, or the handler's exception text.
+inline constexpr const char* WatchHandlerFailed = "FileSystemWatcher: a handler raised an exception: {0}";
+inline constexpr const char* WatchQueueOverflow = "Too many changes at once: changes in the directory '{0}' were lost.";
+inline constexpr const char* WatchedDirectoryGone = "The watched directory '{0}' was deleted, moved or unmounted.";
+inline constexpr const char* WatchLimitReached =
+    "The limit on watched directories (fs.inotify.max_user_watches) was reached: '{0}'";
+inline constexpr const char* WatchFilterInvalid = "The filter must be a file name without '/' or NUL: '{0}'";
+
 }  // namespace Platform::Wordings

@@ -16,7 +16,7 @@ bool FileInfoHelper::IsRelativeFilePath(std::string_view path) noexcept {
   const std::string_view trimmed = Platform::TrimStart(path);
   if (trimmed.empty()) return false;
   if (trimmed[0] == '/' || trimmed[0] == '\\') return false;
-  // The second character: ':' is ASCII, so only a one-byte first character can be followed by it.
+  // The second character (not byte) decides: "C:logs" names a drive.
   const std::size_t second = Platform::DecodeUtf8At(trimmed, 0).length;
   return !(second < trimmed.size() && trimmed[second] == ':');
 }

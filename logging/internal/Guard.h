@@ -30,17 +30,11 @@ class Guard {
     return std::forward<T>(value);
   }
 
-  // ThrowIfNullOrEmpty: text itself; an empty (or absent) text raises ArgumentNullException naming
+  // ThrowIfNullOrEmpty: text itself; an empty text raises ArgumentNullException naming
   // paramName, "arg" when none is given.
   static std::string_view ThrowIfNullOrEmpty(std::string_view text, std::string_view paramName = {}) {
     if (text.empty()) throw Platform::ArgumentNullException(paramName.empty() ? "arg" : std::string(paramName));
     return text;
-  }
-  static const std::string& ThrowIfNullOrEmpty(const std::optional<std::string>& text, std::string_view paramName = {}) {
-    if (!text || text->empty()) {
-      throw Platform::ArgumentNullException(paramName.empty() ? "arg" : std::string(paramName));
-    }
-    return *text;
   }
 
  private:

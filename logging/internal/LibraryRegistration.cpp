@@ -25,13 +25,14 @@ constexpr const char* kTimeSourceAttribute = "Inkwell.Time.TimeSourceAttribute";
 
 void DescribeLevels(Platform::ModuleBuilder& module) {
   module.Class<LogLevel>("Inkwell.LogLevel")
+      .Base<Platform::Object>()
       .ReadOnly("Name", [](const LogLevel& level) { return std::string(level.Name()); })
       .ReadOnly("Ordinal", &LogLevel::Ordinal)
       .Conversions(LogLevelTypeConverter::Conversions());
 }
 
 void DescribeTimeSources(Platform::ModuleBuilder& module) {
-  module.Class<Time::TimeSource>("Inkwell.Time.TimeSource");
+  module.Class<Time::TimeSource>("Inkwell.Time.TimeSource").Base<Platform::Object>();
   module.Class<Time::CachedTimeSource>("Inkwell.Time.CachedTimeSource").Base<Time::TimeSource>();
   module.Class<Time::AccurateLocalTimeSource>("Inkwell.Time.AccurateLocalTimeSource")
       .Base<Time::TimeSource>()

@@ -2,10 +2,13 @@
 // and whose writers copy only when a reader holds a snapshot.
 //
 // Readers use the published snapshot (publishing the current table under the lock when none is);
-// a published snapshot never changes. Writers take the lock and write in place while no snapshot
+// a published snapshot never changes. The snapshot pointer itself is read and replaced under a
+// shared mutex of its own, held only for the pointer copy, so readers never wait for a writer's
+// copy of the table (std::atomic<std::shared_ptr> of this toolchain locks in a way
+// ThreadSanitizer cannot see). Writers take the lock and write in place while no snapshot
 // is published; otherwise they copy the table first and drop the snapshot. So writes without reads
 // in between cost no copy, and an enumeration sees the content of the moment it started, whatever
-// other threads add meanwhile. The snapshot is published and read atomically.
+// other threads add meanwhile.
 //
 // Order: the table's own (OrderedMap: insertion order, a freed position reused by the next
 // insertion).
@@ -16,11 +19,11 @@
 //   for (const auto& [key, value] : counts.GetEnumerator()) ...
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <utility>
 #include <vector>
@@ -113,13 +116,12 @@ class ThreadSafeDictionary {
 
   // The published snapshot (publishing the current table when none is).
   std::shared_ptr<const Map> Snapshot() const {
-    std::shared_ptr<const Map> snapshot = snapshot_.load(std::memory_order_acquire);
-    if (snapshot) return snapshot;
+    if (std::shared_ptr<const Map> snapshot = LoadSnapshot()) return snapshot;
     std::lock_guard<std::mutex> guard(lock_);
-    snapshot = snapshot_.load(std::memory_order_relaxed);
+    std::shared_ptr<const Map> snapshot = LoadSnapshot();
     if (!snapshot) {
       snapshot = writable_;
-      snapshot_.store(snapshot, std::memory_order_release);
+      StoreSnapshot(snapshot);
     }
     return snapshot;
   }
@@ -129,17 +131,26 @@ class ThreadSafeDictionary {
   const Map& Current() const noexcept { return *writable_; }
   // Under the lock: the table to write into, copied first when a snapshot of it is published.
   Map& Writable() {
-    if (snapshot_.load(std::memory_order_relaxed)) {
+    if (LoadSnapshot()) {
       auto copy = std::make_shared<Map>(*writable_);
       writable_ = std::move(copy);
-      snapshot_.store(nullptr, std::memory_order_release);
+      StoreSnapshot(nullptr);
     }
     return *writable_;
   }
+  std::shared_ptr<const Map> LoadSnapshot() const {
+    std::shared_lock<std::shared_mutex> guard(snapshotLock_);
+    return snapshot_;
+  }
+  void StoreSnapshot(std::shared_ptr<const Map> snapshot) const {
+    std::unique_lock<std::shared_mutex> guard(snapshotLock_);
+    snapshot_.swap(snapshot);
+  }
 
-  mutable std::mutex lock_;
+  mutable std::mutex lock_;  // writers and publishing
   std::shared_ptr<Map> writable_;
-  mutable std::atomic<std::shared_ptr<const Map>> snapshot_;
+  mutable std::shared_mutex snapshotLock_;  // the snapshot pointer only
+  mutable std::shared_ptr<const Map> snapshot_;
 };
 
 }  // namespace Inkwell::Internal

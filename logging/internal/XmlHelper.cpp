@@ -196,8 +196,9 @@ std::string XmlHelper::XmlConvertToString(const Platform::Value& value, bool cle
       case TypeCode::Boolean:
         return *value.TryGet<bool>() ? "true" : "false";
       case TypeCode::Char: {
+        const char32_t c = *value.TryGet<char32_t>();
         std::string text;
-        Platform::AppendUtf8(text, *value.TryGet<char32_t>());
+        if (!clean || IsXmlChar(c)) Platform::AppendUtf8(text, c);
         return text;
       }
       case TypeCode::String: {

@@ -127,6 +127,8 @@ TEST(XmlHelper, CleansTextOnlyWhenAsked) {
   EXPECT_EQ(XmlHelper::XmlConvertToString(text), "a\x01z");
   EXPECT_EQ(XmlHelper::XmlConvertToString(text, false), "a\x01z");
   EXPECT_EQ(XmlHelper::XmlConvertToString(text, true), "az");
+  EXPECT_EQ(XmlHelper::XmlConvertToString(Platform::Value(U'\x01'), true), "");
+  EXPECT_EQ(XmlHelper::XmlConvertToString(Platform::Value(U'\x01'), false), "\x01");
   EXPECT_EQ(XmlHelper::XmlConvertToStringInvariant(Value(1234.5), false), "1234.5");
 }
 

@@ -127,6 +127,15 @@ TEST(TimeSource, ToStringGivesTheRegisteredName) {
   EXPECT_EQ(Time::FastUtcTimeSource().ToString(), "FastUTC (time source)");
 }
 
+// A source of the program's own that no module registers reads as its registered base.
+class SteadySource final : public Time::TimeSource {
+ public:
+  DateTime Time() const override { return kStart; }
+  DateTime FromSystemTime(DateTime systemTime) const override { return systemTime; }
+};
+
+TEST(TimeSource, AnUnregisteredSourceGivesItsTypeName) { EXPECT_EQ(SteadySource().ToString(), "TimeSource"); }
+
 TEST(TimeSource, CurrentIsFastLocalUntilReplaced) {
   Time::TimeSource::ResetForTesting();
   EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
