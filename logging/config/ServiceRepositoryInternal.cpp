@@ -31,11 +31,11 @@ void ServiceRepositoryInternal::RegisterDefaults(std::weak_ptr<const ILogFactory
                   ServiceInstance::Of<const ILogMessageFormatter>(
                       std::make_shared<const MessageTemplates::LogMessageTemplateFormatter>(std::move(logFactory), false,
                                                                                             false)));
+  // The value formatter finds the JSON converter here; it holds the repository weakly as well.
+  const std::shared_ptr<const IValueFormatterServiceProvider> provider = shared_from_this();
   RegisterService(ServiceType::Of<IValueFormatter>(),
                   ServiceInstance::Of<IValueFormatter>(std::make_shared<MessageTemplates::ValueFormatter>(
-                      std::weak_ptr<const IValueFormatterServiceProvider>(std::shared_ptr<ServiceRepositoryInternal>(
-                          shared_from_this())),
-                      false, MessageTemplates::ValueFormatter::kDefaultCacheCapacity)));
+                      provider, false, MessageTemplates::ValueFormatter::kDefaultCacheCapacity)));
 }
 
 void ServiceRepositoryInternal::Register(const ServiceType& serviceType, Creator creator) {
