@@ -11,9 +11,12 @@
 //
 // DefaultMessageFormatter() is the formatter an event uses when the logger set none: the shared
 // log factory's, through the accessor the log manager installs with
-// SetDefaultMessageFormatterAccessor. Until then it is one library-wide template formatter (parsing
-// decided per message) over DefaultValueFormatter(), a value formatter with no services (no JSON
-// converter: '@' values are written as objects) and without string quoting.
+// SetDefaultMessageFormatterAccessor. Until then it is the message formatter registered in the
+// library's process-wide service repository (Config::LibraryServiceRepository(), see
+// config/GlobalServiceRepository.h): by default a template formatter without a factory (parsing
+// decided per message). DefaultValueFormatter() is the value formatter registered there: by default
+// one bound to that repository (its JSON converter, while none is registered '@' values are written
+// as objects), without string quoting. A registration in that repository replaces them at once.
 #pragma once
 
 #include <memory>
@@ -60,9 +63,9 @@ using DefaultMessageFormatterAccessor = std::shared_ptr<const ILogMessageFormatt
 
 // Installs the accessor (null: none) and returns the previous one. Safe from any thread.
 DefaultMessageFormatterAccessor SetDefaultMessageFormatterAccessor(DefaultMessageFormatterAccessor accessor) noexcept;
-// The shared factory's default formatter through the accessor, else the library-wide one. Never null.
+// The shared factory's default formatter through the accessor, else the library repository's. Never null.
 std::shared_ptr<const ILogMessageFormatter> DefaultMessageFormatter();
-// The library-wide value formatter used where no factory supplies one. Never null.
+// The library repository's value formatter, used where no factory supplies one. Never null.
 std::shared_ptr<IValueFormatter> DefaultValueFormatter();
 
 }  // namespace Inkwell

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/ServiceRepositoryInternal.h"
 #include "platform/ModuleBuilder.h"
 #include "platform/Object.h"
 #include "platform/TypeRegistry.h"
@@ -83,10 +84,8 @@ inline void RegisterTestClasses() {
 inline std::unique_ptr<Inkwell::Config::ConfigurationItemFactory> MakeFactory(
     Inkwell::Config::ConfigurationItemFactory::KindRegistrations registrations) {
   RegisterTestClasses();
-  static int placeholder = 0;
-  std::shared_ptr<Inkwell::Config::ServiceRepository> repository(
-      std::shared_ptr<void>(), reinterpret_cast<Inkwell::Config::ServiceRepository*>(&placeholder));
-  return std::make_unique<Inkwell::Config::ConfigurationItemFactory>(std::move(repository), std::move(registrations));
+  return std::make_unique<Inkwell::Config::ConfigurationItemFactory>(
+      Inkwell::Config::ServiceRepositoryInternal::Create(), std::move(registrations));
 }
 
 // Registrations that record, per kind ("targets", "filters", "layouts", "layoutrenderers",

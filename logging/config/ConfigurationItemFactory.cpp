@@ -1,8 +1,11 @@
 #include "logging/config/ConfigurationItemFactory.h"
 
+#include <atomic>
 #include <utility>
 
 #include "logging/InternalLogger.h"
+#include "logging/config/GlobalServiceRepository.h"
+#include "logging/internal/LibraryRegistration.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
 #include "platform/Wordings.h"
@@ -46,6 +49,20 @@ ConfigurationItemFactory::ConfigurationItemFactory(std::shared_ptr<ServiceReposi
 }
 
 ConfigurationItemFactory::~ConfigurationItemFactory() = default;
+
+ConfigurationItemFactory& ConfigurationItemFactory::Default() {
+  // Published with a compare-exchange rather than std::call_once: making the registry may reach the
+  // log factory, whose set-up may ask for Default again, and a re-entered call_once deadlocks.
+  static std::atomic<ConfigurationItemFactory*> instance{nullptr};
+  if (ConfigurationItemFactory* existing = instance.load(std::memory_order_acquire)) return *existing;
+  Internal::RegisterLibrary();
+  auto created = std::make_unique<ConfigurationItemFactory>(GlobalServiceRepository());
+  ConfigurationItemFactory* expected = nullptr;
+  if (instance.compare_exchange_strong(expected, created.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+    return *created.release();  // never destroyed: used until the process ends
+  }
+  return *expected;  // another thread published first; ours was never seen and goes now
+}
 
 std::recursive_mutex& ConfigurationItemFactory::SyncRoot() noexcept {
   static auto* const lock = new std::recursive_mutex();  // never destroyed: used until the process ends

@@ -126,3 +126,26 @@ TEST(ConfigurationItemFactoryConcurrencyTest, NamedTypeResolvesUnderConcurrentFi
 
 }  // namespace
 }  // namespace TestSupport::ItemFactoryTests
+
+namespace TestSupport::ItemFactoryTests {
+namespace {
+
+// The first use of Default from many threads at once yields one registry.
+TEST(ConfigurationItemFactoryConcurrencyTest, DefaultIsOneInstanceUnderConcurrentFirstUse) {
+  std::latch start(kThreads);
+  std::vector<ConfigurationItemFactory*> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      seen[t] = &ConfigurationItemFactory::Default();
+      seen[t]->TimeSourceFactory();
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(std::set<ConfigurationItemFactory*>(seen.begin(), seen.end()).size(), 1u);
+  EXPECT_EQ(seen[0], &ConfigurationItemFactory::Default());
+}
+
+}  // namespace
+}  // namespace TestSupport::ItemFactoryTests

@@ -10,6 +10,8 @@
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/config/FactoryExtensions.h"
+#include "logging/config/GlobalServiceRepository.h"
+#include "logging/config/PropertyTypeConverter.h"
 #include "testing/ItemFactoryFixtures.h"
 #include "platform/Exception.h"
 #include "platform/ModuleBuilder.h"
@@ -40,6 +42,14 @@ TEST(FactoryExtensionsTest, NormalizeNameRemovesDashesBeforeTheFirstComma) {
 TEST(ConfigurationItemFactoryTest, RejectsAMissingServiceRepository) {
   EXPECT_TRUE(Raises({"System.ArgumentNullException", WithParameter("Value cannot be null.", "serviceRepository")},
                      [] { ConfigurationItemFactory factory(nullptr); }));
+}
+
+TEST(ConfigurationItemFactoryTest, DefaultUsesTheProcessWideRepository) {
+  auto& registry = ConfigurationItemFactory::Default();
+  EXPECT_EQ(&registry, &ConfigurationItemFactory::Default());
+  EXPECT_EQ(registry.GetServiceRepository(), Inkwell::Config::GlobalServiceRepository());
+  EXPECT_EQ(registry.GetServiceRepository()->TryGetService<Inkwell::Config::IPropertyTypeConverter>(),
+            Inkwell::Config::PropertyTypeConverter::Instance());
 }
 
 TEST(ConfigurationItemFactoryTest, AliasesIgnoreCaseAndDashes) {

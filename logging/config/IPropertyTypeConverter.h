@@ -1,7 +1,9 @@
-// IPropertyTypeConverter: the service that turns a configuration value (usually text) into the type
-// of the property it is assigned to. The library's implementation is PropertyTypeConverter.
+// IPropertyTypeConverter: the service that turns a configuration value (usually text) into the
+// type of the property it is assigned to. The library registers its PropertyTypeConverter with
+// every service repository; applications may register another.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/Format.h"
@@ -13,10 +15,12 @@ namespace Inkwell::Config {
 class IPropertyTypeConverter {
  public:
   virtual ~IPropertyTypeConverter() = default;
-  // The value converted to propertyType, with an optional format (empty: none) and format provider
-  // (null: the current culture). A value or type that is absent is returned unchanged.
+
+  // Convert: propertyValue as propertyType (null: returned unchanged), read with the optional
+  // format under formatProvider (null: the converter's choice). Conversion failures propagate.
   virtual Platform::Value Convert(const Platform::Value& propertyValue, const Platform::TypeInfo* propertyType,
-                                  std::string_view format, const Platform::FormatProvider* formatProvider) const = 0;
+                                  std::optional<std::string_view> format,
+                                  const Platform::FormatProvider* formatProvider) = 0;
 
  protected:
   IPropertyTypeConverter() = default;

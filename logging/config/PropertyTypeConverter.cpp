@@ -95,7 +95,9 @@ const std::shared_ptr<PropertyTypeConverter>& PropertyTypeConverter::Instance() 
 }
 
 Value PropertyTypeConverter::Convert(const Value& propertyValue, const Platform::TypeInfo* propertyType,
-                                     std::string_view format, const Platform::FormatProvider* formatProvider) const {
+                                     std::optional<std::string_view> formatOrNone,
+                                     const Platform::FormatProvider* formatProvider) {
+  const std::string_view format = formatOrNone.value_or(std::string_view());
   if (propertyValue.IsNull() || propertyType == nullptr) return propertyValue;
   const Platform::TypeInfo* type = propertyType;
   if (type == &Platform::TypeOf<Value>() || IsAssignable(propertyValue, *type)) return propertyValue;

@@ -40,8 +40,10 @@ class PropertyTypeConverter final : public IPropertyTypeConverter {
   // The shared instance (never destroyed).
   static const std::shared_ptr<PropertyTypeConverter>& Instance();
 
+  // format: none or empty means no format; formatProvider: null means the current culture.
   Platform::Value Convert(const Platform::Value& propertyValue, const Platform::TypeInfo* propertyType,
-                          std::string_view format, const Platform::FormatProvider* formatProvider) const override;
+                          std::optional<std::string_view> format,
+                          const Platform::FormatProvider* formatProvider) override;
 
   static std::optional<Platform::Value> TryConvertFromString(std::string_view text, const Platform::TypeInfo& type,
                                                              std::string_view format,

@@ -7,6 +7,7 @@
 #include "logging/InkwellRuntimeException.h"
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
+#include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
@@ -61,6 +62,8 @@ void DescribeTimeSources(Platform::ModuleBuilder& module) {
 void DescribeExceptions(Platform::ModuleBuilder& module) {
   module.Class<InkwellConfigurationException>("Inkwell.InkwellConfigurationException").Base<Platform::Exception>();
   module.Class<InkwellRuntimeException>("Inkwell.InkwellRuntimeException").Base<Platform::Exception>();
+  module.Class<Config::InkwellDependencyResolveException>("Inkwell.Config.InkwellDependencyResolveException")
+      .Base<Platform::Exception>();
 }
 
 }  // namespace
