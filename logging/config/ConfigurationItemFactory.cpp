@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/InternalLogger.h"
+#include "logging/config/AssemblyExtensionTypes.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "platform/Exception.h"
@@ -28,7 +29,9 @@ struct LazyTable {
 }  // namespace
 
 ConfigurationItemFactory::KindRegistrations ConfigurationItemFactory::KindRegistrations::BuiltIn() {
-  return KindRegistrations{};
+  KindRegistrations registrations;
+  registrations.TimeSources = &AssemblyExtensionTypes::RegisterTimeSourceTypes;
+  return registrations;
 }
 
 ConfigurationItemFactory::ConfigurationItemFactory(std::shared_ptr<ServiceRepository> serviceRepository)

@@ -12,6 +12,7 @@
 #include "logging/config/FactoryExtensions.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/PropertyTypeConverter.h"
+#include "logging/time/FastUtcTimeSource.h"
 #include "testing/ItemFactoryFixtures.h"
 #include "platform/Exception.h"
 #include "platform/ModuleBuilder.h"
@@ -50,6 +51,27 @@ TEST(ConfigurationItemFactoryTest, DefaultUsesTheProcessWideRepository) {
   EXPECT_EQ(registry.GetServiceRepository(), Inkwell::Config::GlobalServiceRepository());
   EXPECT_EQ(registry.GetServiceRepository()->TryGetService<Inkwell::Config::IPropertyTypeConverter>(),
             Inkwell::Config::PropertyTypeConverter::Instance());
+}
+
+TEST(ConfigurationItemFactoryTest, TimeSourcesByAlias) {
+  for (const char* alias : {"fastutc", "Fast-UTC"}) {
+    auto source = FactoryExtensions::CreateInstance(ConfigurationItemFactory::Default().TimeSourceFactory(), alias);
+    ASSERT_NE(std::dynamic_pointer_cast<Inkwell::Time::FastUtcTimeSource>(source), nullptr) << alias;
+    EXPECT_EQ(source->ToString(), "FastUTC (time source)");
+  }
+  const std::vector<std::pair<const char*, std::string>> rows{
+      {"AccurateLocal", "AccurateLocal (time source)"},
+      {"accurate-utc", "AccurateUTC (time source)"},
+      {"FASTLOCAL", "FastLocal (time source)"},
+  };
+  for (const auto& [alias, text] : rows) {
+    EXPECT_EQ(FactoryExtensions::CreateInstance(ConfigurationItemFactory::Default().TimeSourceFactory(), alias)->ToString(),
+              text);
+  }
+  EXPECT_TRUE(Raises({"Inkwell.InkwellConfigurationException",
+                      "Failed to create TimeSource with unknown type-alias: 'slow' - Verify type-alias and check "
+                      "extension is included."},
+                     [] { FactoryExtensions::CreateInstance(ConfigurationItemFactory::Default().TimeSourceFactory(), "slow"); }));
 }
 
 TEST(ConfigurationItemFactoryTest, AliasesIgnoreCaseAndDashes) {
@@ -178,6 +200,10 @@ TEST(FactoryExtensionsTest, UnknownAliasNamesTheMissingExtension) {
                        [&] { FactoryExtensions::CreateInstance(factory->TargetFactory(), alias); }))
         << alias;
   }
+  EXPECT_TRUE(Raises({"Inkwell.InkwellConfigurationException",
+                      "Failed to create Target with unknown type-alias: 'Data-Base' - Extension Inkwell.Database not "
+                      "included?"},
+                     [] { FactoryExtensions::CreateInstance(ConfigurationItemFactory::Default().TargetFactory(), "Data-Base"); }));
 }
 
 TEST(FactoryExtensionsTest, CreatorFailuresAndEmptyResults) {
