@@ -4,6 +4,7 @@
 
 #include "logging/IValueFormatter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
+#include "logging/config/PropertyTypeConverter.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
 #include "logging/message_templates/ValueFormatter.h"
@@ -36,6 +37,8 @@ void ServiceRepositoryInternal::RegisterDefaults(std::weak_ptr<const ILogFactory
   RegisterService(ServiceType::Of<IValueFormatter>(),
                   ServiceInstance::Of<IValueFormatter>(std::make_shared<MessageTemplates::ValueFormatter>(
                       provider, false, MessageTemplates::ValueFormatter::kDefaultCacheCapacity)));
+  RegisterService(ServiceType::Of<IPropertyTypeConverter>(),
+                  ServiceInstance::Of<IPropertyTypeConverter>(PropertyTypeConverter::Instance()));
 }
 
 void ServiceRepositoryInternal::Register(const ServiceType& serviceType, Creator creator) {
