@@ -7,6 +7,7 @@
 #include "logging/InkwellRuntimeException.h"
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
+#include "logging/internal/ISupportsInitialize.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -53,6 +54,10 @@ void DescribeExceptions(Platform::ModuleBuilder& module) {
   module.Class<InkwellRuntimeException>("Inkwell.InkwellRuntimeException").Base<Platform::Exception>();
 }
 
+void DescribeConfigurationItems(Platform::ModuleBuilder& module) {
+  module.Interface<ISupportsInitialize>("Inkwell.Internal.ISupportsInitialize");
+}
+
 }  // namespace
 
 const Platform::ModuleInfo& RegisterLibrary() {
@@ -64,6 +69,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeLevels(module);
     DescribeTimeSources(module);
     DescribeExceptions(module);
+    DescribeConfigurationItems(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;
