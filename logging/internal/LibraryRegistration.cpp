@@ -8,6 +8,7 @@
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/targets/LineEndingMode.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -30,6 +31,15 @@ void DescribeLevels(Platform::ModuleBuilder& module) {
       .ReadOnly("Name", [](const LogLevel& level) { return std::string(level.Name()); })
       .ReadOnly("Ordinal", &LogLevel::Ordinal)
       .Conversions(LogLevelTypeConverter::Conversions());
+}
+
+void DescribeLineEndings(Platform::ModuleBuilder& module) {
+  using Targets::LineEndingMode;
+  module.Class<LineEndingMode>("Inkwell.Targets.LineEndingMode")
+      .Base<Platform::Object>()
+      .ReadOnly("Name", [](const LineEndingMode& mode) { return std::string(mode.Name()); })
+      .ReadOnly("NewLineText", [](const LineEndingMode& mode) { return std::string(mode.NewLineText()); })
+      .Conversions(LineEndingMode::Conversions());
 }
 
 void DescribeTimeSources(Platform::ModuleBuilder& module) {
@@ -68,6 +78,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     module.NamespacePrefix("Inkwell::").SearchedByDefault().LocationOf(&RegisterLibrary);
     DescribeLevels(module);
     DescribeTimeSources(module);
+    DescribeLineEndings(module);
     DescribeExceptions(module);
     DescribeConfigurationItems(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
