@@ -417,11 +417,15 @@ bool PropertyHelper::IsConfigurationItemType(ConfigurationItemFactory& registry,
 std::shared_ptr<const PropertyHelper::PropertyTable> PropertyHelper::TryLookupConfigItemProperties(
     ConfigurationItemFactory& registry, const TypeInfo& type) {
   TableCache& cache = PropertyTableCache();
-  std::lock_guard lock(cache.mutex);
-  if (auto found = cache.tables.find(&type); found != cache.tables.end()) return found->second;
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto found = cache.tables.find(&type); found != cache.tables.end()) return found->second;
+  }
+  // Built outside the cache's lock, so the registry's lock (taken while building) is never taken
+  // inside it; when two threads build the same class at once, the first table stored wins.
   auto table = BuildConfigItemProperties(registry, type);
-  cache.tables.emplace(&type, table);
-  return table;
+  std::lock_guard lock(cache.mutex);
+  return cache.tables.emplace(&type, std::move(table)).first->second;
 }
 
 std::shared_ptr<const PropertyHelper::PropertyTable> PropertyHelper::GetAllConfigItemProperties(
@@ -444,12 +448,6 @@ bool PropertyHelper::TryTypeConverterConversion(const TypeInfo& type, std::strin
   if (!converted) return false;
   value = std::move(*converted);
   return true;
-}
-
-void PropertyHelper::ResetCacheForTesting() {
-  TableCache& cache = PropertyTableCache();
-  std::lock_guard lock(cache.mutex);
-  cache.tables.clear();
 }
 
 }  // namespace Inkwell::Config

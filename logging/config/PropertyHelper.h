@@ -2,9 +2,10 @@
 // value of a configuration item and stores it; tells which properties an item class offers under
 // which names, and whether a type counts as a configuration item.
 //
-// Property tables (TryLookupConfigItemProperties) are built once per class, from the item
-// registry's table (ConfigurationItemFactory::TryGetTypeProperties), and cached for the process
-// (a class that is no configuration item is cached as "none"). Besides the property names a table
+// Property tables (TryLookupConfigItemProperties) are built from the item registry's table
+// (ConfigurationItemFactory::TryGetTypeProperties) and cached for the process, a class that is no
+// configuration item as "none". A table is built outside the cache's lock (so the registry's lock
+// is never taken inside it); two threads that build one class at once keep the first table. Besides the property names a table
 // may hold the empty name (the default parameter of a layout renderer) and the element name of an
 // array parameter.
 //
@@ -108,9 +109,6 @@ class PropertyHelper {
   // type is no convertible scalar and cannot take text as it is. False when it does not apply.
   static bool TryTypeConverterConversion(const Platform::TypeInfo& type, std::string_view text,
                                          Platform::Value& value);
-
-  // Forgets every cached table (tests that register classes after a lookup).
-  static void ResetCacheForTesting();
 };
 
 }  // namespace Inkwell::Config
