@@ -8,6 +8,7 @@
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
+#include "logging/internal/ISupportsInitialize.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
@@ -66,6 +67,10 @@ void DescribeExceptions(Platform::ModuleBuilder& module) {
       .Base<Platform::Exception>();
 }
 
+void DescribeConfigurationItems(Platform::ModuleBuilder& module) {
+  module.Interface<ISupportsInitialize>("Inkwell.Internal.ISupportsInitialize");
+}
+
 }  // namespace
 
 const Platform::ModuleInfo& RegisterLibrary() {
@@ -78,6 +83,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeTimeSources(module);
     DescribeLineEndings(module);
     DescribeExceptions(module);
+    DescribeConfigurationItems(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;
