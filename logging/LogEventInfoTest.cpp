@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
+#include "logging/config/MethodFactory.h"
+#include "logging/internal/LibraryRegistration.h"
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/internal/ReusableAsyncLogEventList.h"
 #include "logging/message_templates/LogMessageStringFormatter.h"
@@ -257,6 +259,14 @@ TEST(LogEventInfo, NullEventAndText) {
   EXPECT_LE(LogEventInfo::ZeroDate().Ticks(), Platform::DateTime::UtcNow().Ticks());
 
   EXPECT_EQ(MakeEvent("Hi {who}", {"you"})->ToString(), "Log Event: Logger='Test.Logger' Level=Info Message='Hi you'");
+}
+
+// Condition functions find their event argument by the event's registered type.
+TEST(LogEventInfo, BoxedEventHasTheRegisteredEventType) {
+  Internal::RegisterLibrary();
+  const Value boxed(LogEventInfo::CreateNullEvent());
+  ASSERT_NE(boxed.GetType(), nullptr);
+  EXPECT_EQ(boxed.GetType()->FullName(), Config::MethodFactory::kLogEventTypeName);
 }
 
 TEST(LogEventInfo, ResetRebuildsTemplateParametersAndKeepsExplicitProperties) {

@@ -27,6 +27,7 @@
 
 #include "logging/config/ConfigurationAttributes.h"
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/ServiceRepositoryInternal.h"
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/targets/LineEndingMode.h"
@@ -198,16 +199,12 @@ inline const Platform::ModuleInfo& RegisterConfigItemFixtures() {
   return *registered;
 }
 
-// An item registry of its own with no built-in kinds, after registering the classes above. The
-// property helper and the scanner never ask the registry for services, so its repository is a
-// placeholder that must not be used.
+// An item registry of its own (over a fresh service repository) with no built-in kinds, after
+// registering the classes above.
 inline std::unique_ptr<Inkwell::Config::ConfigurationItemFactory> MakeConfigItemFactory() {
   RegisterConfigItemFixtures();
-  static int placeholder = 0;
-  std::shared_ptr<Inkwell::Config::ServiceRepository> repository(
-      std::shared_ptr<void>(), reinterpret_cast<Inkwell::Config::ServiceRepository*>(&placeholder));
   return std::make_unique<Inkwell::Config::ConfigurationItemFactory>(
-      std::move(repository), Inkwell::Config::ConfigurationItemFactory::KindRegistrations{});
+      Inkwell::Config::ServiceRepositoryInternal::Create(), Inkwell::Config::ConfigurationItemFactory::KindRegistrations{});
 }
 
 }  // namespace TestSupport::ConfigItems

@@ -5,6 +5,7 @@
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InkwellRuntimeException.h"
+#include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
@@ -67,6 +68,10 @@ void DescribeExceptions(Platform::ModuleBuilder& module) {
       .Base<Platform::Exception>();
 }
 
+void DescribeEvents(Platform::ModuleBuilder& module) {
+  module.Class<LogEventInfo>("Inkwell.LogEventInfo").Base<Platform::Object>();
+}
+
 void DescribeConfigurationItems(Platform::ModuleBuilder& module) {
   module.Interface<ISupportsInitialize>("Inkwell.Internal.ISupportsInitialize");
 }
@@ -83,6 +88,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeTimeSources(module);
     DescribeLineEndings(module);
     DescribeExceptions(module);
+    DescribeEvents(module);
     DescribeConfigurationItems(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
