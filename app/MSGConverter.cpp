@@ -53,6 +53,15 @@ constexpr std::string_view kAttachmentWarning = " - Warning: Could not process a
 // Where the lines of one conversion go. The conversion of an attached message prints none of its
 // own lines; a failure that costs it an attachment is still reported, as the attachment warning of
 // the message it is attached to, with the failure's message.
+// One line on standard output. A line that cannot be written (a full device, an I/O error) is lost:
+// the conversion goes on, since the .eml it writes is what the user asked for.
+void PrintLine(std::string_view text) {
+  try {
+    Platform::Console::Out()->WriteLine(text);
+  } catch (const Platform::IOException&) {
+  }
+}
+
 class Output {
  public:
   explicit Output(bool nested) noexcept : nested_(nested) {}
@@ -67,7 +76,7 @@ class Output {
   }
 
  private:
-  static void Print(std::string_view text) { Platform::Console::Out()->WriteLine(text); }
+  static void Print(std::string_view text) { PrintLine(text); }
   bool nested_;
 };
 
@@ -317,12 +326,12 @@ void RegisterEncodingProviders() {
   try {
     Platform::Encoding::RegisterProvider(Platform::CodePagesEncodingProvider::Instance());
     encodingsRegistered = true;
-    Platform::Console::Out()->WriteLine("Encoding providers registered successfully");
   } catch (...) {
-    Platform::Console::Out()->WriteLine("Warning: Could not register encoding providers: " +
-                                        MessageOf(std::current_exception()));
-    Platform::Console::Out()->WriteLine("This may cause issues with RTF conversion in MSG files");
+    PrintLine("Warning: Could not register encoding providers: " + MessageOf(std::current_exception()));
+    PrintLine("This may cause issues with RTF conversion in MSG files");
+    return;
   }
+  PrintLine("Encoding providers registered successfully");
 }
 
 bool IsValidMsgFile(const std::string& path) {

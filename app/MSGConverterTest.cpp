@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@
 #include "platform/Regex.h"
 #include "platform/Text.h"
 #include "mime/MimeMessage.h"
-#include "mime/MimeMessageTestSupport.h"
+#include "testing/MimeMessageChecks.h"
 #include "mime/MimePart.h"
 #include "mime/Multipart.h"
 #include "mime/ParserOptions.h"
@@ -32,8 +33,8 @@
 
 namespace {
 
-using Missive::MessageTesting::Sha256Hex;
-using Missive::MessageTesting::WithCrLf;
+using TestSupport::MessageTesting::Sha256Hex;
+using TestSupport::MessageTesting::WithCrLf;
 using Quillon::MSGConverter::ConvertMsgToEml;
 using Quillon::MSGConverter::ExtractEmailFromString;
 using TestSupport::MessageBuilder;
@@ -48,15 +49,12 @@ std::string WriteMsg(const TestSupport::ScratchFolder& folder, const std::string
   return folder.WriteFile(name, builder.Build().bytes);
 }
 
-std::filesystem::path EmlCheckTool() {
-  return TestSupport::ExpectedCorpusDirectory().parent_path() / "tools" / "eml-check";
-}
-
-// Runs the shared checker with --json; nullopt when the tool is absent. `passed` tells its verdict.
+// Runs the shared checker with --json; nullopt when it or python3 is missing (the test then skips
+// with kEmlCheckMissing once its own checks are done). `passed` tells its verdict.
 std::optional<std::string> EmlCheck(const std::string& emlPath, bool& passed) {
-  std::filesystem::path tool = EmlCheckTool();
-  if (!std::filesystem::exists(tool)) return std::nullopt;
-  std::string command = "'" + tool.string() + "' --json '" + emlPath + "' 2>&1";
+  const std::optional<std::filesystem::path> tool = TestSupport::MessageTesting::EmlCheck();
+  if (!tool) return std::nullopt;
+  std::string command = "python3 '" + tool->string() + "' --json '" + emlPath + "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::string output;
@@ -211,11 +209,11 @@ TEST(MSGConverter, ConvertsAnHtmlMessageWithTheListedConsoleLines) {
   EXPECT_NE(text.find("Subject: Quarterly report\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("text/plain"), std::string::npos) << "only the HTML body is written";
   bool passed = false;
-  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
-    EXPECT_TRUE(passed) << *report;
-    EXPECT_NE(report->find("\"name\": \"report.pdf\""), std::string::npos) << *report;
-    EXPECT_NE(report->find("\"size\": 5"), std::string::npos) << *report;
-  }
+  const std::optional<std::string> report = EmlCheck(*eml, passed);
+  if (!report) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  EXPECT_TRUE(passed) << *report;
+  EXPECT_NE(report->find("\"name\": \"report.pdf\""), std::string::npos) << *report;
+  EXPECT_NE(report->find("\"size\": 5"), std::string::npos) << *report;
 }
 
 TEST(MSGConverter, MapsSendersRecipientsSubjectsBodiesAndAttachments) {
@@ -264,11 +262,11 @@ TEST(MSGConverter, MapsSendersRecipientsSubjectsBodiesAndAttachments) {
   EXPECT_NE(text.find("message/rfc822"), std::string::npos) << text;
   EXPECT_NE(text.find("Subject: Inner: news?\r\n"), std::string::npos) << text;
   bool passed = false;
-  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
-    EXPECT_TRUE(passed) << *report;
-    EXPECT_NE(report->find("\"name\": \"pic.png\""), std::string::npos) << *report;
-    EXPECT_NE(report->find("\"subject\": \"Inner: news?\""), std::string::npos) << *report;
-  }
+  const std::optional<std::string> report = EmlCheck(*eml, passed);
+  if (!report) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  EXPECT_TRUE(passed) << *report;
+  EXPECT_NE(report->find("\"name\": \"pic.png\""), std::string::npos) << *report;
+  EXPECT_NE(report->find("\"subject\": \"Inner: news?\""), std::string::npos) << *report;
 }
 
 TEST(MSGConverter, FallsBackToTheDefaultSenderAndRecipientAndThePlaceholderBody) {
@@ -373,9 +371,9 @@ TEST(MSGConverter, KeepsInlineAttachmentsWithBadTypesOrIdsAndStopsDeepNesting) {
   EXPECT_NE(text.find("Subject: level 8\r\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("Subject: level 9\r\n"), std::string::npos) << text;
   bool passed = false;
-  if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
-    EXPECT_TRUE(passed) << *report;
-  }
+  const std::optional<std::string> report = EmlCheck(*eml, passed);
+  if (!report) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  EXPECT_TRUE(passed) << *report;
 }
 
 // A stream that reads through until armed; then every read of the armed bytes fails as a one-time
@@ -519,38 +517,62 @@ TEST(MSGConverter, ExtractsAddressesFromTexts) {
   }
 }
 
+// The samples of ../shared/corpus/msg that do not convert, each with its error line; every other
+// sample converts, passes eml-check and keeps every attachment the reader lists with bytes.
+const std::map<std::string, std::string>& DamagedCorpusSamples() {
+  static const std::map<std::string, std::string> samples = {
+      {"poi-clusterfuzz-testcase-minimized-POIHSMFFuzzer-4735011465854976.msg",
+       "Error loading MSG file: Storage not found: Root Entry."},
+      {"poi-clusterfuzz-testcase-minimized-POIHSMFFuzzer-4848576776503296.msg",
+       "Error loading MSG file: Not a valid Win32 FileTime. (Parameter 'fileTime')"},
+      // The stream's name holds a NUL.
+      {"poi-clusterfuzz-testcase-minimized-POIHSMFFuzzer-5336473854148608.msg",
+       std::string("Error loading MSG file: Stream not found: __substg1.0\xE3\x81\x9F") + '\0' + "070001E."},
+  };
+  return samples;
+}
+
 TEST(MSGConverter, ConvertsTheSharedCorpus) {
   QUILLON_REQUIRE_CORPUS(corpus);
+  if (!TestSupport::MessageTesting::EmlCheck()) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
   TestSupport::ScratchFolder folder;
-  int samples = 0;
-  int converted = 0;
-  int checked = 0;
-  CorpusCounts counts;
+  std::vector<std::filesystem::path> samples;
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "msg")) {
-    if (!entry.is_regular_file()) continue;
-    ++samples;
-    SCOPED_TRACE(entry.path().string());
-    std::string target = folder.File(entry.path().stem().string() + ".eml");
+    if (entry.is_regular_file() && entry.path().extension() == ".msg") samples.push_back(entry.path());
+  }
+  std::sort(samples.begin(), samples.end());
+  std::map<std::string, std::string> failed;
+  CorpusCounts counts;
+  for (const std::filesystem::path& sample : samples) {
+    SCOPED_TRACE(sample.string());
+    const std::string target = folder.File(sample.stem().string() + ".eml");
     TestSupport::ConsoleCapture console;
-    std::optional<std::string> eml = ConvertMsgToEml(entry.path().string(), target);
+    const std::optional<std::string> eml = ConvertMsgToEml(sample.string(), target);
     if (!eml) {
-      EXPECT_NE(console.Out().find("Error loading MSG file: "), std::string::npos) << console.Out();
+      EXPECT_FALSE(Exists(target)) << "a failed conversion left a file";
+      const std::string out = console.Out();
+      const size_t error = out.find("Error ");
+      failed[sample.filename().string()] =
+          error == std::string::npos ? out : out.substr(error, out.find('\n', error) - error);
       continue;
     }
-    ++converted;
     bool passed = false;
-    if (std::optional<std::string> report = EmlCheck(*eml, passed)) {
-      ++checked;
-      EXPECT_TRUE(passed) << *report;
-      auto message = RivUroraz::Outlook::Storage::Message::Open(entry.path().string(), 1);
-      ExpectAttachmentsKept(*message, *report, counts);
-      message->Dispose();
-    }
+    const std::optional<std::string> report = EmlCheck(*eml, passed);
+    ASSERT_TRUE(report);
+    EXPECT_TRUE(passed) << *report;
+    auto message = RivUroraz::Outlook::Storage::Message::Open(sample.string(), 1);
+    ExpectAttachmentsKept(*message, *report, counts);
+    message->Dispose();
   }
-  EXPECT_GT(converted, 0);
-  std::printf("corpus: %d samples, %d converted, %d checked with eml-check; found: %d attachments, %d attached "
+  EXPECT_EQ(samples.size(), 47u);
+  EXPECT_EQ(failed, DamagedCorpusSamples());
+  EXPECT_EQ(counts.attachments, 24);
+  EXPECT_EQ(counts.messages, 2);
+  EXPECT_EQ(counts.emlFiles, 1);
+  std::printf("corpus: %zu samples, %zu converted and checked with eml-check; found: %d attachments, %d attached "
               "Outlook messages, %d attached .eml files\n",
-              samples, converted, checked, counts.attachments, counts.messages, counts.emlFiles);
+              samples.size(), samples.size() - failed.size(), counts.attachments, counts.messages, counts.emlFiles);
+  for (const auto& [name, line] : failed) std::printf("  %s: %s\n", name.c_str(), line.c_str());
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ class Program {
 
   // Arguments: argv[1] to argv[argc - 1].
   static std::vector<std::string> Arguments(int argc, char** argv);
-  // Main: Run, then Exit with its code.
+  // Main: ignores SIGPIPE, registers the executable as the type registry's entry module, runs Run
+  // and ends through Exit with its code.
   [[noreturn]] static void Main(const std::vector<std::string>& args);
   // Run: every step of a run; the exit code.
   static int Run(const std::vector<std::string>& args);

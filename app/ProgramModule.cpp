@@ -1,6 +1,7 @@
 // Program's members (app/Program.cpp holds only the executable's main).
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "app/MSGConverter.h"
 #include "app/MyArgsSwitches.h"
@@ -13,7 +14,10 @@
 #include "app/Program.h"
 #include "app/STRINGHE.h"
 #include "platform/Console.h"
+#include "platform/Environment.h"
 #include "platform/Exception.h"
+#include "platform/ModuleBuilder.h"
+#include "platform/TypeRegistry.h"
 
 namespace Quillon {
 
@@ -21,7 +25,14 @@ std::vector<std::string> Program::Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
-void Program::Main(const std::vector<std::string>& args) { Exit(Run(args)); }
+void Program::Main(const std::vector<std::string>& args) {
+  Platform::Console::IgnoreBrokenPipeSignal();
+  // The executable is the type registry's entry module, owning the program's own frames.
+  Platform::ModuleBuilder entry("Quillon", QUILLON_VERSION);
+  entry.Entry().NamespacePrefix("Quillon::").Location(Platform::Environment::ProcessPath());
+  Platform::TypeRegistry::Instance().Register(std::move(entry));
+  Exit(Run(args));
+}
 
 int Program::Run(const std::vector<std::string>& args) {
   try {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -81,11 +82,13 @@ class ProgramRuns : public ::testing::Test {
                    Platform::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
 
-  // Runs the program in the work folder. `proxy`: the update request goes through the server as a
-  // proxy (the default address); else straight to the address the settings name.
-  ProgramRun Run(const std::vector<std::string>& arguments, const std::string& lang = "en_US.UTF-8",
-                 bool proxy = true, const std::vector<std::pair<std::string, std::string>>& more = {}) const {
-    TestSupport::ProgramRunner runner(QUILLON_PROGRAM);
+  // A runner in the work folder with the test's own environment. `proxy`: the update request goes
+  // through the server as a proxy (the default address); else straight to the address the settings
+  // name.
+  TestSupport::ProgramRunner Runner(const std::string& executable, const std::string& lang = "en_US.UTF-8",
+                                    bool proxy = true,
+                                    const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+    TestSupport::ProgramRunner runner(executable);
     runner.SetVariable("HOME", Home())
         .SetVariable("XDG_CONFIG_HOME", Home(".config"))
         .SetVariable("LANG", lang)
@@ -94,7 +97,12 @@ class ProgramRuns : public ::testing::Test {
         .SetWorkingDirectory(root.File("work"));
     if (proxy) runner.SetVariable("http_proxy", "http://" + server.Authority());
     for (const auto& [name, value] : more) runner.SetVariable(name, value);
-    return runner.Run(arguments);
+    return runner;
+  }
+
+  ProgramRun Run(const std::vector<std::string>& arguments, const std::string& lang = "en_US.UTF-8",
+                 bool proxy = true, const std::vector<std::pair<std::string, std::string>>& more = {}) const {
+    return Runner(QUILLON_PROGRAM, lang, proxy, more).Run(arguments);
   }
 
   // What the fake xdg-open was given, once it has written it (it runs after the program ended).
@@ -352,6 +360,28 @@ TEST_F(ProgramRuns, ConvertsAttachedMessagesAndInlinePicturesOfTextMessages) {
   EXPECT_NE(eml.find("Subject: Inner news\r\n"), std::string::npos) << eml;
   EXPECT_NE(eml.find("Content-Disposition: attachment; filename=pic.png"), std::string::npos) << eml;
   EXPECT_EQ(eml.find("Content-Id: <pic@x>"), std::string::npos) << eml;
+}
+
+// Standard output and standard error on a full device: every console line is lost, the conversion
+// is not, and the program ends normally. The message's name is 240 bytes long, so the .eml's
+// temporary sibling must not be named after it.
+TEST_F(ProgramRuns, ConvertsWithItsOutputOnAFullDeviceAndALongFileName) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::string name(236, 'm');
+  const std::string msg = WriteTextMessage(name);
+  ASSERT_EQ(std::filesystem::path(msg).filename().string().size(), 240u);
+  server.Enqueue(HttpAnswer::Ok("1.0.0.0"));
+  const ProgramRun run =
+      Runner("/bin/sh").Run({"-c", "exec \"$0\" \"$1\" >/dev/full 2>&1", QUILLON_PROGRAM, msg});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.error;
+  const std::string eml = Text(TestSupport::ScratchFolder::ReadFile(Work(name + ".eml")));
+  EXPECT_NE(eml.find("\r\n\r\nHello"), std::string::npos);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(root.File("work"))) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{name + ".eml", name + ".msg"}));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "charset_detection/models/StateMachineModel.h"
 #include "charset_detection/probers/HebrewProber.h"
 #include "charset_detection/probers/Latin1Prober.h"
+#include "testing/SourceFolder.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ TEST(DetectionDetail, ToStringFormsTheConfidenceInvariantly) {
 
 // The README's table of reportable names: name -> code page (0 = none).
 std::map<std::string, int> ReadmeNames() {
-  std::ifstream in("README.md");
-  EXPECT_TRUE(in.good()) << "run from charset_detection/";
+  std::ifstream in(TestSupport::SourceFolder() / "README.md");
+  EXPECT_TRUE(in.good()) << (TestSupport::SourceFolder() / "README.md");
   std::map<std::string, int> names;
   std::string line;
   while (std::getline(in, line)) {

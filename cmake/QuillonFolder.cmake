@@ -4,6 +4,12 @@
 # is not a test, the test executable <folder>_tests from every *Test.cpp, and
 # <folder>_concurrency_tests from every *ConcurrencyTest.cpp (tests labelled "concurrency").
 # Files are found by pattern, so adding a source needs no edit here.
+#
+# Each test executable also compiles testing/SourceFolder.cpp with QUILLON_SOURCE_FOLDER defined as
+# the calling folder's absolute source path, so TestSupport::SourceFolder() finds the folder's own
+# files (a README, test data) whatever the working folder. The definition is set on that one
+# source only: every other file compiles with the same command line in any checkout, so a compiler
+# cache serves a clone in another folder.
 function(quillon_folder folder)
   cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -37,15 +43,18 @@ function(quillon_folder folder)
   if(QUILLON_FUZZ)
     return()
   endif()
+  set(source_folder_cpp "${PROJECT_SOURCE_DIR}/testing/SourceFolder.cpp")
+  set_source_files_properties("${source_folder_cpp}" PROPERTIES
+                              COMPILE_DEFINITIONS "QUILLON_SOURCE_FOLDER=\"${CMAKE_CURRENT_SOURCE_DIR}\"")
   if(test_sources)
-    add_executable(${folder}_tests ${test_sources})
+    add_executable(${folder}_tests ${test_sources} "${source_folder_cpp}")
     target_link_libraries(${folder}_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing quillon_test_main
                           GTest::gmock GTest::gtest)
     gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
   endif()
   if(concurrency_sources)
-    add_executable(${folder}_concurrency_tests ${concurrency_sources})
+    add_executable(${folder}_concurrency_tests ${concurrency_sources} "${source_folder_cpp}")
     target_link_libraries(${folder}_concurrency_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing
                           quillon_test_main GTest::gmock GTest::gtest)
     gtest_discover_tests(${folder}_concurrency_tests DISCOVERY_MODE PRE_TEST

@@ -1,7 +1,8 @@
 // The TNEF reader in the tolerant mode and the attachment extraction on arbitrary bytes, over a
 // seekable input (lengths checked against it) and, for inputs whose first byte is odd, over a
-// forward-only one (values read in bounded pieces). Every record also becomes a MIME part. Success
-// and the failures the extraction promises (a Content-Type or Content-Disposition value refused, a
+// forward-only one (values read in bounded pieces; a value the input ends inside is TruncatedStream,
+// as the framing of a seekable input makes it). Every record also becomes a MIME part, which must
+// have a name. Success and the failures the extraction promises (a Content-Type or Content-Disposition value refused, a
 // value read as a type it does not have, an OLE date or FILETIME out of range) are fine; anything
 // else aborts, as do sanitizer reports, hangs and records larger than the input.
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
 #include "mime/MimeMessage.h"
-#include "mime/MimeMessageTestSupport.h"
+#include "testing/MimeMessageChecks.h"
 #include "mime/MimePart.h"
 #include "mime/utils/MimeUtils.h"
 #include "platform/DateTimeOffset.h"
@@ -27,7 +27,7 @@
 namespace Missive {
 namespace {
 
-using namespace MessageTesting;
+using namespace TestSupport::MessageTesting;
 
 std::filesystem::path GoldenFolder() { return TestSupport::RepositoryRoot() / "mime" / "testdata" / "golden"; }
 

@@ -8,10 +8,12 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
-#include "mime/MimeMessageTestSupport.h"
+#include "testing/MimeMessageChecks.h"
 #include "mime/MimeParser.h"
 #include "mime/MimePart.h"
 #include "mime/MimeTypes.h"
@@ -26,7 +28,7 @@
 namespace Missive {
 namespace {
 
-using namespace MessageTesting;
+using namespace TestSupport::MessageTesting;
 
 // A message built as the converter builds one: sender, recipients, subject, date, an HTML body
 // with an inline image, and two attachments.
@@ -292,6 +294,37 @@ TEST(MimeMessage, WriteToFileReplacesWholeAndKeepsTheOldFileOnFailure) {
     ++files;
   }
   EXPECT_EQ(files, 1u);
+}
+
+// The temporary sibling's name is short whatever the target's length (Linux allows 255 bytes), and
+// a failed write leaves nothing under the target's name, whatever made it fail.
+TEST(MimeMessage, WriteToFileFitsLongNamesAndLeavesNoFileWhenItFails) {
+  TestSupport::ScratchFolder folder;
+  auto names = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) found.push_back(entry.path().filename());
+    return found;
+  };
+  const std::string longName = std::string(251, 'n') + ".eml";  // 255 bytes
+  auto message = ConverterMessage(RandomBytes(500, 1), RandomBytes(30, 2));
+  message->WriteTo(FormatOptions::Default(), folder.File(longName));
+  EXPECT_EQ(names(), std::vector<std::string>{longName});
+  const auto written = TestSupport::ScratchFolder::ReadFile(folder.File(longName));
+  EXPECT_EQ(std::string(written.begin(), written.end()), Written(*message));
+
+  auto failing = std::make_shared<TestSupport::FailingStream>(
+      std::make_shared<Platform::MemoryStream>(RandomBytes(5000, 3)), 2000);
+  auto part = std::make_shared<MimePart>(ContentType::Parse(*ParserOptions::Default(), "application/pdf"));
+  part->SetPayload(std::make_shared<MimeContent>(failing));
+  MimeMessage broken;
+  broken.SetMessageBody(part);
+  const std::string otherName = std::string(251, 'o') + ".eml";
+  EXPECT_THROW(broken.WriteTo(FormatOptions::Default(), folder.File(otherName)), Platform::IOException);
+  EXPECT_EQ(names(), std::vector<std::string>{longName}) << "the failed write left a file";
+
+  // A folder that does not exist: the platform's error, and nothing made anywhere.
+  EXPECT_THROW(message->WriteTo(FormatOptions::Default(), folder.File("missing/out.eml")), Platform::IOException);
+  EXPECT_EQ(names(), std::vector<std::string>{longName});
 }
 
 TEST(MimeMessage, ConverterMessagePassesEmlCheck) {

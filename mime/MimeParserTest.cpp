@@ -13,7 +13,7 @@
 
 #include "mime/BodyBuilder.h"
 #include "mime/MailboxAddress.h"
-#include "mime/MimeMessageTestSupport.h"
+#include "testing/MimeMessageChecks.h"
 #include "mime/io/BoundStream.h"
 #include "platform/CancellationToken.h"
 #include "platform/Exception.h"
@@ -22,9 +22,9 @@
 namespace Missive {
 namespace {
 
-using MessageTesting::RandomBytes;
-using MessageTesting::Shared;
-using MessageTesting::Written;
+using TestSupport::MessageTesting::RandomBytes;
+using TestSupport::MessageTesting::Shared;
+using TestSupport::MessageTesting::Written;
 
 std::string Bytes(Platform::Stream& stream) {
   stream.SetPosition(0);

@@ -4,11 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
+#include "platform/Wordings.h"
 
 namespace Platform {
 
@@ -36,8 +41,20 @@ void ConsoleWriter::WriteLine(std::string_view text) {
 
 void DescriptorWriter::Write(std::string_view text) {
   std::lock_guard lock(mutex_);
-  const char* data = text.data();
-  std::size_t left = text.size();
+  if (encoding_) {
+    const Bytes bytes = encoding_->GetBytes(text);
+    WriteBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } else {
+    WriteBytes(text.data(), text.size());
+  }
+}
+
+void DescriptorWriter::SetEncoding(std::shared_ptr<const Encoding> encoding) {
+  std::lock_guard lock(mutex_);
+  encoding_ = encoding && encoding->CodePage() != 65001 ? std::move(encoding) : nullptr;
+}
+
+void DescriptorWriter::WriteBytes(const char* data, std::size_t left) {
   while (left > 0) {
     ssize_t written = ::write(fd_, data, left);
     if (written >= 0) {
@@ -124,12 +141,18 @@ namespace {
 
 struct State {
   std::mutex mutex;
-  std::shared_ptr<ConsoleWriter> standardOut = std::make_shared<DescriptorWriter>(STDOUT_FILENO);
-  std::shared_ptr<ConsoleWriter> standardError = std::make_shared<DescriptorWriter>(STDERR_FILENO);
+  std::shared_ptr<DescriptorWriter> descriptorOut = std::make_shared<DescriptorWriter>(STDOUT_FILENO);
+  std::shared_ptr<DescriptorWriter> descriptorError = std::make_shared<DescriptorWriter>(STDERR_FILENO);
+  std::shared_ptr<ConsoleWriter> standardOut = descriptorOut;
+  std::shared_ptr<ConsoleWriter> standardError = descriptorError;
   std::shared_ptr<ConsoleReader> standardIn = std::make_shared<DescriptorReader>(STDIN_FILENO);
   std::shared_ptr<ConsoleWriter> out = standardOut;
   std::shared_ptr<ConsoleWriter> error = standardError;
   std::shared_ptr<ConsoleReader> in = standardIn;
+  std::shared_ptr<const Encoding> outputEncoding;  // null: UTF-8 without preamble
+  std::mutex colorMutex;                           // orders colour changes with their sequences
+  ConsoleColor foreground = ConsoleColor::Default;
+  ConsoleColor background = ConsoleColor::Default;
 };
 
 State& GetState() {
@@ -183,6 +206,77 @@ void IgnoreBrokenPipeSignal() {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGPIPE, &action, nullptr);
 }
+
+namespace {
+
+constexpr int kForegroundCodes[] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+int ColorIndex(ConsoleColor value) {
+  const int index = static_cast<int>(value);
+  if (index < -1 || index > 15) throw ArgumentException(Wordings::ConsoleColorUndefined, "value");
+  return index;
+}
+
+// Writes the sequence where a terminal shows it: the output unless redirected, else the error
+// output unless redirected, else nowhere.
+void WriteSequence(std::string_view sequence) {
+  std::shared_ptr<ConsoleWriter> writer = Out();
+  if (writer->IsRedirected()) {
+    writer = Error();
+    if (writer->IsRedirected()) return;
+  }
+  writer->Write(sequence);
+}
+
+void SetColor(ConsoleColor State::*member, ConsoleColor value, bool background) {
+  const int index = ColorIndex(value);
+  const int code = index < 0 ? (background ? 49 : 39) : kForegroundCodes[index] + (background ? 10 : 0);
+  const std::string sequence = "\x1b[" + std::to_string(code) + "m";
+  State& state = GetState();
+  std::lock_guard lock(state.colorMutex);
+  WriteSequence(sequence);
+  state.*member = value;
+}
+
+ConsoleColor GetColor(ConsoleColor State::*member) {
+  State& state = GetState();
+  std::lock_guard lock(state.colorMutex);
+  return state.*member;
+}
+
+}  // namespace
+
+ConsoleColor ForegroundColor() { return GetColor(&State::foreground); }
+void SetForegroundColor(ConsoleColor value) { SetColor(&State::foreground, value, false); }
+ConsoleColor BackgroundColor() { return GetColor(&State::background); }
+void SetBackgroundColor(ConsoleColor value) { SetColor(&State::background, value, true); }
+
+void ResetColor() {
+  State& state = GetState();
+  std::lock_guard lock(state.colorMutex);
+  WriteSequence("\x1b[0m");
+  state.foreground = ConsoleColor::Default;
+  state.background = ConsoleColor::Default;
+}
+
+std::shared_ptr<const Encoding> OutputEncoding() {
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  return state.outputEncoding ? state.outputEncoding : Encoding::Default();
+}
+
+void SetOutputEncoding(std::shared_ptr<const Encoding> value) {
+  if (!value) throw ArgumentNullException("value");
+  State& state = GetState();
+  std::lock_guard lock(state.mutex);
+  state.descriptorOut->SetEncoding(value);
+  state.descriptorError->SetEncoding(value);
+  state.outputEncoding = std::move(value);
+}
+
+bool IsUserInteractive() { return true; }
+
+bool IsStandardInputAvailable() { return ::fcntl(STDIN_FILENO, F_GETFD) != -1 || errno != EBADF; }
 
 }  // namespace Console
 

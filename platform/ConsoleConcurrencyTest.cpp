@@ -1,5 +1,5 @@
 // Several threads writing lines through the trace sink and the console writers: no line is split
-// or mixed with another.
+// or mixed with another; colour changes among writes never split a sequence.
 #include "platform/Console.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Trace.h"
+#include "testing/ConsoleCapture.h"
 #include "testing/TraceCapture.h"
 
 namespace {
@@ -101,6 +102,57 @@ TEST(ConsoleConcurrency, DescriptorWriterLinesFromManyThreadsStayWhole) {
   reader.join();
   ::close(fds[0]);
   ExpectWholeLines(SplitLines(received));
+}
+
+TEST(ConsoleConcurrency, ColourChangesAmongWritesStayWholeAndInOrder) {
+  using Platform::ConsoleColor;
+  std::string text;
+  {
+    TestSupport::ConsoleCapture console({}, /*redirected=*/false);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t] {
+        for (int i = 0; i < kLines; ++i) {
+          Platform::Console::SetForegroundColor(static_cast<ConsoleColor>((t + i) % 16));
+          Platform::Console::SetBackgroundColor(static_cast<ConsoleColor>((t * 3 + i) % 17 - 1));
+          Platform::Console::Write("t" + std::to_string(t) + ";");
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    text = console.Out();
+    // The current colours are the ones whose sequences were written last.
+    auto colorOf = [](int code) {
+      const int codes[] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+      for (int i = 0; i < 16; ++i) {
+        if (codes[i] == code) return static_cast<ConsoleColor>(i);
+      }
+      return ConsoleColor::Default;
+    };
+    int lastForeground = -1;
+    int lastBackground = -1;
+    for (std::size_t i = 0; (i = text.find("\x1b[", i)) != std::string::npos; ++i) {
+      const int code = std::stoi(text.substr(i + 2));
+      ((code >= 40 && code <= 49) || code >= 100 ? lastBackground : lastForeground) = code;
+    }
+    EXPECT_EQ(Platform::Console::ForegroundColor(), colorOf(lastForeground));
+    EXPECT_EQ(Platform::Console::BackgroundColor(), colorOf(lastBackground - 10));
+    Platform::Console::ResetColor();
+    text = console.Out();
+  }
+  // Every sequence is whole: ESC "[" digits "m".
+  int sequences = 0;
+  for (std::size_t i = 0; (i = text.find('\x1b', i)) != std::string::npos; ++i) {
+    std::size_t j = i + 1;
+    ASSERT_LT(j, text.size());
+    ASSERT_EQ(text[j], '[');
+    ++j;
+    while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+    ASSERT_LT(j, text.size());
+    ASSERT_EQ(text[j], 'm') << text.substr(i, 8);
+    ++sequences;
+  }
+  EXPECT_EQ(sequences, kThreads * kLines * 2 + 1);
 }
 
 }  // namespace

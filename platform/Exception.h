@@ -4,16 +4,31 @@
 // and the call stack captured where it was raised. TypeName() gives the dotted full type name
 // ("System.ArgumentException", "Cfb.FileFormatException"); ToString() the full text: type, message,
 // inner exception and stack frames.
+//
+// An exception is an Object (Object.h): the platform's kinds are registered types whose members
+// below are readable properties; a kind another library declares and does not register reads as
+// its nearest registered base (GetType()) while TypeName() keeps its own name. The members of the
+// original: Data() (an insertion-ordered, thread-safe dictionary shared by every copy of the
+// exception, so an entry set before `throw e;` is still there after it), HResult() (each kind's
+// default, see platform/README.md), Source() (the module whose code raised it), TargetSite() (the
+// raising function), HelpLink() and GetBaseException().
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/Object.h"
 #include "platform/StackTrace.h"
 
 namespace Platform {
 
-class Exception : public std::exception {
+class ExceptionData;
+
+class Exception : public std::exception, public Object {
  public:
   explicit Exception(std::string message = {}, std::exception_ptr inner = nullptr);
 
@@ -25,7 +40,31 @@ class Exception : public std::exception {
   std::string StackTraceText() const;
 
   virtual std::string TypeName() const { return "System.Exception"; }
-  virtual std::string ToString() const;
+  std::string ToString() const override;
+
+  // Data: extra entries (key and value any Value but null keys) in insertion order; thread-safe;
+  // shared by copies of this exception. See ExceptionData.h.
+  ExceptionData& Data() const noexcept { return *data_; }
+  const std::shared_ptr<ExceptionData>& DataObject() const noexcept { return data_; }
+  // HResult: the value set, else the kind's default (the original's: 0x80070057 for
+  // ArgumentException, 0x80131500 for the base kind; a kind without an entry has its nearest
+  // registered base's).
+  int32_t HResult() const;
+  void SetHResult(int32_t value) noexcept { hresult_ = value; }
+  // Source: the value set, else the simple name of the module whose namespace prefix owns the
+  // raising function (ModuleInfo.h), else the entry module's name, else "".
+  std::string Source() const;
+  void SetSource(std::string value) { source_ = std::move(value); }
+  // TargetSite: the raising function as symbolised from the first frame ("" when unknown), and
+  // that frame itself.
+  std::string TargetSite() const;
+  std::optional<StackFrame> TargetSiteFrame() const;
+  const std::string& HelpLink() const noexcept { return helpLink_; }
+  void SetHelpLink(std::string value) { helpLink_ = std::move(value); }
+  // The innermost exception of the inner chain, or null when this exception is its own base (it has
+  // no inner exception). AggregateException stops at an aggregate with several inner exceptions.
+  // The free function GetBaseException below answers for any exception_ptr.
+  virtual std::exception_ptr GetBaseException() const;
 
  protected:
   // For derived kinds that compose their message (parameter or object names).
@@ -35,6 +74,10 @@ class Exception : public std::exception {
   std::string message_;
   std::exception_ptr inner_;
   Platform::StackTrace trace_;
+  std::shared_ptr<ExceptionData> data_;
+  std::optional<int32_t> hresult_;
+  std::optional<std::string> source_;
+  std::string helpLink_;
 };
 
 // Declares a kind whose constructors are (message = default text, inner = none).
@@ -142,6 +185,34 @@ class ObjectDisposedException : public InvalidOperationException {
   std::string objectName_;
 };
 
+PLATFORM_DECLARE_EXCEPTION(InvalidCastException, SystemException, "System.InvalidCastException",
+                           "Specified cast is not valid.");
+PLATFORM_DECLARE_EXCEPTION(TypeLoadException, SystemException, "System.TypeLoadException",
+                           "Failure has occurred while loading a type.");
+
+// Several exceptions at once: the message is "One or more errors occurred." (or the one given)
+// followed by each inner message in parentheses; InnerException() is the first of them.
+class AggregateException : public Exception {
+ public:
+  explicit AggregateException(std::vector<std::exception_ptr> innerExceptions);
+  // A null inner exception is ArgumentException (parameter "innerExceptions").
+  AggregateException(std::string message, std::vector<std::exception_ptr> innerExceptions);
+
+  const std::vector<std::exception_ptr>& InnerExceptions() const noexcept { return innerExceptions_; }
+  // One aggregate of the inner exceptions of this one and of every aggregate nested in it (level by
+  // level), with this one's message before the inner texts.
+  AggregateException Flatten() const;
+  std::exception_ptr GetBaseException() const override;
+  std::string TypeName() const override { return "System.AggregateException"; }
+  // The base text (with the first inner exception), then each further inner exception as
+  // "\n ---> (Inner Exception #i) <text><---".
+  std::string ToString() const override;
+
+ private:
+  std::string baseMessage_;
+  std::vector<std::exception_ptr> innerExceptions_;
+};
+
 class TypeInitializationException : public Exception {
  public:
   TypeInitializationException(std::string fullTypeName, std::exception_ptr inner);
@@ -175,5 +246,10 @@ std::string ExceptionStackTrace(const std::exception_ptr& error);
 std::string ExceptionToString(const std::exception_ptr& error);
 // The dotted type name (foreign exceptions: their demangled C++ name).
 std::string ExceptionTypeName(const std::exception_ptr& error);
+// Our exception held by error (valid while error lives), or nullptr for foreign and null ones.
+const Exception* AsPlatformException(const std::exception_ptr& error) noexcept;
+// The innermost exception of error's inner chain (error itself when it has none; see
+// Exception::GetBaseException). Foreign exceptions are their own base.
+std::exception_ptr GetBaseException(const std::exception_ptr& error);
 
 }  // namespace Platform

@@ -1,11 +1,14 @@
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -224,14 +227,39 @@ TEST_F(FileStreamTest, OpenErrorsNameTheFullPath) {
   std::filesystem::current_path(previous);
 }
 
+// Permissions do not bind the superuser: run as root (as CI does), the check runs in a forked child
+// that first drops to the unprivileged user and group 65534 and reports through its exit status.
 TEST_F(FileStreamTest, AccessDeniedWithoutPermission) {
-  if (::geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not bind the superuser";
-  }
   std::string path = Existing("locked");
   std::filesystem::permissions(path, std::filesystem::perms::none);
-  EXPECT_TRUE(Raises({"System.UnauthorizedAccessException", Quoted(Wordings::AccessDenied, path)},
-                     [&] { FileStream(path, FileMode::Open, FileAccess::Read); }));
+  auto check = [&] {
+    return Raises({"System.UnauthorizedAccessException", Quoted(Wordings::AccessDenied, path)},
+                  [&] { FileStream(path, FileMode::Open, FileAccess::Read); });
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(check());
+    return;
+  }
+  // The folder may be searched by anyone, so that only the file's own permissions refuse the open.
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_exec |
+                                                   std::filesystem::perms::others_exec);
+  enum Status { kRefused = 0, kNotRefused = 1, kCannotDrop = 2 };
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+        ::geteuid() == 0) {
+      ::_exit(kCannotDrop);
+    }
+    const ::testing::AssertionResult result = check();
+    if (!result) std::fprintf(stderr, "%s\n", result.message());
+    ::_exit(result ? kRefused : kNotRefused);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child ended abnormally: " << status;
+  EXPECT_NE(WEXITSTATUS(status), kCannotDrop) << "the child could not drop to user 65534";
+  EXPECT_EQ(WEXITSTATUS(status), kRefused) << "an unprivileged open of a file without permissions was not refused as expected";
 }
 
 TEST_F(FileStreamTest, NewFilesGetReadWriteLessTheUmaskAndCloseOnExec) {

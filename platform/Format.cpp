@@ -155,6 +155,13 @@ void AppendFormatArg(std::string& out, const CultureInfo& culture, const FormatA
 
 void AppendFormatArgs(std::string& out, const CultureInfo& culture, std::string_view format,
                       std::span<const FormatArg> args) {
+  AppendFormatArgs(out, FormatProvider(culture), format, args);
+}
+
+void AppendFormatArgs(std::string& out, const FormatProvider& provider, std::string_view format,
+                      std::span<const FormatArg> args) {
+  const CultureInfo& culture = provider.Culture();
+  const ICustomFormatter* formatter = provider.CustomFormatter();
   const size_t originalSize = out.size();
   try {
     size_t pos = 0;
@@ -228,7 +235,14 @@ void AppendFormatArgs(std::string& out, const CultureInfo& culture, std::string_
 
       if (static_cast<size_t>(index) >= args.size()) throw FormatException(Wordings::FormatIndexOutOfRange);
       const size_t start = out.size();
-      AppendFormatArg(out, culture, args[static_cast<size_t>(index)], itemFormat);
+      const FormatArg& arg = args[static_cast<size_t>(index)];
+      std::optional<std::string> custom;
+      if (formatter != nullptr) custom = formatter->Format(itemFormat, arg, provider);
+      if (custom) {
+        out += *custom;
+      } else {
+        AppendFormatArg(out, culture, arg, itemFormat);
+      }
       if (width > 0) {
         const size_t units = Utf16Length(std::string_view(out).substr(start));
         if (units < static_cast<size_t>(width)) {

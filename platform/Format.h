@@ -25,7 +25,9 @@
 // no allocation happens beyond the output, except where a type's own ToString allocates.
 //
 // Without a culture, the current culture (CultureInfo::CurrentCulture()) formats numbers and dates;
-// texts that must not depend on the user's locale pass CultureInfo::InvariantCulture().
+// texts that must not depend on the user's locale pass CultureInfo::InvariantCulture(). A
+// FormatProvider in place of the culture adds a custom formatter that is asked first for every
+// hole (ICustomFormatter below).
 //
 // Example:
 //   Platform::Format("{0,-6}|{1:X8}|{2}", "ab", -1, 1e15);   // "ab    |FFFFFFFF|1E+15"
@@ -234,8 +236,47 @@ FormatArg MakeFormatArg(const T& value) noexcept {
   }
 }
 
-// The non-template core: fills the holes of `format` from `args` under `culture`, appending to out.
+class FormatProvider;
+
+// A custom formatter: asked first for every hole of a composite format made under its provider.
+class ICustomFormatter {
+ public:
+  virtual ~ICustomFormatter() = default;
+  // The text of `arg` in the hole's format ("" when the hole names none), or nullopt to let the
+  // ordinary formatting write it. The hole's alignment is applied to either.
+  virtual std::optional<std::string> Format(std::string_view format, const FormatArg& arg,
+                                            const FormatProvider& provider) const = 0;
+
+ protected:
+  ICustomFormatter() = default;
+  ICustomFormatter(const ICustomFormatter&) = default;
+  ICustomFormatter& operator=(const ICustomFormatter&) = default;
+};
+
+// What a composite format is made under: a culture (the current one when none is given) and an
+// optional custom formatter, asked first for every hole. Formattable arguments receive the culture.
+// A small value; the formatter is not owned and must outlive every use of the provider.
+class FormatProvider {
+ public:
+  FormatProvider() : culture_(&CultureInfo::CurrentCulture()) {}
+  explicit FormatProvider(const CultureInfo& culture, const ICustomFormatter* formatter = nullptr) noexcept
+      : culture_(&culture), formatter_(formatter) {}
+  explicit FormatProvider(const ICustomFormatter* formatter)
+      : culture_(&CultureInfo::CurrentCulture()), formatter_(formatter) {}
+
+  const CultureInfo& Culture() const noexcept { return *culture_; }
+  const ICustomFormatter* CustomFormatter() const noexcept { return formatter_; }
+
+ private:
+  const CultureInfo* culture_;
+  const ICustomFormatter* formatter_ = nullptr;
+};
+
+// The non-template core: fills the holes of `format` from `args` under `culture` (or the
+// provider), appending to out.
 void AppendFormatArgs(std::string& out, const CultureInfo& culture, std::string_view format,
+                      std::span<const FormatArg> args);
+void AppendFormatArgs(std::string& out, const FormatProvider& provider, std::string_view format,
                       std::span<const FormatArg> args);
 // AppendFormatArg: appends one argument's text in a hole's format (no alignment).
 void AppendFormatArg(std::string& out, const CultureInfo& culture, const FormatArg& arg, std::string_view format);
@@ -244,6 +285,12 @@ template <typename... Args>
 void AppendFormat(std::string& out, const CultureInfo& culture, std::string_view format, const Args&... args) {
   const FormatArg views[sizeof...(Args) + 1] = {MakeFormatArg(args)..., FormatArg()};
   AppendFormatArgs(out, culture, format, std::span<const FormatArg>(views, sizeof...(Args)));
+}
+
+template <typename... Args>
+void AppendFormat(std::string& out, const FormatProvider& provider, std::string_view format, const Args&... args) {
+  const FormatArg views[sizeof...(Args) + 1] = {MakeFormatArg(args)..., FormatArg()};
+  AppendFormatArgs(out, provider, format, std::span<const FormatArg>(views, sizeof...(Args)));
 }
 
 template <typename... Args>
@@ -256,6 +303,14 @@ std::string Format(const CultureInfo& culture, std::string_view format, const Ar
   std::string out;
   out.reserve(format.size() + 16 * sizeof...(Args));  // most results in one allocation
   AppendFormat(out, culture, format, args...);
+  return out;
+}
+
+template <typename... Args>
+std::string Format(const FormatProvider& provider, std::string_view format, const Args&... args) {
+  std::string out;
+  out.reserve(format.size() + 16 * sizeof...(Args));
+  AppendFormat(out, provider, format, args...);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/Exception.h"
 #include "testing/FakeEnvironment.h"
@@ -167,6 +168,36 @@ TEST(Format, ExceptionsGiveTheirFullText) {
   EXPECT_EQ(Format(Invariant(), "[{0}]", std::exception_ptr()), "[]");
   const Platform::Exception* none = nullptr;
   EXPECT_EQ(Format(Invariant(), "[{0}]", none), "[]");
+}
+
+// A custom formatter that writes doubles its own way and records what it was asked.
+class BracketFormatter final : public Platform::ICustomFormatter {
+ public:
+  std::optional<std::string> Format(std::string_view format, const Platform::FormatArg& arg,
+                                    const Platform::FormatProvider& provider) const override {
+    asked.push_back(std::string(format));
+    if (arg.GetKind() == Platform::FormatArg::Kind::Exception) throw FormatException("refused");
+    if (arg.GetKind() != Platform::FormatArg::Kind::Double) return std::nullopt;
+    return "<" + provider.Culture().Name() + ":" + std::string(format) + ">";
+  }
+  mutable std::vector<std::string> asked;
+};
+
+TEST(FormatProvider, TheCustomFormatterIsAskedFirstForEveryHole) {
+  const CultureInfo& german = CultureInfo::GetCultureInfo("de");
+  BracketFormatter formatter;
+  const Platform::FormatProvider provider(german, &formatter);
+  EXPECT_EQ(Format(provider, "{0}|{1:X}|{2,4}|{0,8:F1}|{3}", 1.5, 255, "ab", 2.5f), "<de:>|FF|  ab| <de:F1>|2,5");
+  EXPECT_THAT(formatter.asked, ::testing::ElementsAre("", "X", "", "F1", ""));
+
+  // Without a formatter the provider is its culture; by default the current culture.
+  EXPECT_EQ(Format(Platform::FormatProvider(german), "{0}", 1.5), "1,5");
+  EXPECT_EQ(&Platform::FormatProvider().Culture(), &CultureInfo::CurrentCulture());
+
+  // A formatter's failure leaves the output as it was.
+  std::string out = "kept";
+  EXPECT_THROW(AppendFormat(out, provider, "{0}{1}", 1.0, std::runtime_error("x")), FormatException);
+  EXPECT_EQ(out, "kept");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Wordings.h"
+#include "platform/internal/NumberParsing.h"
 
 namespace Platform {
 
@@ -838,6 +839,43 @@ void AppendInteger(std::string& out, uint64_t magnitude, bool negative, int byte
   });
 }
 
+void AppendDecimal(std::string& out, std::string_view digits, int scale, bool negative, std::string_view format,
+                   const NumberFormatInfo& info) {
+  Guarded(out, [&] {
+    int precision = -1;
+    const char fmt = ParseFormatSpecifier(format, precision);
+    const char upper = ToUpperAscii(fmt);
+    if (upper == 'D' || upper == 'X' || upper == 'R') ThrowBadSpecifier();
+    const int count = static_cast<int>(digits.size());
+    if (upper == 'G' && precision < 1) {
+      // Every digit, with the scale's decimal places.
+      if (negative && count > 0) out += info.NegativeSign();
+      if (count > scale) {
+        out.append(digits.substr(0, static_cast<size_t>(count - scale)));
+      } else {
+        out += '0';
+      }
+      if (scale > 0) {
+        out += info.NumberDecimalSeparator();
+        AppendZeros(out, scale - count);
+        out.append(digits.substr(static_cast<size_t>(std::max(count - scale, 0))));
+      }
+      return;
+    }
+    NumberBuffer number;
+    number.negative = negative && count > 0;
+    number.count = std::min(count, NumberBuffer::kCapacity);
+    std::copy_n(digits.data(), number.count, number.digits);
+    number.scale = count - scale;
+    number.TrimTrailingZeros();
+    if (fmt != '\0') {
+      NumberToString(out, number, fmt, precision, info, false);
+    } else {
+      NumberToStringFormat(out, number, format, info);
+    }
+  });
+}
+
 void AppendDouble(std::string& out, double value, std::string_view format, const NumberFormatInfo& info) {
   Guarded(out, [&] { AppendFloating(out, value, format, info); });
 }
@@ -1015,6 +1053,271 @@ T ParseOrThrow(ParseStatus status, T value, const char* overflowText) {
 }
 
 }  // namespace
+
+// ---- Parsing under a culture -------------------------------------------------------------------
+
+namespace Internal {
+
+namespace {
+
+bool IsNumberBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The minus signs after which a plain "-" is accepted too.
+bool IsTypographicMinus(std::string_view sign) {
+  return sign == "\u2012" || sign == "\u207B" || sign == "\u208B" || sign == "\u2212" || sign == "\u2796" ||
+         sign == "\uFE63" || sign == "\uFF0D";
+}
+
+// Whether `symbol` stands at `pos` (a no-break space in the symbol also matches a plain space, as
+// the original does); moves pos past it.
+bool MatchSymbol(std::string_view text, size_t& pos, std::string_view symbol) {
+  if (symbol.empty()) return false;
+  size_t i = pos;
+  size_t j = 0;
+  while (j < symbol.size()) {
+    if (i >= text.size()) return false;
+    if (symbol.substr(j, 2) == "\u00A0" && text[i] == ' ') {
+      ++i;
+      j += 2;
+      continue;
+    }
+    if (text[i] != symbol[j]) return false;
+    ++i;
+    ++j;
+  }
+  pos = i;
+  return true;
+}
+
+// A sign at pos: 1 positive, -1 negative, 0 none.
+int MatchSign(std::string_view text, size_t& pos, const NumberFormatInfo& info) {
+  if (MatchSymbol(text, pos, info.PositiveSign())) return 1;
+  if (MatchSymbol(text, pos, info.NegativeSign())) return -1;
+  if (pos < text.size() && text[pos] == '-' && IsTypographicMinus(info.NegativeSign())) {
+    ++pos;
+    return -1;
+  }
+  return 0;
+}
+
+bool EqualsAsciiIgnoreCase(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+// NaN and the infinities: the symbols themselves, or behind a sign.
+bool ScanSpecial(std::string_view text, const NumberFormatInfo& info, ScannedNumber& number) {
+  using Kind = ScannedNumber::Kind;
+  if (EqualsAsciiIgnoreCase(text, info.PositiveInfinitySymbol())) {
+    number.kind = Kind::PositiveInfinity;
+    return true;
+  }
+  if (EqualsAsciiIgnoreCase(text, info.NegativeInfinitySymbol())) {
+    number.kind = Kind::NegativeInfinity;
+    return true;
+  }
+  if (EqualsAsciiIgnoreCase(text, info.NaNSymbol())) {
+    number.kind = Kind::NaN;
+    return true;
+  }
+  size_t pos = 0;
+  const int sign = MatchSign(text, pos, info);
+  if (sign == 0) return false;
+  const std::string_view rest = text.substr(pos);
+  if (EqualsAsciiIgnoreCase(rest, info.PositiveInfinitySymbol())) {
+    number.kind = sign < 0 ? Kind::NegativeInfinity : Kind::PositiveInfinity;
+    return true;
+  }
+  if (EqualsAsciiIgnoreCase(rest, info.NaNSymbol())) {
+    number.kind = Kind::NaN;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ScanNumber(std::string_view text, NumberStyle style, const NumberFormatInfo& info, ScannedNumber& number) {
+  number = ScannedNumber();
+  while (!text.empty() && IsNumberBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsNumberBlank(text.back())) text.remove_suffix(1);
+  size_t pos = 0;
+  const int leadingSign = MatchSign(text, pos, info);
+  number.negative = leadingSign < 0;
+  const bool fractions = style != NumberStyle::Integer;
+  bool anyDigit = false;
+  bool decimalPoint = false;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (c >= '0' && c <= '9') {
+      if (c != '0' || !number.digits.empty()) number.digits += c;
+      if (decimalPoint) --number.exponent;
+      anyDigit = true;
+      ++pos;
+    } else if (fractions && !decimalPoint && MatchSymbol(text, pos, info.NumberDecimalSeparator())) {
+      decimalPoint = true;
+    } else if (fractions && anyDigit && !decimalPoint && MatchSymbol(text, pos, info.NumberGroupSeparator())) {
+      // a group separator: skipped
+    } else {
+      break;
+    }
+  }
+  if (!anyDigit) {
+    return style == NumberStyle::Float && ScanSpecial(text, info, number);
+  }
+  if (style == NumberStyle::Float && pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    size_t next = pos + 1;
+    int exponentSign = MatchSign(text, next, info);
+    if (exponentSign == 0 && next < text.size() && (text[next] == '+' || text[next] == '-')) {
+      exponentSign = text[next] == '-' ? -1 : 1;
+      ++next;
+    }
+    if (next < text.size() && text[next] >= '0' && text[next] <= '9') {
+      int64_t exponent = 0;
+      for (; next < text.size() && text[next] >= '0' && text[next] <= '9'; ++next) {
+        if (exponent < 1'000'000'000) exponent = exponent * 10 + (text[next] - '0');
+      }
+      number.exponent += exponentSign < 0 ? -exponent : exponent;
+      pos = next;
+    }
+  }
+  if (style == NumberStyle::Number && leadingSign == 0 && pos < text.size()) {
+    number.negative = MatchSign(text, pos, info) < 0;
+  }
+  return pos == text.size();
+}
+
+}  // namespace Internal
+
+namespace {
+
+enum class NumberParse { Ok, Format, Overflow };
+
+template <typename T>
+constexpr const char* OverflowText() {
+  if constexpr (std::is_same_v<T, int8_t>) return Wordings::SByteOverflow;
+  if constexpr (std::is_same_v<T, uint8_t>) return Wordings::ByteOverflow;
+  if constexpr (std::is_same_v<T, int16_t>) return Wordings::Int16Overflow;
+  if constexpr (std::is_same_v<T, uint16_t>) return Wordings::UInt16Overflow;
+  if constexpr (std::is_same_v<T, int32_t>) return Wordings::Int32Overflow;
+  if constexpr (std::is_same_v<T, uint32_t>) return Wordings::UInt32Overflow;
+  if constexpr (std::is_same_v<T, int64_t>) return Wordings::Int64Overflow;
+  return Wordings::UInt64Overflow;
+}
+
+template <typename T>
+NumberParse ParseCultureNumber(std::string_view text, const NumberFormatInfo& info, T& result) {
+  using Internal::NumberStyle;
+  using Internal::ScannedNumber;
+  result = 0;
+  ScannedNumber number;
+  if constexpr (std::is_integral_v<T>) {
+    if (!Internal::ScanNumber(text, NumberStyle::Integer, info, number)) return NumberParse::Format;
+    if (number.digits.size() > 20) return NumberParse::Overflow;
+    uint64_t magnitude = 0;
+    for (char c : number.digits) {
+      const auto digit = static_cast<uint64_t>(c - '0');
+      if (magnitude > (UINT64_MAX - digit) / 10) return NumberParse::Overflow;
+      magnitude = magnitude * 10 + digit;
+    }
+    if constexpr (std::is_signed_v<T>) {
+      const auto limit = static_cast<uint64_t>(std::numeric_limits<T>::max()) + (number.negative ? 1 : 0);
+      if (magnitude > limit) return NumberParse::Overflow;
+      result = number.negative ? static_cast<T>(0 - magnitude) : static_cast<T>(magnitude);
+    } else {
+      if (magnitude > std::numeric_limits<T>::max() || (number.negative && magnitude != 0)) {
+        return NumberParse::Overflow;
+      }
+      result = static_cast<T>(magnitude);
+    }
+    return NumberParse::Ok;
+  } else {
+    if (!Internal::ScanNumber(text, NumberStyle::Float, info, number)) return NumberParse::Format;
+    switch (number.kind) {
+      case ScannedNumber::Kind::NaN:
+        result = std::numeric_limits<T>::quiet_NaN();
+        return NumberParse::Ok;
+      case ScannedNumber::Kind::PositiveInfinity:
+        result = std::numeric_limits<T>::infinity();
+        return NumberParse::Ok;
+      case ScannedNumber::Kind::NegativeInfinity:
+        result = -std::numeric_limits<T>::infinity();
+        return NumberParse::Ok;
+      case ScannedNumber::Kind::Finite:
+        break;
+    }
+    if (number.digits.empty()) {
+      result = number.negative ? -T(0) : T(0);
+      return NumberParse::Ok;
+    }
+    // The decimal exponent of the first digit decides out-of-range results before from_chars
+    // sees exponents it cannot hold.
+    const int64_t magnitudeExponent = number.exponent + static_cast<int64_t>(number.digits.size()) - 1;
+    T value = 0;
+    if (magnitudeExponent > 400) {
+      value = std::numeric_limits<T>::infinity();
+    } else if (magnitudeExponent < -400) {
+      value = 0;
+    } else {
+      std::string normalized = number.digits;
+      normalized += 'e';
+      normalized += std::to_string(number.exponent);
+      const auto parsed = std::from_chars(normalized.data(), normalized.data() + normalized.size(), value);
+      if (parsed.ec == std::errc::result_out_of_range) {
+        value = magnitudeExponent > 0 ? std::numeric_limits<T>::infinity() : T(0);
+      } else if (parsed.ec != std::errc()) {
+        return NumberParse::Format;
+      }
+    }
+    result = number.negative ? -value : value;
+    return NumberParse::Ok;
+  }
+}
+
+}  // namespace
+
+template <typename T>
+T ParseNumber(std::string_view text, const CultureInfo& culture) {
+  T value{};
+  switch (ParseCultureNumber(text, culture.NumberFormat(), value)) {
+    case NumberParse::Ok:
+      return value;
+    case NumberParse::Format:
+      throw FormatException(Wordings::FormatInvalidString);
+    case NumberParse::Overflow:
+      break;
+  }
+  if constexpr (std::is_integral_v<T>) {
+    throw OverflowException(OverflowText<T>());
+  }
+  throw FormatException(Wordings::FormatInvalidString);
+}
+
+template <typename T>
+bool TryParseNumber(std::string_view text, const CultureInfo& culture, T& result) noexcept {
+  try {
+    if (ParseCultureNumber(text, culture.NumberFormat(), result) == NumberParse::Ok) return true;
+  } catch (const std::bad_alloc&) {
+  }
+  result = 0;
+  return false;
+}
+
+#define PLATFORM_INSTANTIATE_PARSE(T)                                              \
+  template T ParseNumber<T>(std::string_view text, const CultureInfo& culture); \
+  template bool TryParseNumber<T>(std::string_view text, const CultureInfo& culture, T& result) noexcept;
+PLATFORM_INSTANTIATE_PARSE(int8_t)
+PLATFORM_INSTANTIATE_PARSE(uint8_t)
+PLATFORM_INSTANTIATE_PARSE(int16_t)
+PLATFORM_INSTANTIATE_PARSE(uint16_t)
+PLATFORM_INSTANTIATE_PARSE(int32_t)
+PLATFORM_INSTANTIATE_PARSE(uint32_t)
+PLATFORM_INSTANTIATE_PARSE(int64_t)
+PLATFORM_INSTANTIATE_PARSE(uint64_t)
+PLATFORM_INSTANTIATE_PARSE(float)
+PLATFORM_INSTANTIATE_PARSE(double)
+#undef PLATFORM_INSTANTIATE_PARSE
 
 namespace Int32 {
 int32_t Parse(std::string_view text) {

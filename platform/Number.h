@@ -55,6 +55,10 @@ void AppendInteger(std::string& out, uint64_t magnitude, bool negative, int byte
                    const NumberFormatInfo& info);
 void AppendDouble(std::string& out, double value, std::string_view format, const NumberFormatInfo& info);
 void AppendSingle(std::string& out, float value, std::string_view format, const NumberFormatInfo& info);
+// A decimal number: its mantissa digits (no leading zeros; empty for zero) with `scale` decimal
+// places. "" and "G" write every digit with the scale's places; other formats as for integers.
+void AppendDecimal(std::string& out, std::string_view digits, int scale, bool negative, std::string_view format,
+                   const NumberFormatInfo& info);
 
 }  // namespace NumberFormatting
 
@@ -89,6 +93,23 @@ std::string ToString(double value, std::string_view format, const CultureInfo& c
 std::string ToString(double value, std::string_view format = {});
 std::string ToString(float value, std::string_view format, const CultureInfo& culture);
 std::string ToString(float value, std::string_view format = {});
+
+// Parsing under a culture, for every integer width, float and double (Decimal::Parse in Decimal.h):
+//   integers       blanks around, the culture's positive or negative sign before the digits
+//                  (also "-" where the culture's negative sign is a typographic minus), digits;
+//                  a negative zero is zero, also for unsigned widths
+//   float, double  as integers, plus the culture's decimal separator, its group separators in the
+//                  integer part after the first digit, an exponent ("e" or "E", a sign, digits), or
+//                  the culture's NaN and infinity symbols in any case; the result is correctly
+//                  rounded, a value beyond the range an infinity and one below it zero
+// A malformed text raises FormatException "Input string was not in a correct format."; an integer
+// outside the type's range OverflowException with the type's text ("Value was either too large or
+// too small for a UInt16."). TryParseNumber returns false and sets result to 0 instead.
+//   Platform::ParseNumber<double>(" 1.234,5 ", Platform::CultureInfo::GetCultureInfo("de"));  // 1234.5
+template <typename T>
+T ParseNumber(std::string_view text, const CultureInfo& culture);
+template <typename T>
+[[nodiscard]] bool TryParseNumber(std::string_view text, const CultureInfo& culture, T& result) noexcept;
 
 // Invariant parsing of 32- and 64-bit integers: blanks (space, tab, CR, LF, VT, FF) around the
 // number, an optional "+" or "-", then decimal digits. Anything else (also an empty text) raises

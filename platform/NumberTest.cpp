@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -257,6 +258,86 @@ TEST(Number, DoubleParsing) {
         << text;
     double result = 9;
     EXPECT_FALSE(Platform::Double::TryParse(text, result)) << text;
+    EXPECT_EQ(result, 0);
+  }
+}
+
+TEST(NumberCultureParsing, IntegersOfEveryWidth) {
+  const CultureInfo& german = CultureInfo::GetCultureInfo("de");
+  EXPECT_EQ(Platform::ParseNumber<int8_t>(" -128 ", Invariant()), -128);
+  EXPECT_EQ(Platform::ParseNumber<uint8_t>("+255", Invariant()), 255);
+  EXPECT_EQ(Platform::ParseNumber<int16_t>("-32768", german), -32768);
+  EXPECT_EQ(Platform::ParseNumber<uint16_t>("65535", Invariant()), 65535);
+  EXPECT_EQ(Platform::ParseNumber<uint32_t>("-0", Invariant()), 0u);  // a negative zero is zero
+  EXPECT_EQ(Platform::ParseNumber<uint64_t>("18446744073709551615", Invariant()), UINT64_MAX);
+  EXPECT_EQ(Platform::ParseNumber<int64_t>("-9223372036854775808", Invariant()), INT64_MIN);
+  struct Overflow {
+    std::function<void()> parse;
+    const char* text;
+  } overflows[] = {
+      {[] { (void)Platform::ParseNumber<int8_t>("-129", Invariant()); }, "Value was either too large or too small for a signed byte."},
+      {[] { (void)Platform::ParseNumber<uint8_t>("256", Invariant()); }, "Value was either too large or too small for an unsigned byte."},
+      {[] { (void)Platform::ParseNumber<int16_t>("32768", Invariant()); }, "Value was either too large or too small for an Int16."},
+      {[] { (void)Platform::ParseNumber<uint16_t>("-1", Invariant()); }, "Value was either too large or too small for a UInt16."},
+      {[] { (void)Platform::ParseNumber<uint32_t>("4294967296", Invariant()); }, "Value was either too large or too small for a UInt32."},
+      {[] { (void)Platform::ParseNumber<uint64_t>("18446744073709551616", Invariant()); }, "Value was either too large or too small for a UInt64."},
+      {[] { (void)Platform::ParseNumber<int64_t>("99999999999999999999999", Invariant()); }, "Value was either too large or too small for an Int64."},
+  };
+  for (const Overflow& o : overflows) {
+    EXPECT_THAT(o.parse, ThrowsMessage<Platform::OverflowException>(StrEq(o.text)));
+  }
+  for (const char* text : {"", "-", "1.0", "1,000", "1e3", "5-", "- 5", "0x10"}) {
+    EXPECT_THAT([&] { (void)Platform::ParseNumber<int32_t>(text, german); },
+                ThrowsMessage<FormatException>(StrEq("Input string was not in a correct format.")))
+        << text;
+    uint16_t result = 9;
+    EXPECT_FALSE(Platform::TryParseNumber(text, german, result)) << text;
+    EXPECT_EQ(result, 0);
+  }
+  // A culture whose negative sign is a typographic minus also takes "-".
+  const CultureInfo& swedish = CultureInfo::GetCultureInfo("sv");
+  if (swedish.NumberFormat().NegativeSign() == "\u2212") {
+    EXPECT_EQ(Platform::ParseNumber<int32_t>("\u22125", swedish), -5);
+    EXPECT_EQ(Platform::ParseNumber<int32_t>("-5", swedish), -5);
+    EXPECT_EQ(Platform::ParseNumber<double>("\u22121,5", swedish), -1.5);
+  }
+}
+
+TEST(NumberCultureParsing, FloatingNumbersWithTheCulturesSymbols) {
+  const CultureInfo& german = CultureInfo::GetCultureInfo("de");
+  struct Case {
+    const char* text;
+    const CultureInfo& culture;
+    double expected;
+  } cases[] = {
+      {"1,5", german, 1.5},
+      {" -1.234,5 ", german, -1234.5},
+      {"1.5", german, 15},  // "." groups digits there
+      {"1,5e3", german, 1500},
+      {"1,5E-1", german, 0.15},
+      {"1,234.5", Invariant(), 1234.5},
+      {"nan", german, kNaN},
+      {"-Infinity", german, -kInfinity},
+      {"+infinity", Invariant(), kInfinity},
+      {"1e400", Invariant(), kInfinity},
+      {"-1e-400", Invariant(), -0.0},
+  };
+  for (const Case& c : cases) {
+    const double value = Platform::ParseNumber<double>(c.text, c.culture);
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(value)) << c.text;
+    } else {
+      EXPECT_EQ(value, c.expected) << c.text;
+      EXPECT_EQ(std::signbit(value), std::signbit(c.expected)) << c.text;
+    }
+  }
+  EXPECT_EQ(Platform::ParseNumber<float>("3,4028235e38", german), std::numeric_limits<float>::max());
+  EXPECT_EQ(Platform::ParseNumber<float>("1e39", Invariant()), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Platform::ParseNumber<float>("0.1", Invariant()), 0.1f);
+  for (const char* text : {"", ",", "1,5,5", ".5", "1e", "Infinit", "1,5 e3", "--1"}) {
+    EXPECT_THROW((void)Platform::ParseNumber<double>(text, german), FormatException) << text;
+    double result = 9;
+    EXPECT_FALSE(Platform::TryParseNumber(text, german, result)) << text;
     EXPECT_EQ(result, 0);
   }
 }

@@ -3,6 +3,7 @@
 
 #include <backtrace.h>
 #include <cxxabi.h>
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,13 @@ backtrace_state* State() {
   // Created once and never freed: libbacktrace has no way to free a state.
   static backtrace_state* state = backtrace_create_state(nullptr, /*threaded=*/1, nullptr, nullptr);
   return state;
+}
+
+// Symbol lookups run one at a time: the first lookup reads the debug information into the state,
+// and two threads doing that at once race inside libbacktrace.
+std::mutex& SymbolLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
 }
 
 void IgnoreError(void*, const char*, int) {}
@@ -43,14 +51,9 @@ std::string Demangle(const char* name) {
   return status == 0 && demangled ? std::string(demangled.get()) : std::string(name);
 }
 
-struct Frame {
-  std::string function;
-  std::string file;
-  int line = 0;
-};
-
 struct SymbolData {
-  std::vector<Frame>* frames;
+  std::vector<StackFrame>* frames;
+  uintptr_t pc;
   bool found = false;
 };
 
@@ -58,13 +61,21 @@ int OnPcInfo(void* data, uintptr_t, const char* file, int line, const char* func
   auto* symbol = static_cast<SymbolData*>(data);
   if (function == nullptr && file == nullptr) return 0;
   symbol->found = true;
-  symbol->frames->push_back(Frame{Demangle(function), file ? file : "", line});
+  StackFrame frame;
+  frame.ProgramCounter = symbol->pc;
+  frame.Function = Demangle(function);
+  frame.File = file ? file : "";
+  frame.Line = line;
+  symbol->frames->push_back(std::move(frame));
   return 0;
 }
 
 void OnSymInfo(void* data, uintptr_t, const char* name, uintptr_t, uintptr_t) {
   auto* symbol = static_cast<SymbolData*>(data);
-  symbol->frames->push_back(Frame{name ? Demangle(name) : std::string("<unknown>"), "", 0});
+  StackFrame frame;
+  frame.ProgramCounter = symbol->pc;
+  frame.Function = Demangle(name);
+  symbol->frames->push_back(std::move(frame));
 }
 
 // Frames that belong to the capturing machinery: stack-trace code itself, and the constructors of
@@ -83,7 +94,95 @@ bool IsMachinery(const std::string& function) {
   return member == owner && member.ends_with("Exception");
 }
 
+std::string ModulePathOf(uintptr_t pc) {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(pc - 1), &info) != 0 && info.dli_fname != nullptr) {
+    return info.dli_fname;
+  }
+  return {};
+}
+
+bool IsIdentifierChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+constexpr std::string_view kAnonymous = "(anonymous namespace)";
+constexpr std::string_view kOperator = "operator";
+
+// At `i` the word "operator": the index after the operator's symbol.
+size_t SkipOperator(std::string_view text, size_t i) {
+  i += kOperator.size();
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (text.substr(i, 2) == "()" || text.substr(i, 2) == "[]") return i + 2;
+  const std::string_view symbols = "+-*/%^&|~!=<>,";
+  while (i < text.size() && symbols.find(text[i]) != std::string_view::npos) ++i;
+  return i;
+}
+
+bool IsOperatorAt(std::string_view text, size_t i) {
+  return text.substr(i, kOperator.size()) == kOperator && (i == 0 || !IsIdentifierChar(text[i - 1])) &&
+         (i + kOperator.size() >= text.size() || !IsIdentifierChar(text[i + kOperator.size()]));
+}
+
+// Walks `text` at nesting depth 0 (outside <>, (), [] and {}); calls visit(i) for each such index
+// and returns the first index for which it returns true (npos when none).
+template <typename Visit>
+size_t ScanTopLevel(std::string_view text, Visit visit) {
+  int depth = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.substr(i, kAnonymous.size()) == kAnonymous) {
+      i += kAnonymous.size();
+      continue;
+    }
+    if (depth == 0 && IsOperatorAt(text, i)) {
+      i = SkipOperator(text, i);
+      continue;
+    }
+    const char c = text[i];
+    if (depth == 0 && visit(i)) return i;
+    if (c == '<' || c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == '>' || c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+void StackTrace::SplitFunctionName(std::string_view function, std::string& scope, std::string& method) {
+  scope.clear();
+  method.clear();
+  std::string_view text = function;
+  // Clone suffixes: "Foo(int) [clone .cold]".
+  for (size_t clone; (clone = text.rfind(" [clone ")) != std::string_view::npos && text.ends_with(']');) {
+    text = text.substr(0, clone);
+  }
+  // The name ends at the first "(" at the top level: the parameter list of the function, or of
+  // the enclosing function of a lambda or local class ("Outer(int)::{lambda()#1}::operator()()").
+  std::string_view name = text;
+  const size_t open = ScanTopLevel(text, [&](size_t i) { return text[i] == '('; });
+  if (open != std::string_view::npos) name = text.substr(0, open);
+  // The return type: everything before the last top-level blank.
+  size_t lastBlank = std::string_view::npos;
+  ScanTopLevel(name, [&](size_t i) {
+    if (name[i] == ' ') lastBlank = i;
+    return false;
+  });
+  if (lastBlank != std::string_view::npos) name = name.substr(lastBlank + 1);
+  // Scope and method: around the last top-level "::".
+  size_t lastColons = std::string_view::npos;
+  ScanTopLevel(name, [&](size_t i) {
+    if (name.substr(i, 2) == "::") lastColons = i;
+    return false;
+  });
+  if (lastColons == std::string_view::npos) {
+    method = std::string(name);
+  } else {
+    scope = std::string(name.substr(0, lastColons));
+    method = std::string(name.substr(lastColons + 2));
+  }
+}
 
 StackTrace StackTrace::Capture() {
   StackTrace trace;
@@ -97,34 +196,48 @@ StackTrace StackTrace::Capture() {
 
 std::string StackTrace::Current() { return Capture().ToString(); }
 
-std::string StackTrace::ToString() const {
+std::vector<StackFrame> StackTrace::GetFrames(bool withFileAndLine) const {
+  std::vector<StackFrame> frames;
   backtrace_state* state = State();
-  if (state == nullptr || frames_.empty()) return {};
-  std::vector<Frame> frames;
+  if (state == nullptr || frames_.empty()) return frames;
+  std::lock_guard<std::mutex> guard(SymbolLock());
   for (uintptr_t pc : frames_) {
-    // Return addresses point after the call; look up the call instruction itself.
-    SymbolData data{&frames};
-    backtrace_pcinfo(state, pc - 1, OnPcInfo, IgnoreError, &data);
-    // The line tables name functions without their scope; the symbol table has the full name of
-    // the outermost (not inlined) function, which pcinfo reports last.
-    std::vector<Frame> symbol;
-    SymbolData symbolData{&symbol};
+    const size_t first = frames.size();
+    // Return addresses point after the call; look up the call instruction itself. The symbol
+    // table has the full name of the outermost (not inlined) function; the line tables name
+    // functions without their scope and report the outermost last.
+    std::vector<StackFrame> symbol;
+    SymbolData symbolData{&symbol, pc};
     backtrace_syminfo(state, pc - 1, OnSymInfo, IgnoreError, &symbolData);
-    if (!data.found) {
-      frames.insert(frames.end(), symbol.begin(), symbol.end());
-    } else if (!symbol.empty() && symbol.front().function != "<unknown>") {
-      frames.back().function = symbol.front().function;
+    bool found = false;
+    if (withFileAndLine) {
+      SymbolData data{&frames, pc};
+      backtrace_pcinfo(state, pc - 1, OnPcInfo, IgnoreError, &data);
+      found = data.found;
     }
+    if (!found) {
+      if (symbol.empty()) symbol.push_back(StackFrame{pc, {}, {}, {}, {}, 0, {}});
+      frames.insert(frames.end(), symbol.begin(), symbol.end());
+    } else if (!symbol.empty() && !symbol.front().Function.empty()) {
+      frames.back().Function = symbol.front().Function;
+    }
+    const std::string module = ModulePathOf(pc);
+    for (size_t i = first; i < frames.size(); ++i) frames[i].ModulePath = module;
   }
-  size_t first = 0;
-  while (first < frames.size() && IsMachinery(frames[first].function)) ++first;
+  size_t skip = 0;
+  while (skip < frames.size() && IsMachinery(frames[skip].Function)) ++skip;
+  frames.erase(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(skip));
+  for (StackFrame& frame : frames) SplitFunctionName(frame.Function, frame.Scope, frame.Method);
+  return frames;
+}
+
+std::string StackTrace::ToString() const {
   std::string text;
-  for (size_t i = first; i < frames.size(); ++i) {
-    const Frame& frame = frames[i];
+  for (const StackFrame& frame : GetFrames(true)) {
     if (!text.empty()) text += '\n';
-    text += "   at " + (frame.function.empty() ? std::string("<unknown>") : frame.function);
-    if (!frame.file.empty() && frame.line > 0) {
-      text += " in " + frame.file + ":line " + std::to_string(frame.line);
+    text += "   at " + (frame.Function.empty() ? std::string("<unknown>") : frame.Function);
+    if (!frame.File.empty() && frame.Line > 0) {
+      text += " in " + frame.File + ":line " + std::to_string(frame.Line);
     }
   }
   return text;

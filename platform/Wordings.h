@@ -162,6 +162,43 @@ inline constexpr const char* CertificateStoreFailed = "The certificate store cou
 // Enumerating a collection that changed after the enumeration began.
 inline constexpr const char* CollectionModified = "Collection was modified; enumeration operation may not execute.";
 
+// Values, enumerations, conversions, the type registry and modules (Value.h, Enum.h, Decimal.h,
+// ChangeType.h, TypeRegistry.h, ModuleInfo.h), the exception members of Exception.h and console
+// colours. {0}, {1}: filled in by the raising code.
+inline constexpr const char* SByteOverflow = "Value was either too large or too small for a signed byte.";
+inline constexpr const char* ByteOverflow = "Value was either too large or too small for an unsigned byte.";
+inline constexpr const char* Int16Overflow = "Value was either too large or too small for an Int16.";
+inline constexpr const char* UInt16Overflow = "Value was either too large or too small for a UInt16.";
+inline constexpr const char* UInt32Overflow = "Value was either too large or too small for a UInt32.";
+inline constexpr const char* UInt64Overflow = "Value was either too large or too small for a UInt64.";
+inline constexpr const char* DecimalOverflow = "Value was either too large or too small for a Decimal.";
+inline constexpr const char* CharOverflow = "Value was either too large or too small for a character.";
+inline constexpr const char* EnumMustSpecifyValue = "Must specify valid information for parsing in the string.";
+inline constexpr const char* EnumValueNotFound = "Requested value '{0}' was not found.";
+inline constexpr const char* EnumBadFormat =
+    "Format string can be only \"G\", \"g\", \"X\", \"x\", \"F\", \"f\", \"D\" or \"d\".";
+inline constexpr const char* InvalidCastFromTo = "Invalid cast from '{0}' to '{1}'.";
+inline constexpr const char* InvalidCastNullToValueType = "Null object cannot be converted to a value type.";
+inline constexpr const char* InvalidCastNotConvertible = "Object must implement IConvertible.";
+inline constexpr const char* InvalidCastFromDBNull = "Object cannot be cast from DBNull to other types.";
+inline constexpr const char* InvalidCastToDBNull = "Object cannot be cast to DBNull.";
+inline constexpr const char* InvalidCastToEmpty = "Object cannot be cast to Empty.";
+inline constexpr const char* BooleanBadFormat = "String '{0}' was not recognized as a valid Boolean.";
+inline constexpr const char* CharBadLength = "String must be exactly one character long.";
+inline constexpr const char* TypeLoadCouldNotLoad = "Could not load type '{0}'.";
+inline constexpr const char* TypeAlreadyRegistered = "The type '{0}' is already registered.";
+inline constexpr const char* ObjectMismatch = "Object does not match target type.";
+inline constexpr const char* PropertyNoGetter = "Property get method not found.";
+inline constexpr const char* PropertyNoSetter = "Property set method not found.";
+inline constexpr const char* PropertyNoCollectionAccessor = "Property '{0}' has no collection accessor.";
+inline constexpr const char* MethodNeedsTarget = "Non-static method requires a target.";
+inline constexpr const char* ParameterCountMismatch = "Parameter count mismatch.";
+inline constexpr const char* ModuleFullName = "{0}, Version={1}, Culture=neutral, PublicKeyToken=null";
+inline constexpr const char* AggregateDefault = "One or more errors occurred.";
+inline constexpr const char* AggregateNullInner = "An element of innerExceptions was null.";
+inline constexpr const char* AggregateInnerException = "\n ---> (Inner Exception #{0}) ";
+inline constexpr const char* ConsoleColorUndefined =
+    "The ConsoleColor enum value was not defined on that enum. Please use a defined color from the enum.";
 // Threads, timers, readers, parsing of dates and times. {0}: the text that failed or the value given.
 inline constexpr const char* TimeoutTooLarge = "Time-out interval must be less than 2^32-2.";
 inline constexpr const char* TimeoutNegative = "Number must be either non-negative or -1.";

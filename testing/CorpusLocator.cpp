@@ -4,10 +4,14 @@
 
 namespace TestSupport {
 
+#ifndef QUILLON_REPOSITORY_ROOT
+#error "QUILLON_REPOSITORY_ROOT is defined for this file by testing/CMakeLists.txt"
+#endif
+
 std::filesystem::path RepositoryRoot() {
-  // This file sits in <root>/testing/; the build passes it by its absolute path.
-  std::filesystem::path self = std::filesystem::absolute(__FILE__);
-  return self.parent_path().parent_path();
+  // Not derived from __FILE__: a compiler cache compiles with paths relative to the build folder,
+  // which would make the root depend on the working folder a test runs in.
+  return QUILLON_REPOSITORY_ROOT;
 }
 
 std::filesystem::path ExpectedCorpusDirectory() {

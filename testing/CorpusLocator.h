@@ -2,7 +2,7 @@
 // ../shared/corpus (relative to the repository root), and lets tests skip when they are absent.
 //
 // Example:
-//   TEST(MsgReader, ReadsEverySample) {
+//   TEST(StorageCorpus, ReadsEveryMessage) {
 //     QUILLON_REQUIRE_CORPUS(corpus);  // skips with a clear message when the folder is absent
 //     for (const auto& entry : std::filesystem::directory_iterator(corpus / "msg")) ...
 //   }
@@ -16,7 +16,7 @@
 
 namespace TestSupport {
 
-// The repository root this test support was built from.
+// The repository root this test support was built from (an absolute path fixed at build time).
 std::filesystem::path RepositoryRoot();
 // The folder where the corpus belongs: <repository root>/../shared/corpus.
 std::filesystem::path ExpectedCorpusDirectory();

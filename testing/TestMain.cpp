@@ -3,10 +3,17 @@
 
 #include "platform/CodePagesEncodingProvider.h"
 #include "platform/Encoding.h"
+#include "platform/Environment.h"
+#include "platform/ModuleBuilder.h"
+#include "platform/TypeRegistry.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // As the program does at start: every code page is reachable in every test executable.
+  // As the program does at start: every code page is reachable in every test executable, and the
+  // executable is the entry module, owning the test code's frames (TestSupport::).
   Platform::Encoding::RegisterProvider(Platform::CodePagesEncodingProvider::Instance());
+  Platform::ModuleBuilder entry(Platform::Environment::ProcessName(), QUILLON_VERSION);
+  entry.Entry().NamespacePrefix("TestSupport::").Location(Platform::Environment::ProcessPath());
+  Platform::TypeRegistry::Instance().Register(std::move(entry));
   return RUN_ALL_TESTS();
 }

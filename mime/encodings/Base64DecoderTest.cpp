@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::Encodings::Base64Decoder;
 
 TEST(Base64Decoder, SkipsForeignBytesAndHonoursPadding) {

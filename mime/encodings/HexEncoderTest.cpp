@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 #include "mime/encodings/HexDecoder.h"
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::Encodings::HexDecoder;
 using Missive::Encodings::HexEncoder;
 

@@ -9,7 +9,7 @@
 
 #include "mime/encodings/Base64Decoder.h"
 #include "mime/encodings/Base64Encoder.h"
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 #include "mime/encodings/HexDecoder.h"
 #include "mime/encodings/HexEncoder.h"
 #include "mime/encodings/QuotedPrintableDecoder.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using namespace Missive::Encodings;
 using Platform::Bytes;
 using TestSupport::Raises;

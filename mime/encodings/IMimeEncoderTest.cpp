@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mime/encodings/Base64Encoder.h"
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 #include "mime/encodings/HexEncoder.h"
 #include "mime/encodings/QuotedPrintableEncoder.h"
 #include "mime/encodings/UUEncoder.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::Encodings::Base64Encoder;
 using Missive::Encodings::HexEncoder;
 using Missive::Encodings::IMimeEncoder;

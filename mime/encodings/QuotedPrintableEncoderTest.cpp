@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <string>
 
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 #include "mime/encodings/QuotedPrintableDecoder.h"
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::Encodings::QuotedPrintableDecoder;
 using Missive::Encodings::QuotedPrintableEncoder;
 using Platform::Bytes;

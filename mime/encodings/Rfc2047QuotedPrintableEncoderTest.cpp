@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 #include "mime/encodings/Rfc2047Base64Encoder.h"
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::Encodings::IRfc2047Encoder;
 using Missive::Encodings::QEncodeMode;
 using Missive::Encodings::Rfc2047Base64Encoder;

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::Encodings::UUDecoder;
 
 TEST(UUDecoder, StartsAfterTheBeginLineAndStopsAtTheEmptyLine) {

@@ -7,7 +7,7 @@
 
 #include "mime/FormatOptions.h"
 #include "mime/encodings/Base64Encoder.h"
-#include "mime/encodings/CodecTestSupport.h"
+#include "testing/SlicedCodecs.h"
 #include "mime/encodings/UUEncoder.h"
 #include "mime/io/DecoderFilter.h"
 #include "mime/io/EncoderFilter.h"
@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace CodecTestSupport;
+using namespace TestSupport::CodecTesting;
 using Missive::ContentEncoding;
 using Missive::IO::FilteredStream;
 using Missive::IO::Filters::DecoderFilter;

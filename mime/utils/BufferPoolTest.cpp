@@ -30,14 +30,17 @@ TEST(BufferPool, RentsPooledBuffersAndMakesNewOnesWhenEmpty) {
 }
 
 TEST(BufferPool, AFullPoolDropsReturnedBuffers) {
+  // The buffers are told apart by their bytes: a rental is either the one buffer the pool kept, with
+  // its bytes as they were returned, or a new zero-filled one.
   BufferPool pool(8, 1);
   Bytes a = pool.Rent(false);
   Bytes b = pool.Rent(false);
-  const uint8_t* kept = a.data();
+  a.assign(8, 0xAA);
+  b.assign(8, 0xBB);
   pool.Return(std::move(a));
   pool.Return(std::move(b));  // no free slot: dropped
-  EXPECT_EQ(pool.Rent(false).data(), kept);
-  EXPECT_NE(pool.Rent(false).data(), kept);
+  EXPECT_EQ(pool.Rent(false), Bytes(8, 0xAA));
+  EXPECT_EQ(pool.Rent(false), Bytes(8, 0)) << "the dropped buffer came back";
 }
 
 TEST(BufferPool, RefusesBadSizes) {

@@ -132,28 +132,28 @@ int CharsetUtils::GetCodePage(std::string_view charset) {
     return found->second;
   }
 
-  int result = -1;
+  // Only names of the platform's registry join the table, so it stays bounded by that registry
+  // whatever names the input makes up: unknown names and the endless spellings of a parsed number
+  // ("cp01252", "windows_1252") are worked out again on every lookup.
   const int parsed = ParseCodePage(charset);
   if (parsed == -1) {
-    try {
-      auto encoding = Platform::Encoding::GetEncoding(charset);
-      result = encoding->CodePage();
-      table.map.emplace(encoding->WebName(), result);
-    } catch (const Platform::ArgumentException&) {
-      result = -1;  // a name the platform does not know
-    }
-  } else {
-    try {
-      auto encoding = Platform::Encoding::GetEncoding(parsed);
-      result = encoding->CodePage();
-      table.map.emplace(encoding->WebName(), result);
-    } catch (const Platform::NotSupportedException&) {
-      result = -1;
-    } catch (const Platform::ArgumentOutOfRangeException&) {
-      result = -1;  // beyond 0..65535
-    }
+    std::shared_ptr<const Platform::Encoding> encoding = Platform::Encoding::TryGetEncoding(charset);
+    if (!encoding) return -1;
+    const int result = encoding->CodePage();
+    table.map.emplace(encoding->WebName(), result);
+    table.map.emplace(std::string(charset), result);
+    return result;
   }
-  table.map.emplace(std::string(charset), result);
+  std::shared_ptr<const Platform::Encoding> encoding;
+  try {
+    encoding = Platform::Encoding::GetEncoding(parsed);
+  } catch (const Platform::NotSupportedException&) {
+    return -1;
+  } catch (const Platform::ArgumentOutOfRangeException&) {
+    return -1;  // beyond 0..65535
+  }
+  const int result = encoding->CodePage();
+  table.map.emplace(encoding->WebName(), result);
   return result;
 }
 

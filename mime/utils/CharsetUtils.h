@@ -7,8 +7,10 @@
 // the first lookup.
 //
 // Names are looked up through an alias table that compares them without regard to case and
-// remembers every name ever asked for, failures included (as -1); one lock guards it, held across
-// the calls into the platform.
+// remembers the names of the platform's encoding registry once they were asked for (with the web
+// name of every encoding found); unknown names and parsed forms ("cp01252") are worked out anew on
+// each lookup, so made-up names never grow it. One lock guards it, held across the calls into the
+// platform.
 //
 // Example:
 //   int codePage = CharsetUtils::GetCodePage("windows_1252");  // 1252

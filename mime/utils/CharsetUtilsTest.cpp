@@ -79,22 +79,29 @@ TEST(CharsetUtils, ParsesCodePagesFromTheNamesForms) {
   }
 }
 
-TEST(CharsetUtils, LookupsAreCachedFailuresIncluded) {
-  EXPECT_EQ(CharsetUtilsTestPeer::Cached("x-no-such-charset-1"), -2);
-  EXPECT_EQ(CharsetUtils::GetCodePage("x-no-such-charset-1"), -1);
-  EXPECT_EQ(CharsetUtilsTestPeer::Cached("x-no-such-charset-1"), -1);
+TEST(CharsetUtils, OnlyRegistryNamesAreCached) {
+  // Made-up names fail every time and are never remembered, however many there are.
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = "x-no-such-charset-" + std::to_string(i);
+    EXPECT_EQ(CharsetUtils::GetCodePage(name), -1);
+    EXPECT_EQ(CharsetUtilsTestPeer::Cached(name), -2) << name;
+  }
   EXPECT_EQ(CharsetUtils::GetCodePage("X-NO-SUCH-CHARSET-1"), -1);
 
-  // A parsed name adds itself and the encoding's web name.
+  // A parsed name adds the encoding's web name only; the spelling asked for is parsed again.
   EXPECT_EQ(CharsetUtils::GetCodePage("windows_1251"), 1251);
-  EXPECT_EQ(CharsetUtilsTestPeer::Cached("windows_1251"), 1251);
+  EXPECT_EQ(CharsetUtilsTestPeer::Cached("windows_1251"), -2);
   EXPECT_EQ(CharsetUtilsTestPeer::Cached("windows-1251"), 1251);
-  // A parsed number the platform refuses is a failure too.
+  EXPECT_EQ(CharsetUtils::GetCodePage("cp0001251"), 1251);
+  EXPECT_EQ(CharsetUtilsTestPeer::Cached("cp0001251"), -2);
+  // A parsed number the platform refuses is a failure too, and not remembered either.
   EXPECT_EQ(CharsetUtils::GetCodePage("cp99999"), -1);
   EXPECT_EQ(CharsetUtils::GetCodePage("cp12"), -1);
-  // Names only the platform knows.
-  EXPECT_EQ(CharsetUtils::GetCodePage("us-ascii"), 20127);
+  EXPECT_EQ(CharsetUtilsTestPeer::Cached("cp99999"), -2);
+  // Names only the platform knows are remembered as asked.
   EXPECT_EQ(CharsetUtils::GetCodePage("koi8-r"), 20866);
+  EXPECT_EQ(CharsetUtilsTestPeer::Cached("KOI8-R"), 20866);
+  EXPECT_EQ(CharsetUtils::GetCodePage("us-ascii"), 20127);
 }
 
 TEST(CharsetUtils, GetEncodingByNameReplacesWithTheFallbackOrRefusesTheName) {

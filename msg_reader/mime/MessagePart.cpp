@@ -80,9 +80,10 @@ MessagePart::MessagePart(const Tnef::Attachment& attachment) {
   transferEncoding_ = static_cast<ContentTransferEncoding>(std::clamp(attachment.TransferEncoding(), 0, 5));
   cid_ = attachment.Cid();
   isInline_ = cid_.has_value();
-  const std::string name = attachment.Name() && !attachment.Name()->empty() ? *attachment.Name()
-                                                                            : Localization::LanguageConsts::NameLessFileName();
-  name_ = Helpers::FileManager::RemoveInvalidFileNameChars(name);
+  // A name made only of characters that file names refuse ("|||") is as good as none.
+  std::string name = attachment.Name() ? Helpers::FileManager::RemoveInvalidFileNameChars(*attachment.Name()) : std::string();
+  if (name.empty()) name = Localization::LanguageConsts::NameLessFileName();
+  name_ = std::move(name);
   if (attachment.Disposition()) {
     disposition_ = attachment.Disposition();
   } else {

@@ -51,8 +51,9 @@ class Storage::Message : public Storage {
   // between many attachments cannot make the work grow without bound).
   static constexpr size_t MaxNestedObjects = 4096;
 
-  // Open: the message of a .msg file. Access 1 opens it read-only, shared for reading (2 and 3
-  // raise NotSupportedException; other values give an empty message).
+  // Open: the message of a .msg file, with the access values of Storage::Open (1 read-only, shared
+  // for reading; 3 read-write through the transacted overlay, the file left unchanged; 2 refused
+  // with ArgumentException; other values give an empty message).
   static std::unique_ptr<Message> Open(const std::string& path, int openAccess = 1);
   // Open: the message of a compound file held in a seekable stream, read from position 0. Dispose
   // closes the stream unless leaveStreamOpen (also when opening fails).

@@ -106,7 +106,11 @@ void Storage::InitializeFromFile(const std::string& path, int openAccess) {
   if (openAccess == 1) {
     root_ = Cfb::RootStorage::OpenRead(path, Cfb::StorageModeFlags::None);
   } else if (openAccess == 2 || openAccess == 3) {
-    throw Platform::NotSupportedException("Writing is not supported: .msg files are opened for reading only.");
+    // Through the transacted overlay: changes are seen through the open file and thrown away with
+    // it, so the file itself is never written. Write-only access is refused before the file is
+    // touched.
+    root_ = Cfb::RootStorage::Open(path, Platform::FileMode::Open, static_cast<Platform::FileAccess>(openAccess),
+                                   Cfb::StorageModeFlags::Transacted);
   }
   LoadStorage(root_);
 }

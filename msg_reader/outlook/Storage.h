@@ -76,9 +76,14 @@ class Storage {
   static constexpr const char* PropertiesStreamName = "__properties_version1.0";
   static constexpr const char* SubStoragePrefix = "__substg1.0_";
 
-  // Open: a reader over the root of a .msg file. Access 1 opens it for reading (the errors of the
-  // compound-file reader pass on); 2 and 3 (write, read-write) raise NotSupportedException; any other
-  // value opens nothing and gives an empty reader.
+  // Open: a reader over the root of a .msg file. Access 1 opens it for reading, shared with other
+  // readers. Access 3 (read-write) opens it unshared through the compound file's transacted overlay:
+  // its streams can be changed through Root() and the reader's own streams, and the changes are
+  // read back while the file is open, but Dispose throws them away with the overlay's temporary
+  // file, leaving the file as it was. Access 2 (write-only) raises the compound file's
+  // ArgumentException ("access") before the file is touched. The compound file's errors pass on;
+  // any other value opens nothing and gives an empty reader (Root() null). OpenAccess() reports the
+  // value given.
   static std::unique_ptr<Storage> Open(const std::string& path, int openAccess = 1);
   // Open: a reader over the root of a file already opened (from a stream, say); the reader owns it
   // from now on and Dispose closes it. Null gives an empty reader.

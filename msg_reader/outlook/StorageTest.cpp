@@ -3,14 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msg_reader/outlook/MapiTagMapper.h"
+#include "msg_reader/outlook/Message.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 #include "storage/RootStorage.h"
+#include "testing/CorpusLocator.h"
+#include "testing/ExpectedError.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/MessageBuilder.h"
+#include "testing/ScratchFolder.h"
 #include "testing/ScopedTimeZone.h"
 
 namespace {
@@ -295,12 +305,91 @@ TEST(Storage, DisposeTwiceThenUseRaises) {
   EXPECT_THROW(recipient->GetMapiProperty("3001"), Platform::ObjectDisposedException);
 }
 
+// Access 3 opens the file through the compound file's transacted overlay: the message loads as
+// with access 1, a property stream changed through the open reader reads back changed, and after
+// Dispose the file is byte for byte what it was and the overlay's temporary file is gone. Access 2
+// is refused before the file is touched; other values open nothing.
 TEST(Storage, OpenAccess) {
-  EXPECT_THROW(Storage::Open("/nonexistent/file.msg", 2), Platform::NotSupportedException);
+  TestSupport::ScratchFolder temporary;  // the overlay's temporary files go here
+  auto environment = std::make_shared<TestSupport::FakeEnvironment>();
+  environment->SetVariable("TMPDIR", temporary.Path());
+  TestSupport::ScopedEnvironmentSource installed(environment);
+  auto temporaryFiles = [&] {
+    return std::distance(std::filesystem::directory_iterator(temporary.Path()), std::filesystem::directory_iterator());
+  };
+
+  TestSupport::ScratchFolder files;
+  std::vector<std::pair<std::string, Platform::Bytes>> sources;
+  MessageBuilder builder;
+  builder.Root().SetString(0x0037, "Quarterly report").SetInt32(0x0E08, 1234);
+  builder.Root().AddRecipient().SetString(0x3003, "bob@example.org");
+  sources.emplace_back("built.msg", builder.Build().bytes);
+  if (const auto corpus = TestSupport::CorpusDirectory()) {
+    sources.emplace_back("corpus.msg", TestSupport::ScratchFolder::ReadFile((*corpus / "msg" / "poi-quick.msg").string()));
+    ASSERT_FALSE(sources.back().second.empty());
+  }
+
+  for (const auto& [name, original] : sources) {
+    SCOPED_TRACE(name);
+    const std::string path = files.WriteFile(name, original);
+    // What access 1 reads (the file is opened unshared with 3, so one after the other).
+    auto readOnly = Storage::Message::Open(path, 1);
+    const std::string subject = readOnly->Subject();
+    const size_t recipients = readOnly->Recipients().size();
+    const size_t attachments = readOnly->Attachments().size();
+    const std::optional<int32_t> size = readOnly->GetMapiPropertyInt32("0E08");
+    readOnly->Dispose();
+
+    auto message = Storage::Message::Open(path, 3);
+    EXPECT_EQ(message->OpenAccess(), 3);
+    ASSERT_TRUE(message->Root());
+    EXPECT_EQ(temporaryFiles(), 1) << "the overlay's file while the message is open";
+    EXPECT_EQ(message->Subject(), subject);
+    EXPECT_EQ(message->Recipients().size(), recipients);
+    EXPECT_EQ(message->Attachments().size(), attachments);
+    EXPECT_EQ(message->GetMapiPropertyInt32("0E08"), size);
+
+    // The subject's stream, rewritten longer than before through the reader's own stream.
+    const std::string changed = "Changed through the overlay: " + message->Subject();
+    std::string streamName;
+    for (const auto& [entry, stream] : message->StreamEntries()) {
+      if (entry.starts_with("__substg1.0_0037")) streamName = entry;
+    }
+    ASSERT_FALSE(streamName.empty());
+    Platform::Bytes value;
+    if (streamName.ends_with("001F")) {
+      for (const char c : changed) value.insert(value.end(), {static_cast<uint8_t>(c), 0});
+    } else {
+      value.assign(changed.begin(), changed.end());
+    }
+    Cfb::CfbStream& stream = *message->StreamEntries().At(streamName);
+    stream.SetLength(0);
+    stream.Write(std::span<const uint8_t>(value));
+    EXPECT_EQ(message->GetMapiPropertyString("0037"), changed);
+
+    message->Dispose();
+    EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), original) << "the file changed";
+    EXPECT_EQ(temporaryFiles(), 0) << "the overlay's file was left behind";
+    auto reopened = Storage::Open(path, 1);
+    EXPECT_NE(reopened->GetMapiPropertyString("0037"), changed);
+  }
+
+  const std::string path = files.WriteFile("write-only.msg", sources[0].second);
+  EXPECT_TRUE(TestSupport::Raises(
+      {"System.ArgumentException", TestSupport::WithParameter("Write-only access is not valid for compound files.", "access")},
+      [&] { Storage::Open(path, 2); }));
+  EXPECT_EQ(TestSupport::ScratchFolder::ReadFile(path), sources[0].second);
+  EXPECT_EQ(temporaryFiles(), 0);
+
+  for (const int access : {0, 4}) {
+    auto empty = Storage::Open(path, access);
+    EXPECT_EQ(empty->OpenAccess(), access);
+    EXPECT_FALSE(empty->Root());
+    EXPECT_EQ(empty->StreamEntries().Count(), 0u);
+    EXPECT_FALSE(empty->GetMapiPropertyString("0037"));
+  }
   EXPECT_THROW(Storage::Open("/nonexistent/file.msg", 1), Platform::IOException);
-  auto empty = Storage::Open("/nonexistent/file.msg", 0);
-  EXPECT_EQ(empty->StreamEntries().Count(), 0u);
-  EXPECT_FALSE(empty->GetMapiPropertyString("0037"));
+  EXPECT_THROW(Storage::Open("/nonexistent/file.msg", 3), Platform::IOException);
 }
 
 }  // namespace

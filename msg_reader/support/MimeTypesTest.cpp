@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/CorpusLocator.h"
 #include "testing/ScratchFolder.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(MimeTypes, GeneratorReproducesTheTables) {
   }
   TestSupport::ScratchFolder scratch;
   const std::filesystem::path output = std::filesystem::path(scratch.Path()) / "tables.cpp";
-  const std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  const std::filesystem::path root = TestSupport::RepositoryRoot();
   const std::string command = "cd '" + root.string() + "' && perl tools/mime_types/generate.pl /etc/mime.types '" +
                               output.string() + "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

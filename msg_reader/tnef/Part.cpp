@@ -38,14 +38,21 @@ class Walk {
   explicit Walk(TnefReader& reader) : reader_(reader), properties_(reader.TnefPropertyReader()) {}
 
   Part::AttachmentList Run() {
-    do {
-      if (reader_.AttributeLevel() == TnefReader::LevelMessage) {
-        std::shared_ptr<Attachment> body = Part::ExtractHtmlBody(reader_);
-        if (body->Bytes()) list_.push_back(std::move(body));
-      } else if (reader_.AttributeLevel() == TnefReader::LevelAttachment) {
-        AttachmentAttribute();
-      }
-    } while (reader_.ReadNextAttribute());
+    try {
+      do {
+        if (reader_.AttributeLevel() == TnefReader::LevelMessage) {
+          std::shared_ptr<Attachment> body = Part::ExtractHtmlBody(reader_);
+          if (body->Bytes()) list_.push_back(std::move(body));
+        } else if (reader_.AttributeLevel() == TnefReader::LevelAttachment) {
+          AttachmentAttribute();
+        }
+      } while (reader_.ReadNextAttribute());
+    } catch (const Platform::EndOfStreamException&) {
+      // A value that the input cuts short, which only a stream of unknown length lets through the
+      // framing (a known length is checked when the attribute is framed): the stream is truncated,
+      // as it is there, and the attachments read so far are kept.
+      reader_.SetComplianceError(Enums::ComplianceStatus::TruncatedStream, std::current_exception());
+    }
     return std::move(list_);
   }
 

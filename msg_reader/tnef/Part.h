@@ -28,7 +28,9 @@ class Part {
   using AttachmentList = std::vector<std::shared_ptr<Attachment>>;
 
   // ExtractAttachments: the records of the attribute the reader is on and of every further one.
-  // Framing problems end the walk and stay in the reader's ComplianceStatus. A Content-Type (0x370E)
+  // Framing problems end the walk and stay in the reader's ComplianceStatus; so does a value that
+  // runs past the end of an input of unknown length (TruncatedStream, the records read before it
+  // kept; MRTnefException in the enforcing mode). A Content-Type (0x370E)
   // or Content-Disposition (0x3716) value the value records refuse raises their FormatException or
   // ArgumentException; a value of a type its property does not have raises
   // InvalidOperationException; an OLE date or FILETIME out of range raises ArgumentException.

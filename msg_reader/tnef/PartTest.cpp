@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "msg_reader/mime/MessagePart.h"
+#include "msg_reader/tnef/MRTnefException.h"
 #include "platform/MemoryStream.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/NonSeekableStream.h"
 #include "testing/TnefWriter.h"
 
@@ -163,6 +166,54 @@ TEST(TnefPart, DataClaimingMoreThanTheInputGivesNoRecord) {
                     0, ComplianceMode::Tolerant);
   EXPECT_TRUE(Part::ExtractAttachments(reader).empty());
   EXPECT_EQ(reader.ComplianceStatus(), ComplianceStatus::TruncatedStream);
+}
+
+// A date value that an input of unknown length ends inside: the walk ends as the framing of a
+// seekable input ends it (TruncatedStream), and the attachment read before it is kept.
+TEST(TnefPart, AValueCutShortEndsTheWalkAndKeepsTheRecordsReadBefore) {
+  const Platform::Bytes bytes = TnefWriter()
+                                    .Header()
+                                    .SimpleAttachment("first.txt", Data("abc"))
+                                    .Attribute(2, TnefWriter::AttachRenderData, {})
+                                    .AttributeClaiming(2, TnefWriter::AttachCreateDate, 14, Data("\x07\x02\x12"))
+                                    .Build();
+  auto forwardOnly = [&](ComplianceMode mode) {
+    return TnefReader(std::make_shared<TestSupport::NonSeekableStream>(
+                          std::make_shared<Platform::MemoryStream>(std::make_shared<const Platform::Bytes>(bytes))),
+                      0, mode);
+  };
+  for (const bool seekable : {true, false}) {
+    SCOPED_TRACE(seekable ? "seekable" : "forward-only");
+    ComplianceStatus status{};
+    Part::AttachmentList records;
+    if (seekable) {
+      records = Extract(bytes, &status);
+    } else {
+      TnefReader reader = forwardOnly(ComplianceMode::Tolerant);
+      records = Part::ExtractAttachments(reader);
+      status = reader.ComplianceStatus();
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->Name(), "first.txt");
+    EXPECT_EQ(*records[0]->Bytes(), Data("abc"));
+    EXPECT_EQ(status, ComplianceStatus::TruncatedStream);
+  }
+  TnefReader enforcing = forwardOnly(ComplianceMode::Enforcing);
+  EXPECT_THROW(Part::ExtractAttachments(enforcing), RivUroraz::Exceptions::MRTnefException);
+}
+
+// A title of characters that file names refuse is kept in the record (it is not empty) and gives a
+// MIME part the nameless-file name, as no title does.
+TEST(TnefPart, ATitleOfRefusedCharactersOnlyGivesThePartTheNamelessName) {
+  auto fake = std::make_shared<TestSupport::FakeEnvironment>();
+  fake->SetVariable("LANG", "C");
+  TestSupport::ScopedEnvironmentSource installed(fake);
+  const auto records = Extract(TnefWriter().Header().SimpleAttachment("|||", Data("x")).Build());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]->Name(), "|||");
+  const RivUroraz::Mime::MessagePart part(*records[0]);
+  EXPECT_EQ(part.Name(), "Nameless");
+  EXPECT_EQ(part.Disposition()->FileName(), "Nameless");
 }
 
 }  // namespace

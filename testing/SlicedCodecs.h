@@ -1,4 +1,4 @@
-// File: mime/encodings/CodecTestSupport.h
+// File: testing/SlicedCodecs.h
 //
 // Test-only helpers for the codec tests: run an encoder or decoder over an input cut into slices,
 // checking that every call stays within the estimate made just before it.
@@ -18,7 +18,7 @@
 #include "mime/encodings/IMimeEncoder.h"
 #include "platform/Bytes.h"
 
-namespace CodecTestSupport {
+namespace TestSupport::CodecTesting {
 
 inline Platform::Bytes ToBytes(std::string_view text) { return Platform::Bytes(text.begin(), text.end()); }
 inline std::string ToString(const Platform::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -131,4 +131,4 @@ inline std::vector<std::string> Lines(const Platform::Bytes& text) {
   return lines;
 }
 
-}  // namespace CodecTestSupport
+}  // namespace TestSupport::CodecTesting

@@ -1,4 +1,4 @@
-// File: mime/MimeMessageTestSupport.h
+// File: testing/MimeMessageChecks.h
 //
 // Helpers shared by the message tests (header only; included by tests alone): writing and parsing
 // messages in memory, normalising what is random or current in written messages, seeded bytes,
@@ -31,23 +31,23 @@
 #include "testing/CorpusLocator.h"
 #include "testing/ScratchFolder.h"
 
-namespace Missive::MessageTesting {
+namespace TestSupport::MessageTesting {
 
 inline Platform::SharedBytes Shared(std::string_view text) {
   return std::make_shared<const Platform::Bytes>(text.begin(), text.end());
 }
 
-inline std::string Written(MimeMessage& message) {
+inline std::string Written(Missive::MimeMessage& message) {
   Platform::MemoryStream memory;
-  message.WriteTo(FormatOptions::Default(), memory, false);
+  message.WriteTo(Missive::FormatOptions::Default(), memory, false);
   auto bytes = memory.ToArray();
   return std::string(bytes.begin(), bytes.end());
 }
 
-inline std::shared_ptr<MimeMessage> Parse(std::string_view text) {
+inline std::shared_ptr<Missive::MimeMessage> Parse(std::string_view text) {
   auto bytes = Shared(text);
   Platform::MemoryStream stream(bytes);
-  return MimeMessage::Load(ParserOptions::Default(), stream);
+  return Missive::MimeMessage::Load(Missive::ParserOptions::Default(), stream);
 }
 
 // Seeded bytes (a linear congruential sequence), the same on every run.
@@ -264,4 +264,4 @@ for r in results:
   return summaries;
 }
 
-}  // namespace Missive::MessageTesting
+}  // namespace TestSupport::MessageTesting
