@@ -3,7 +3,8 @@
 // byte chooses the culture (invariant, German, Swedish) and the ignore-case flag; the rest is the
 // text. Only the documented failures may be raised (FormatException, OverflowException,
 // ArgumentException, InvalidCastException); anything else aborts. A value that parses writes a text
-// that parses back to the same value (decimals with the same scale).
+// that parses back to the same value (decimals with the same scale; a date's culture text need only
+// parse, and its round-trip form gives the same date).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "platform/ChangeType.h"
 #include "platform/CultureInfo.h"
+#include "platform/DateTime.h"
 #include "platform/Decimal.h"
 #include "platform/Enum.h"
 #include "platform/Exception.h"
@@ -104,7 +106,15 @@ void FuzzChangeType(std::string_view text, const CultureInfo& culture) {
     if (const double* number = result.TryGet<double>(); number != nullptr && std::isnan(*number)) continue;
     if (target == TypeCode::Object || target == TypeCode::String) continue;
     const Value text2 = ChangeType(result, TypeCode::String, culture);
-    Check(ChangeType(text2, target, culture).Equals(result));
+    const Value back = ChangeType(text2, target, culture);
+    if (const DateTime* date = result.TryGet<DateTime>(); date != nullptr) {
+      // A culture's text of a date drops fractions of a second and, where its short date writes two
+      // year digits, the century: that text need only parse. The round-trip form keeps everything.
+      const CultureInfo& invariant = CultureInfo::InvariantCulture();
+      Check(DateTime::ParseExact(date->ToString("o", invariant), "o", invariant).Ticks() == date->Ticks());
+      continue;
+    }
+    Check(back.Equals(result));
   }
 }
 

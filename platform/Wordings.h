@@ -28,6 +28,8 @@ inline constexpr const char* InvalidSeekOrigin = "Invalid seek origin.";
 inline constexpr const char* DuplicateKey = "An item with the same key has already been added.";
 inline constexpr const char* DuplicateKeyWithKey = "An item with the same key has already been added. Key: {0}";
 inline constexpr const char* KeyNotFoundWithKey = "The given key '{0}' was not present in the dictionary.";
+inline constexpr const char* ArrayPlusOffTooSmall =
+    "Destination array is not long enough to copy all the items in the collection. Check array index and length.";
 // Time.
 inline constexpr const char* TimeSpanTooLong = "TimeSpan overflowed because the duration is too long.";
 inline constexpr const char* TimeSpanNaN = "TimeSpan does not accept floating point Not-a-Number values.";
@@ -246,5 +248,13 @@ inline constexpr const char* RegistryKeyClosed = "Cannot access a closed registr
 inline constexpr const char* RegistryValueNotFound = "The specified registry key does not exist.";
 inline constexpr const char* RegistryKindMismatch =
     "The type of the value object did not match the specified RegistryValueKind or the object could not be properly converted.";
+
+// File-change watchers. {0}: the watched folder, or the handler's exception text.
+inline constexpr const char* WatchHandlerFailed = "FileSystemWatcher: a handler raised an exception: {0}";
+inline constexpr const char* WatchQueueOverflow = "Too many changes at once: changes in the directory '{0}' were lost.";
+inline constexpr const char* WatchedDirectoryGone = "The watched directory '{0}' was deleted, moved or unmounted.";
+inline constexpr const char* WatchLimitReached =
+    "The limit on watched directories (fs.inotify.max_user_watches) was reached: '{0}'";
+inline constexpr const char* WatchFilterInvalid = "The filter must be a file name without '/' or NUL: '{0}'";
 
 }  // namespace Platform::Wordings

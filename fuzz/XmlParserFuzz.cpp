@@ -1,0 +1,136 @@
+// The configuration XML parser on arbitrary bytes, read through the stream reader (byte-order marks
+// detected, invalid bytes U+FFFD): a tree or an XmlParserException, nothing else. A failure's
+// message is valid UTF-8 and ends with its line; a tree is at most 256 levels deep, its names are
+// non-empty, its texts valid UTF-8, and written back as XML (texts as CDATA, attribute values
+// escaped) it reads again as the same tree.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "logging/config/XmlParser.h"
+#include "logging/config/XmlParserException.h"
+#include "platform/MemoryStream.h"
+#include "platform/StreamReader.h"
+#include "platform/Text.h"
+
+namespace {
+
+using Inkwell::Config::XmlParser;
+using Inkwell::Config::XmlParserException;
+using Element = XmlParser::XmlParserElement;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckTree(const Element& element, size_t depth) {
+  Check(depth <= XmlParser::kMaxDepth);
+  Check(!element.Name().empty() && Platform::IsValidUtf8(element.Name()));
+  for (const auto& [name, value] : element.Attributes()) {
+    Check(!name.empty() && Platform::IsValidUtf8(name) && Platform::IsValidUtf8(value));
+  }
+  if (element.InnerText()) Check(Platform::IsValidUtf8(*element.InnerText()));
+  for (const Element& child : element.Children()) CheckTree(child, depth + 1);
+}
+
+void AppendEscaped(std::string& out, std::string_view value) {
+  for (const char c : value) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += c;
+    }
+  }
+}
+
+// Writes the tree so that it reads back the same: a present empty text as a comment, any other
+// text as CDATA sections (a "]]>" inside split across two), before the children.
+void Write(std::string& out, const Element& element) {
+  out += '<';
+  out += element.Name();
+  for (const auto& [name, value] : element.Attributes()) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    AppendEscaped(out, value);
+    out += '"';
+  }
+  if (!element.InnerText() && element.Children().empty()) {
+    out += "/>";
+    return;
+  }
+  out += '>';
+  if (const auto& text = element.InnerText()) {
+    if (text->empty()) {
+      out += "<!---->";
+    } else {
+      out += "<![CDATA[";
+      for (size_t start = 0;;) {
+        const size_t end = text->find("]]>", start);
+        if (end == std::string::npos) {
+          out.append(*text, start);
+          break;
+        }
+        out.append(*text, start, end - start);
+        out += "]]]]><![CDATA[>";
+        start = end + 3;
+      }
+      out += "]]>";
+    }
+  }
+  for (const Element& child : element.Children()) Write(out, child);
+  out += "</";
+  out += element.Name();
+  out += '>';
+}
+
+bool SameTree(const Element& a, const Element& b) {
+  if (a.Name() != b.Name() || a.Attributes() != b.Attributes() || a.InnerText() != b.InnerText() ||
+      a.Children().size() != b.Children().size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.Children().size(); ++i) {
+    if (!SameTree(a.Children()[i], b.Children()[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Platform::MemoryStream stream(std::span<uint8_t>(const_cast<uint8_t*>(data), size), false);
+  Platform::StreamReader reader(stream);
+  XmlParser parser(reader);
+  std::optional<Element> root;
+  try {
+    root.emplace(parser.LoadDocument());
+  } catch (const XmlParserException& e) {
+    const std::string& message = e.Message();
+    Check(Platform::IsValidUtf8(message));
+    Check(message.starts_with("Invalid XML document. "));
+    const size_t line = message.rfind(" - Line: ");
+    Check(line != std::string::npos && line + 9 < message.size());
+    for (size_t i = line + 9; i < message.size(); ++i) Check(message[i] >= '0' && message[i] <= '9');
+    return 0;
+  } catch (...) {
+    std::abort();
+  }
+  CheckTree(*root, 1);
+
+  std::string written;
+  Write(written, *root);
+  try {
+    Platform::StringReader again(written);
+    XmlParser reparser(again);
+    Check(SameTree(*root, reparser.LoadDocument()));
+  } catch (...) {
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+#include "logging/internal/LibraryRegistration.h"
+
+#include <mutex>
+#include <string>
+
+#include "logging/InkwellConfigurationException.h"
+#include "logging/InkwellRuntimeException.h"
+#include "logging/LogLevel.h"
+#include "logging/time/AccurateLocalTimeSource.h"
+#include "logging/time/AccurateUtcTimeSource.h"
+#include "logging/time/CachedTimeSource.h"
+#include "logging/time/FastLocalTimeSource.h"
+#include "logging/time/FastUtcTimeSource.h"
+#include "logging/time/TimeSource.h"
+#include "platform/ModuleBuilder.h"
+#include "platform/TypeRegistry.h"
+
+namespace Inkwell::Internal {
+
+namespace {
+
+constexpr const char* kVersion = "1.0.0.0";
+constexpr const char* kTimeSourceAttribute = "Inkwell.Time.TimeSourceAttribute";
+
+void DescribeLevels(Platform::ModuleBuilder& module) {
+  module.Class<LogLevel>("Inkwell.LogLevel")
+      .Base<Platform::Object>()
+      .ReadOnly("Name", [](const LogLevel& level) { return std::string(level.Name()); })
+      .ReadOnly("Ordinal", &LogLevel::Ordinal);
+}
+
+void DescribeTimeSources(Platform::ModuleBuilder& module) {
+  module.Class<Time::TimeSource>("Inkwell.Time.TimeSource").Base<Platform::Object>();
+  module.Class<Time::CachedTimeSource>("Inkwell.Time.CachedTimeSource").Base<Time::TimeSource>();
+  module.Class<Time::AccurateLocalTimeSource>("Inkwell.Time.AccurateLocalTimeSource")
+      .Base<Time::TimeSource>()
+      .Attribute(kTimeSourceAttribute, {"AccurateLocal"});
+  module.Class<Time::AccurateUtcTimeSource>("Inkwell.Time.AccurateUtcTimeSource")
+      .Base<Time::TimeSource>()
+      .Attribute(kTimeSourceAttribute, {"AccurateUTC"});
+  module.Class<Time::FastLocalTimeSource>("Inkwell.Time.FastLocalTimeSource")
+      .Base<Time::CachedTimeSource>()
+      .Attribute(kTimeSourceAttribute, {"FastLocal"});
+  module.Class<Time::FastUtcTimeSource>("Inkwell.Time.FastUtcTimeSource")
+      .Base<Time::CachedTimeSource>()
+      .Attribute(kTimeSourceAttribute, {"FastUTC"});
+}
+
+void DescribeExceptions(Platform::ModuleBuilder& module) {
+  module.Class<InkwellConfigurationException>("Inkwell.InkwellConfigurationException").Base<Platform::Exception>();
+  module.Class<InkwellRuntimeException>("Inkwell.InkwellRuntimeException").Base<Platform::Exception>();
+}
+
+}  // namespace
+
+const Platform::ModuleInfo& RegisterLibrary() {
+  static std::once_flag once;
+  static const Platform::ModuleInfo* registered = nullptr;
+  std::call_once(once, [] {
+    Platform::ModuleBuilder module("Inkwell", kVersion);
+    module.NamespacePrefix("Inkwell::").SearchedByDefault().LocationOf(&RegisterLibrary);
+    DescribeLevels(module);
+    DescribeTimeSources(module);
+    DescribeExceptions(module);
+    registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
+  });
+  return *registered;
+}
+
+}  // namespace Inkwell::Internal

@@ -1,0 +1,155 @@
+#include "logging/time/TimeSource.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "logging/time/AccurateLocalTimeSource.h"
+#include "logging/time/AccurateUtcTimeSource.h"
+#include "logging/time/FastLocalTimeSource.h"
+#include "logging/time/FastUtcTimeSource.h"
+#include "platform/Clock.h"
+#include "platform/DateTime.h"
+#include "platform/TimeSpan.h"
+#include "testing/ExpectedError.h"
+#include "testing/FixedClock.h"
+#include "testing/FixedTickCount.h"
+#include "testing/ScopedTimeZone.h"
+
+namespace {
+
+using Platform::DateTime;
+using Platform::DateTimeKind;
+using Platform::TimeSpan;
+namespace Time = Inkwell::Time;
+
+// A clock that counts its reads and moves one millisecond forward on each.
+class CountingClock final : public Platform::Clock {
+ public:
+  explicit CountingClock(DateTime start) : ticks_(start.Ticks()) {}
+  DateTime UtcNow() const override {
+    reads_.fetch_add(1);
+    return DateTime(ticks_.fetch_add(TimeSpan::TicksPerMillisecond), DateTimeKind::Utc);
+  }
+  int Reads() const { return reads_.load(); }
+
+ private:
+  mutable std::atomic<int64_t> ticks_;
+  mutable std::atomic<int> reads_{0};
+};
+
+class ScopedClock {
+ public:
+  explicit ScopedClock(std::shared_ptr<const Platform::Clock> clock) : previous_(Platform::Clock::Install(std::move(clock))) {}
+  ~ScopedClock() { Platform::Clock::Install(previous_); }
+
+ private:
+  std::shared_ptr<const Platform::Clock> previous_;
+};
+
+const DateTime kStart(2024, 6, 14, 10, 20, 30, DateTimeKind::Utc);
+
+TEST(TimeSource, FastSourcesReadTheClockOncePerTick) {
+  TestSupport::FixedTickCount ticks(1000);
+  auto clock = std::make_shared<CountingClock>(kStart);
+  ScopedClock installed(clock);
+  Time::FastUtcTimeSource source;
+
+  const DateTime first = source.Time();
+  const DateTime second = source.Time();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first.Kind(), DateTimeKind::Utc);
+  EXPECT_EQ(clock->Reads(), 1);
+
+  ticks.Advance(1);
+  const DateTime third = source.Time();
+  EXPECT_EQ(clock->Reads(), 2);
+  EXPECT_EQ(third - first, TimeSpan::FromMilliseconds(1));
+
+  Time::FastLocalTimeSource local;
+  EXPECT_EQ(local.Time(), local.Time());
+  EXPECT_EQ(local.Time().Kind(), DateTimeKind::Local);
+  EXPECT_EQ(clock->Reads(), 3);
+}
+
+TEST(TimeSource, AFastSourceReadsTheClockAtTheCounterStartValue) {
+  // -1 is also the "nothing read yet" tick: the first call must not answer an empty time.
+  TestSupport::FixedTickCount ticks(0xFFFFFFFFll);
+  TestSupport::FixedClock clock(kStart);
+  Time::FastUtcTimeSource source;
+  EXPECT_EQ(source.Time(), kStart);
+}
+
+TEST(TimeSource, AccurateSourcesReadTheClockEveryTime) {
+  TestSupport::FixedTickCount ticks(1000);
+  TestSupport::FixedClock clock(kStart);
+  Time::AccurateLocalTimeSource local;
+  Time::AccurateUtcTimeSource utc;
+  const DateTime before = local.Time();
+  clock.Advance(TimeSpan::FromMilliseconds(3));
+  EXPECT_EQ(local.Time() - before, TimeSpan::FromMilliseconds(3));
+  EXPECT_EQ(local.Time().Kind(), DateTimeKind::Local);
+  EXPECT_EQ(utc.Time(), kStart + TimeSpan::FromMilliseconds(3));
+  EXPECT_EQ(utc.Time().Kind(), DateTimeKind::Utc);
+}
+
+TEST(TimeSource, FromSystemTimeConvertsToTheSourcesKind) {
+  TestSupport::ScopedTimeZone zone("Europe/Rome");
+  const DateTime utc(2024, 1, 10, 12, 0, 0, DateTimeKind::Utc);
+  EXPECT_EQ(Time::FastLocalTimeSource().FromSystemTime(utc), DateTime(2024, 1, 10, 13, 0, 0, DateTimeKind::Local));
+  EXPECT_EQ(Time::AccurateLocalTimeSource().FromSystemTime(utc).Kind(), DateTimeKind::Local);
+  const DateTime local(2024, 1, 10, 13, 0, 0, DateTimeKind::Local);
+  EXPECT_EQ(Time::FastUtcTimeSource().FromSystemTime(local), utc);
+  EXPECT_EQ(Time::AccurateUtcTimeSource().FromSystemTime(local).Kind(), DateTimeKind::Utc);
+}
+
+TEST(TimeSource, ACachedLocalTimeKeepsTheDaylightSideOfARepeatedHour) {
+  TestSupport::ScopedTimeZone zone("Europe/Amsterdam");
+  TestSupport::FixedTickCount ticks(5);
+  // 00:30Z on the night clocks go back is 02:30 summer time; 01:30Z is 02:30 winter time.
+  const DateTime summerSide(2024, 10, 27, 0, 30, 0, DateTimeKind::Utc);
+  TestSupport::FixedClock clock(summerSide);
+  Time::FastLocalTimeSource source;
+  const DateTime fresh = source.Time();
+  const DateTime cached = source.Time();
+  ASSERT_TRUE(fresh.IsAmbiguousDaylightSavingTime());
+  EXPECT_TRUE(cached.IsAmbiguousDaylightSavingTime());
+  EXPECT_EQ(cached, fresh);
+  EXPECT_EQ(cached.ToUniversalTime(), summerSide);
+}
+
+TEST(TimeSource, ToStringGivesTheRegisteredName) {
+  EXPECT_EQ(Time::AccurateLocalTimeSource().ToString(), "AccurateLocal (time source)");
+  EXPECT_EQ(Time::AccurateUtcTimeSource().ToString(), "AccurateUTC (time source)");
+  EXPECT_EQ(Time::FastLocalTimeSource().ToString(), "FastLocal (time source)");
+  EXPECT_EQ(Time::FastUtcTimeSource().ToString(), "FastUTC (time source)");
+}
+
+// A source of the program's own that no module registers reads as its registered base.
+class SteadySource final : public Time::TimeSource {
+ public:
+  DateTime Time() const override { return kStart; }
+  DateTime FromSystemTime(DateTime systemTime) const override { return systemTime; }
+};
+
+TEST(TimeSource, AnUnregisteredSourceGivesItsTypeName) { EXPECT_EQ(SteadySource().ToString(), "TimeSource"); }
+
+TEST(TimeSource, CurrentIsFastLocalUntilReplaced) {
+  Time::TimeSource::ResetForTesting();
+  EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
+
+  auto utc = std::make_shared<Time::AccurateUtcTimeSource>();
+  Time::TimeSource::SetCurrent(utc);
+  EXPECT_EQ(&Time::TimeSource::Current(), utc.get());
+  utc.reset();  // the installed source stays alive
+  EXPECT_EQ(Time::TimeSource::Current().ToString(), "AccurateUTC (time source)");
+
+  EXPECT_TRUE(TestSupport::Raises({"System.ArgumentNullException", TestSupport::WithParameter("Value cannot be null.", "value")},
+                                  [] { Time::TimeSource::SetCurrent(nullptr); }));
+  Time::TimeSource::ResetForTesting();
+  EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
+}
+
+}  // namespace
