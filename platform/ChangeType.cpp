@@ -9,6 +9,7 @@
 #include "platform/TypeInfo.h"
 #include "platform/TypeOf.h"
 #include "platform/Wordings.h"
+#include "platform/internal/NumberParsing.h"
 
 namespace Platform {
 
@@ -64,18 +65,6 @@ using Kind = Value::Kind;
                                     source ? source->FullName() : std::string(), TypeCodeFullName(target)));
 }
 
-template <typename T>
-const char* OverflowText() {
-  if constexpr (std::is_same_v<T, int8_t>) return Wordings::SByteOverflow;
-  if constexpr (std::is_same_v<T, uint8_t>) return Wordings::ByteOverflow;
-  if constexpr (std::is_same_v<T, int16_t>) return Wordings::Int16Overflow;
-  if constexpr (std::is_same_v<T, uint16_t>) return Wordings::UInt16Overflow;
-  if constexpr (std::is_same_v<T, int32_t>) return Wordings::Int32Overflow;
-  if constexpr (std::is_same_v<T, uint32_t>) return Wordings::UInt32Overflow;
-  if constexpr (std::is_same_v<T, int64_t>) return Wordings::Int64Overflow;
-  return Wordings::UInt64Overflow;
-}
-
 // An integer pattern (sign-extended when isSigned) as T, range-checked.
 template <typename T>
 T FromBits(uint64_t bits, bool isSigned) {
@@ -83,16 +72,16 @@ T FromBits(uint64_t bits, bool isSigned) {
     const auto value = static_cast<int64_t>(bits);
     if constexpr (std::is_signed_v<T>) {
       if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max()) {
-        throw OverflowException(OverflowText<T>());
+        throw OverflowException(Internal::OverflowText<T>());
       }
     } else {
       if (value < 0 || static_cast<uint64_t>(value) > std::numeric_limits<T>::max()) {
-        throw OverflowException(OverflowText<T>());
+        throw OverflowException(Internal::OverflowText<T>());
       }
     }
     return static_cast<T>(value);
   }
-  if (bits > static_cast<uint64_t>(std::numeric_limits<T>::max())) throw OverflowException(OverflowText<T>());
+  if (bits > static_cast<uint64_t>(std::numeric_limits<T>::max())) throw OverflowException(Internal::OverflowText<T>());
   return static_cast<T>(bits);
 }
 
@@ -103,7 +92,7 @@ T FromFloating(double value) {
   // The exact bounds: [min, max + 1) as doubles (max + 1 is a power of two).
   constexpr double upper = static_cast<double>(std::numeric_limits<T>::max() / 2 + 1) * 2.0;
   constexpr double lower = static_cast<double>(std::numeric_limits<T>::min());
-  if (!(rounded >= lower && rounded < upper)) throw OverflowException(OverflowText<T>());
+  if (!(rounded >= lower && rounded < upper)) throw OverflowException(Internal::OverflowText<T>());
   return static_cast<T>(rounded);
 }
 
@@ -112,11 +101,11 @@ T FromDecimal(const Decimal& value) {
   const Decimal rounded = value.RoundToInteger();
   if constexpr (std::is_signed_v<T>) {
     int64_t whole = 0;
-    if (!rounded.TryGetInt64(whole)) throw OverflowException(OverflowText<T>());
+    if (!rounded.TryGetInt64(whole)) throw OverflowException(Internal::OverflowText<T>());
     return FromBits<T>(static_cast<uint64_t>(whole), true);
   } else {
     uint64_t whole = 0;
-    if (!rounded.TryGetUInt64(whole)) throw OverflowException(OverflowText<T>());
+    if (!rounded.TryGetUInt64(whole)) throw OverflowException(Internal::OverflowText<T>());
     return FromBits<T>(whole, false);
   }
 }

@@ -1195,18 +1195,6 @@ namespace {
 enum class NumberParse { Ok, Format, Overflow };
 
 template <typename T>
-constexpr const char* OverflowText() {
-  if constexpr (std::is_same_v<T, int8_t>) return Wordings::SByteOverflow;
-  if constexpr (std::is_same_v<T, uint8_t>) return Wordings::ByteOverflow;
-  if constexpr (std::is_same_v<T, int16_t>) return Wordings::Int16Overflow;
-  if constexpr (std::is_same_v<T, uint16_t>) return Wordings::UInt16Overflow;
-  if constexpr (std::is_same_v<T, int32_t>) return Wordings::Int32Overflow;
-  if constexpr (std::is_same_v<T, uint32_t>) return Wordings::UInt32Overflow;
-  if constexpr (std::is_same_v<T, int64_t>) return Wordings::Int64Overflow;
-  return Wordings::UInt64Overflow;
-}
-
-template <typename T>
 NumberParse ParseCultureNumber(std::string_view text, const NumberFormatInfo& info, T& result) {
   using Internal::NumberStyle;
   using Internal::ScannedNumber;
@@ -1289,7 +1277,7 @@ T ParseNumber(std::string_view text, const CultureInfo& culture) {
       break;
   }
   if constexpr (std::is_integral_v<T>) {
-    throw OverflowException(OverflowText<T>());
+    throw OverflowException(Internal::OverflowText<T>());
   }
   throw FormatException(Wordings::FormatInvalidString);
 }

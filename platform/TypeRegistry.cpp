@@ -1,6 +1,7 @@
 #include "platform/TypeRegistry.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 #include "platform/Exception.h"
@@ -26,6 +27,9 @@ TypeRegistry& TypeRegistry::Instance() {
 namespace {
 // Set while this thread describes and registers the platform module, whose types intern others.
 thread_local bool describingPlatform = false;
+// Counts module registrations (guarded by the registry's lock), so a class resolved while a module
+// was being registered is not cached with an answer that registration made stale.
+std::uint64_t registrations = 0;
 }  // namespace
 
 void TypeRegistry::EnsurePlatformModule() const {
@@ -77,36 +81,40 @@ const TypeInfo& TypeRegistry::TypeOfEnum(const EnumInfo& info) {
 const TypeInfo& TypeRegistry::TypeOfObject(const Object& object) {
   EnsurePlatformModule();
   const std::type_index key(typeid(object));
-  {
-    std::shared_lock lock(mutex_);
-    if (auto found = objectTypes_.find(key); found != objectTypes_.end()) return *found->second;
-  }
-  // Its own class when registered, else the most derived registered class it is an instance of.
-  const TypeInfo* result = nullptr;
-  {
-    std::shared_lock lock(mutex_);
-    if (auto own = types_.find(key); own != types_.end() && own->second->IsRegistered()) {
-      result = own->second.get();
-    } else {
-      int bestDepth = -1;
-      for (const auto& module : modules_) {
-        for (const TypeInfo* type : module->Types()) {
-          if (type->Category() != TypeCategory::Class && type->Category() != TypeCategory::GenericInstance) continue;
-          if (!type->IsInstance(object)) continue;
-          int depth = 0;
-          for (const TypeInfo* base = type->BaseType(); base != nullptr; base = base->BaseType()) ++depth;
-          if (depth > bestDepth) {
-            bestDepth = depth;
-            result = type;
+  for (;;) {
+    // Its own class when registered, else the most derived registered class it is an instance of.
+    const TypeInfo* result = nullptr;
+    std::uint64_t generation = 0;
+    {
+      std::shared_lock lock(mutex_);
+      if (auto found = objectTypes_.find(key); found != objectTypes_.end()) return *found->second;
+      generation = registrations;
+      if (auto own = types_.find(key); own != types_.end() && own->second->IsRegistered()) {
+        result = own->second.get();
+      } else {
+        int bestDepth = -1;
+        for (const auto& module : modules_) {
+          for (const TypeInfo* type : module->Types()) {
+            if (type->Category() != TypeCategory::Class && type->Category() != TypeCategory::GenericInstance) continue;
+            if (!type->IsInstance(object)) continue;
+            int depth = 0;
+            for (const TypeInfo* base = type->BaseType(); base != nullptr; base = base->BaseType()) ++depth;
+            if (depth > bestDepth) {
+              bestDepth = depth;
+              result = type;
+            }
           }
         }
       }
     }
+    if (result == nullptr) result = &TypeOf<Object>();
+    std::unique_lock lock(mutex_);
+    // A module registered since the answer was found may register the class itself: look again
+    // rather than keep an answer the registration has just made stale.
+    if (registrations != generation) continue;
+    objectTypes_.try_emplace(key, result);
+    return *result;
   }
-  if (result == nullptr) result = &TypeOf<Object>();
-  std::unique_lock lock(mutex_);
-  objectTypes_.try_emplace(key, result);
-  return *result;
 }
 
 const ModuleInfo& TypeRegistry::Register(ModuleBuilder&& module) {
@@ -143,6 +151,7 @@ const ModuleInfo& TypeRegistry::RegisterLocked(ModuleBuilder&& builder) {
     byName_[type.FullName()].push_back(&type);
   }
   objectTypes_.clear();  // classes resolved to a base may now be registered themselves
+  ++registrations;
   if (module->entry_) entry_ = module.get();
   modules_.push_back(std::move(module));
   return *modules_.back();

@@ -6,6 +6,7 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InkwellRuntimeException.h"
 #include "logging/LogLevel.h"
+#include "logging/LogLevelTypeConverter.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -26,7 +27,8 @@ void DescribeLevels(Platform::ModuleBuilder& module) {
   module.Class<LogLevel>("Inkwell.LogLevel")
       .Base<Platform::Object>()
       .ReadOnly("Name", [](const LogLevel& level) { return std::string(level.Name()); })
-      .ReadOnly("Ordinal", &LogLevel::Ordinal);
+      .ReadOnly("Ordinal", &LogLevel::Ordinal)
+      .Conversions(LogLevelTypeConverter::Conversions());
 }
 
 void DescribeTimeSources(Platform::ModuleBuilder& module) {

@@ -4,10 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <new>
 
+#include "logging/internal/ExceptionHelper.h"
 #include "platform/CultureInfo.h"
-#include "platform/Exception.h"
 #include "platform/Number.h"
 #include "platform/Text.h"
 
@@ -81,18 +80,6 @@ bool IsXmlNameStartChar(char32_t c) noexcept {
          (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
          (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
          (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-bool IsFatal(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::bad_alloc&) {
-    return true;
-  } catch (const Platform::OutOfMemoryException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
 }
 
 template <typename Integer>
@@ -223,7 +210,7 @@ std::string XmlHelper::XmlConvertToString(const Platform::Value& value, bool cle
     }
     return XmlConvertToStringInvariant(value, clean);
   } catch (...) {
-    if (IsFatal(std::current_exception())) throw;
+    if (ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
     return std::string();
   }
 }
@@ -235,7 +222,7 @@ std::string XmlHelper::XmlConvertToStringInvariant(const Platform::Value& value,
     TextResult cleaned = RemoveInvalidXmlChars(text);
     return cleaned.IsCopy() ? std::move(cleaned).ToString() : text;
   } catch (...) {
-    if (IsFatal(std::current_exception())) throw;
+    if (ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
     return std::string();
   }
 }

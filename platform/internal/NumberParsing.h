@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+#include "platform/Wordings.h"
 
 namespace Platform {
 class NumberFormatInfo;
@@ -30,5 +33,18 @@ struct ScannedNumber {
 // Reads a whole text as a number of the style under the culture's symbols; false when the text
 // is not such a number.
 bool ScanNumber(std::string_view text, NumberStyle style, const NumberFormatInfo& info, ScannedNumber& number);
+
+// The overflow message of an integral type ("Value was either too large or too small for ...").
+template <typename T>
+constexpr const char* OverflowText() {
+  if constexpr (std::is_same_v<T, int8_t>) return Wordings::SByteOverflow;
+  if constexpr (std::is_same_v<T, uint8_t>) return Wordings::ByteOverflow;
+  if constexpr (std::is_same_v<T, int16_t>) return Wordings::Int16Overflow;
+  if constexpr (std::is_same_v<T, uint16_t>) return Wordings::UInt16Overflow;
+  if constexpr (std::is_same_v<T, int32_t>) return Wordings::Int32Overflow;
+  if constexpr (std::is_same_v<T, uint32_t>) return Wordings::UInt32Overflow;
+  if constexpr (std::is_same_v<T, int64_t>) return Wordings::Int64Overflow;
+  return Wordings::UInt64Overflow;
+}
 
 }  // namespace Platform::Internal
