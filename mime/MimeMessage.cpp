@@ -1,13 +1,5 @@
 #include "mime/MimeMessage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "mime/AddressParser.h"
 #include "mime/HeaderId.h"
 #include "mime/MimeParser.h"
@@ -15,10 +7,9 @@
 #include "mime/utils/DateUtils.h"
 #include "mime/utils/MimeUtils.h"
 #include "mime/utils/ParseUtils.h"
+#include "platform/AtomicFile.h"
 #include "platform/Exception.h"
-#include "platform/FileStream.h"
 #include "platform/MemoryStream.h"
-#include "platform/RandomSource.h"
 #include "platform/Text.h"
 
 namespace Missive {
@@ -60,41 +51,6 @@ void CheckedWrite(Platform::Stream& stream, std::span<const uint8_t> bytes, cons
 
 std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-// Creates a new file beside the target, exclusively and with mode 0666 before the umask. Its name is
-// short whatever the target's length (".quillon-" and 16 random hexadecimal digits), so it fits the
-// file system's name limit wherever the target's name does. Nothing is ever created under the
-// target's own name.
-std::string CreateTemporarySibling(const std::string& target) {
-  std::string folder;
-  if (auto slash = target.find_last_of('/'); slash != std::string::npos) {
-    folder = target.substr(0, slash + 1);
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string path;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint8_t random[8];
-    Platform::FillRandomBytes(Platform::MutableByteSpan(random, sizeof random));
-    std::string suffix;
-    for (uint8_t b : random) {
-      suffix.push_back(kHex[b >> 4]);
-      suffix.push_back(kHex[b & 15]);
-    }
-    path = folder + ".quillon-" + suffix + ".tmp";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) break;
-  }
-  // Let the platform's file stream report why the folder refuses a new file, on the temporary name:
-  // should that open succeed after all, the file is removed again.
-  Platform::FileStream probe(path, Platform::FileMode::CreateNew, Platform::FileAccess::Write, Platform::FileShare::None);
-  probe.Dispose();
-  ::unlink(path.c_str());
-  throw Platform::IOException("Could not create a temporary file beside '" + target + "'.");
 }
 
 }  // namespace
@@ -347,36 +303,8 @@ void MimeMessage::WriteTo(const FormatOptions& options, Platform::Stream& stream
 
 void MimeMessage::WriteTo(const FormatOptions& options, std::string_view fileName,
                           const Platform::CancellationToken& token) {
-  std::string target(fileName);
-  struct stat info {};
-  if (::stat(target.c_str(), &info) == 0) {
-    // A target that exists must be one this process could open for writing.
-    Platform::FileStream probe(target, Platform::FileMode::Open, Platform::FileAccess::Write,
-                               Platform::FileShare::None);
-    probe.Dispose();
-  }
-  std::string temporary = CreateTemporarySibling(target);
-  try {
-    Platform::FileStream file(temporary, Platform::FileMode::Open, Platform::FileAccess::Write,
-                              Platform::FileShare::None, 4096);
-    try {
-      WriteTo(options, file, false, token);
-      file.Flush();
-    } catch (...) {
-      try {
-        file.Dispose();
-      } catch (...) {
-      }
-      throw;
-    }
-    file.Dispose();
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-      throw Platform::IOException("Could not replace '" + target + "': " + std::string(std::strerror(errno)));
-    }
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
-  }
+  Platform::AtomicFile::Write(std::string(fileName),
+                              [&](Platform::Stream& file) { WriteTo(options, file, false, token); });
 }
 
 std::string MimeMessage::ToString() {

@@ -1,0 +1,38 @@
+// File: platform/AtomicFile.h
+//
+// Replacing a file whole: the new content goes to a temporary file beside the target, which is
+// renamed over the target only once it is complete. Readers (and later runs of the program) find
+// either the old file or the whole new one, never a truncated mix; on any failure the temporary is
+// removed and the target is left as it was. Nothing is ever created under the target's own name
+// before the rename.
+//
+// The temporary's name is short whatever the target's length (".quillon-", 16 random hexadecimal
+// digits, ".tmp"), so it fits the file system's name limit wherever the target's name does, and is
+// made exclusively (O_EXCL), so two writers never share one. Every step goes through the current
+// file-system layer (FileSystemAccess::Current()), so tests can inject faults.
+//
+// Example:
+//   Platform::AtomicFile::WriteAllBytes(settingsPath, bytes);
+//   Platform::AtomicFile::Write(emlPath, [&](Platform::Stream& file) { message.WriteTo(file); });
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Bytes.h"
+#include "platform/Stream.h"
+
+namespace Platform::AtomicFile {
+
+// Write: makes the temporary, hands `write` a buffered file stream over it, then renames the
+// temporary over path. An existing target must be one this process could open for writing: a
+// read-only file or a folder in its place raises UnauthorizedAccessException and stays as it is.
+// The new file keeps an existing target's permission bits (less the umask); a new one gets 0666
+// less the umask. Failures: the file-system layer's kinds, naming path (a missing folder is
+// DirectoryNotFoundException); whatever `write` raises passes on unchanged.
+void Write(const std::string& path, const std::function<void(Stream&)>& write);
+
+// WriteAllBytes: Write with the whole content given, written through the file-system layer.
+void WriteAllBytes(const std::string& path, ByteSpan bytes);
+
+}  // namespace Platform::AtomicFile
