@@ -90,6 +90,8 @@ TEST_F(ObjectGraphScannerTest, FailingGetterIsReportedAndSkipped) {
 TEST_F(ObjectGraphScannerTest, TracesTheWalkOnlyAtTrace) {
   auto target = std::make_shared<TestTarget>("target");
   target->layout_ = std::make_shared<TestLayout>("layout");
+  // The first walk builds the property tables, which writes Debug lines of its own.
+  Find<TestLayout>(false, {target});
   {
     InternalLogCapture log(Inkwell::LogLevel::Debug);
     Find<TestLayout>(false, {target});
