@@ -11,23 +11,9 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/CountingNew.h"
 #include "logging/InternalLogger.h"
 #include "logging/LogLevel.h"
-
-// ---- Counting allocations -------------------------------------------------------------------------
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// Not inlined, so the compiler never pairs a caller's new with free() and warns.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -40,13 +26,13 @@ using Inkwell::LogLevel;
 
 void ReportAllocations(benchmark::State& state, int64_t before) {
   state.counters["allocs_per_call"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(Bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_DisabledDebug(benchmark::State& state) {
   InternalLogger::ResetForTesting();
   InternalLogger::SetLogLevel(LogLevel::Info);
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     InternalLogger::Debug("{0} {1}", 1, "x");
   }
@@ -56,7 +42,7 @@ void BM_DisabledDebug(benchmark::State& state) {
 BENCHMARK(BM_DisabledDebug);
 
 void BM_EmptyFunctionCall(benchmark::State& state) {
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     EmptyFunction("{0} {1}", 1, "x");
   }
@@ -69,7 +55,7 @@ void BM_EnabledDebugToSubscriber(benchmark::State& state) {
   InternalLogger::SetLogLevel(LogLevel::Debug);
   Platform::ScopedEventConnection subscriber = InternalLogger::InternalEventOccurred().Add(
       [](const Platform::Object*, const Inkwell::InternalLogEventArgs& args) { benchmark::DoNotOptimize(args.Message().size()); });
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     InternalLogger::Debug("{0} {1}", 1, "x");
   }

@@ -12,22 +12,11 @@
 #include <new>
 #include <string>
 
+#include "bench/CountingNew.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/FactoryExtensions.h"
 #include "platform/Object.h"
 #include "testing/ItemFactoryFixtures.h"
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -37,7 +26,7 @@ using TestSupport::ItemFactoryTests::TestTarget;
 
 void ReportAllocations(benchmark::State& state, int64_t before) {
   state.counters["allocs_per_call"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(Bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 
 ConfigurationItemFactory& Registry() {
@@ -52,7 +41,7 @@ ConfigurationItemFactory& Registry() {
 
 void BM_CreateInstanceByAlias(benchmark::State& state) {
   auto& targets = Registry().TargetFactory();
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     auto item = FactoryExtensions::CreateInstance(targets, "File");
     benchmark::DoNotOptimize(item.get());
@@ -82,7 +71,7 @@ void BM_CreateInstanceByClass(benchmark::State& state) {
 BENCHMARK(BM_CreateInstanceByClass);
 
 void BM_MakeShared(benchmark::State& state) {
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     std::shared_ptr<Platform::Object> item = std::make_shared<TestTarget>();
     benchmark::DoNotOptimize(item.get());

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/CountingNew.h"
 #include "logging/LogEventInfo.h"
 #include "logging/LogFactoryFormatting.h"
 #include "logging/message_templates/LogMessageStringFormatter.h"
@@ -28,21 +29,6 @@
 #include "platform/Collections.h"
 #include "platform/CultureInfo.h"
 #include "testing/LogFormattingDoubles.h"
-
-// ---- Counting allocations -------------------------------------------------------------------------
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// Not inlined, so the compiler never pairs a caller's new with free() and warns.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -98,13 +84,13 @@ BENCHMARK(BM_Snprintf);
 
 void ReportPerEvent(benchmark::State& state, int64_t before) {
   state.counters["allocs_per_event"] = benchmark::Counter(
-      static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+      static_cast<double>(Bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_PlainEvent(benchmark::State& state) {
   // Warm-up: the default formatter, the time source and the zero date are made once.
   benchmark::DoNotOptimize(LogEventInfo(LogLevel::Info, "Bench", "warm-up").FormattedMessage().size());
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     const auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Bench", "Conversion finished");
     benchmark::DoNotOptimize(event->FormattedMessage().data());
@@ -117,7 +103,7 @@ void BM_TemplateEvent(benchmark::State& state) {
   const auto warmUp = std::make_shared<LogEventInfo>(LogLevel::Info, "Bench", &Invariant(),
                                                      "User {user} from {ip} took {ms} ms", LineArguments());
   benchmark::DoNotOptimize(warmUp->FormattedMessage().data());
-  const int64_t before = gAllocations.load();
+  const int64_t before = Bench::Allocations();
   for (auto _ : state) {
     const auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Bench", &Invariant(),
                                                       "User {user} from {ip} took {ms} ms", LineArguments());

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/BenchBytes.h"
+#include "bench/CountingNew.h"
 #include "mime/encodings/Base64Encoder.h"
 #include "mime/encodings/QuotedPrintableEncoder.h"
 #include "mime/io/BestEncodingFilter.h"
@@ -25,21 +26,6 @@
 #include "mime/io/Unix2DosFilter.h"
 #include "platform/Bytes.h"
 #include "platform/Stream.h"
-
-// ---- Counting allocations -------------------------------------------------------------------------
-
-namespace {
-std::atomic<int64_t> gAllocations{0};
-}  // namespace
-
-// Not inlined, so the compiler never pairs a caller's new with free() and warns.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -255,12 +241,12 @@ void WriteThroughChain(benchmark::State& state, ContentEncoding encoding, const 
     std::span<const uint8_t> rest(input);
     filtered.Write(rest.first(kWrite));
     rest = rest.subspan(kWrite);
-    const int64_t before = gAllocations.load(std::memory_order_relaxed);
+    const int64_t before = Bench::Allocations();
     for (; !rest.empty(); rest = rest.subspan(std::min(kWrite, rest.size()))) {
       filtered.Write(rest.first(std::min(kWrite, rest.size())));
       ++warmWrites;
     }
-    warmAllocations += gAllocations.load(std::memory_order_relaxed) - before;
+    warmAllocations += Bench::Allocations() - before;
     filtered.Flush();
     benchmark::DoNotOptimize(sink.Length());
   }
