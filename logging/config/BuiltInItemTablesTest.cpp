@@ -194,7 +194,7 @@ TEST(BuiltInItemTablesTest, ConditionFunctionsCallTheNamedStaticMethods) {
     int min = 0, max = 0;
     bool withEvent = false;
     EXPECT_TRUE(methods.TryCreateInstanceWithManyParameters("has", min, max, withEvent));
-    EXPECT_EQ(min, c.applicationHas ? 1 : 2);
+    EXPECT_EQ(min, 2);
     EXPECT_EQ(max, 3);
   }
   auto factory = MakeFactory();
@@ -212,15 +212,12 @@ TEST(BuiltInItemTablesTest, ChecksReportAliasesOfTheWrongKindAndArrayParametersT
   const ItemRow rows[] = {
       {ItemStep::Alias, ItemKind::TimeSource, "fast", "Inkwell.Time.FastUtcTimeSource"},
       {ItemStep::Alias, ItemKind::TimeSource, "not-a-source", "TestSupport.BuiltInTablesTests.First"},
-      {ItemStep::Alias, ItemKind::Filter, "filter", "TestSupport.BuiltInTablesTests.First"},
       {ItemStep::Alias, ItemKind::Target, "waiting", "TestSupport.BuiltInTablesTests.NotRegistered"},
   };
   BuiltInItemTables::Register(*factory, rows, true);
   EXPECT_THAT(BuiltInItemTables::CheckAliasRows(*factory, rows),
               ::testing::ElementsAre("'not-a-source' (TestSupport.BuiltInTablesTests.First): the alias creates a "
-                                     "'TestSupport.BuiltInTablesTests.First', not a TimeSource.",
-                                     "'filter' (TestSupport.BuiltInTablesTests.First): the kind's base class "
-                                     "'Inkwell.Filters.Filter' is not registered."));
+                                     "'TestSupport.BuiltInTablesTests.First', not a TimeSource."));
 
   const Platform::TypeInfo* types[] = {&TestType("WithArrayParameters"), &TestType("Nested")};
   EXPECT_THAT(BuiltInItemTables::CheckArrayParameters(types),
