@@ -5,6 +5,7 @@
 
 #include "logging/InternalLogger.h"
 #include "logging/config/AssemblyExtensionTypes.h"
+#include "logging/config/BuiltInItemTables.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "platform/Exception.h"
@@ -30,7 +31,14 @@ struct LazyTable {
 
 ConfigurationItemFactory::KindRegistrations ConfigurationItemFactory::KindRegistrations::BuiltIn() {
   KindRegistrations registrations;
+  registrations.Targets = [](ConfigurationItemFactory& factory, bool skip) { factory.RegisterAllTargets(skip); };
+  registrations.Filters = &AssemblyExtensionTypes::RegisterFilterTypes;
+  registrations.Layouts = [](ConfigurationItemFactory& factory, bool skip) { factory.RegisterAllLayouts(skip); };
+  registrations.LayoutRenderers = [](ConfigurationItemFactory& factory, bool skip) {
+    factory.RegisterAllLayoutRenderers(skip);
+  };
   registrations.TimeSources = &AssemblyExtensionTypes::RegisterTimeSourceTypes;
+  registrations.ConditionMethods = &AssemblyExtensionTypes::RegisterConditionTypes;
   return registrations;
 }
 
@@ -49,6 +57,22 @@ ConfigurationItemFactory::ConfigurationItemFactory(std::shared_ptr<ServiceReposi
       timeSources_(*this, "Inkwell.Time.TimeSource", "Inkwell.Time.TimeSourceAttribute") {
   if (!serviceRepository_) throw Platform::ArgumentNullException("serviceRepository");
   itemFactories_.reserve(256);
+  BuiltInItemTables::Register(*this, BuiltInItemTables::RegistryRows(), true);
+}
+
+void ConfigurationItemFactory::RegisterAllTargets(bool skipCheckExists) {
+  AssemblyExtensionTypes::RegisterTargetTypes(*this, skipCheckExists);
+  BuiltInItemTables::Register(*this, BuiltInItemTables::AbsentTargetRows(), skipCheckExists);
+}
+
+void ConfigurationItemFactory::RegisterAllLayouts(bool skipCheckExists) {
+  AssemblyExtensionTypes::RegisterLayoutTypes(*this, skipCheckExists);
+  BuiltInItemTables::Register(*this, BuiltInItemTables::AbsentLayoutRows(), skipCheckExists);
+}
+
+void ConfigurationItemFactory::RegisterAllLayoutRenderers(bool skipCheckExists) {
+  AssemblyExtensionTypes::RegisterLayoutRendererTypes(*this, skipCheckExists);
+  BuiltInItemTables::Register(*this, BuiltInItemTables::AbsentLayoutRendererRows(), skipCheckExists);
 }
 
 ConfigurationItemFactory::~ConfigurationItemFactory() = default;

@@ -64,7 +64,8 @@ class ConfigurationItemFactory {
   };
 
   // A registry over a service repository (ArgumentNullException "serviceRepository" when null),
-  // filled lazily from the library's tables, or from the given ones.
+  // filled lazily from the library's tables, or from the given ones. It registers the nested items
+  // every registry knows (LoggingRule, once that class is registered) at once.
   explicit ConfigurationItemFactory(std::shared_ptr<ServiceRepository> serviceRepository);
   ConfigurationItemFactory(std::shared_ptr<ServiceRepository> serviceRepository, KindRegistrations registrations);
   ConfigurationItemFactory(const ConfigurationItemFactory&) = delete;
@@ -125,6 +126,13 @@ class ConfigurationItemFactory {
   // A blank instance through the class's creator (registering the description's creator first, with
   // Debug "Object reflection needed to create instance of type: {0}"); true when one was made.
   bool TryCreateInstance(const Platform::TypeInfo& type, std::shared_ptr<Platform::Object>& instance);
+
+  // The built-in registrations of targets, layouts and layout renderers (with the ambient options):
+  // the kind's name table, then the aliases of extension packages this program does not ship (each
+  // only when skipCheckExists is set or the alias is new), which fail with their package's hint.
+  void RegisterAllTargets(bool skipCheckExists);
+  void RegisterAllLayouts(bool skipCheckExists);
+  void RegisterAllLayoutRenderers(bool skipCheckExists);
 
   // Builds a class's property table from its description (every property, ignoring case). Two
   // properties equal ignoring case: ArgumentException "An item with the same key has already been

@@ -1,11 +1,14 @@
 #include "logging/internal/LibraryRegistration.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "logging/InkwellConfigurationException.h"
+#include "logging/config/BuiltInItemTables.h"
+#include "logging/config/ConfigurationItemFactory.h"
 #include "logging/time/TimeSource.h"
 #include "platform/TypeInfo.h"
 #include "platform/TypeRegistry.h"
@@ -36,6 +39,18 @@ TEST(LibraryRegistration, RegistersTheModuleOnceWithTheLibrarysClasses) {
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->ToString(), "FastUTC (time source)");
   EXPECT_FALSE(registry.Find("Inkwell.Time.CachedTimeSource")->CanCreateInstance());
+}
+
+// The item registry's own checks over what the library registers: every alias of the built-in
+// tables whose class is registered creates an item of its kind, and every array parameter is a
+// collection the configuration can add to.
+TEST(LibraryRegistration, ItemClassesPassTheItemRegistrysChecks) {
+  using Inkwell::Config::BuiltInItemTables;
+  const Platform::ModuleInfo& module = Inkwell::Internal::RegisterLibrary();
+  EXPECT_THAT(BuiltInItemTables::CheckArrayParameters(module.Types()), ::testing::IsEmpty());
+  EXPECT_THAT(BuiltInItemTables::CheckAliasRows(Inkwell::Config::ConfigurationItemFactory::Default(),
+                                                BuiltInItemTables::AllItemRows()),
+              ::testing::IsEmpty());
 }
 
 }  // namespace
