@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "logging/config/ConfigurationAttributes.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/Factory.h"
 #include "logging/config/FactoryExtensions.h"
@@ -19,8 +20,6 @@ namespace Inkwell::Config {
 namespace {
 
 using Platform::Value;
-
-constexpr const char* kArrayParameterAttribute = "Inkwell.Config.ArrayParameterAttribute";
 
 constexpr ItemRow Described(std::string_view className) {
   return {ItemStep::DescriptionOnly, ItemKind::Registry, {}, className};
