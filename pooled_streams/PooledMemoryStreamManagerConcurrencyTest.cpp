@@ -74,15 +74,19 @@ TEST(PooledMemoryStreamManagerConcurrency, CountersBalanceAfterConcurrentUse) {
       });
 
   std::atomic<bool> done{false};
+  std::atomic<uint32_t> rounds{0};
   std::thread tuner([&] {
     const int64_t caps[] = {0, 4096, 65536, 1 << 20};
     for (uint32_t i = 0; !done.load(std::memory_order_acquire); ++i) {
       options->MaximumSmallPoolFreeBytes = caps[i % 4];
       options->MaximumLargePoolFreeBytes = caps[(i / 4) % 4];
       options->ReturnBuffersEagerly = i % 3 == 0;
+      rounds.store(i + 1, std::memory_order_release);
       std::this_thread::yield();
     }
   });
+  // On a loaded machine the tuner may start late: the workers begin once it has run a few rounds.
+  while (rounds.load(std::memory_order_acquire) < 4) std::this_thread::yield();
   std::vector<std::thread> workers;
   for (uint32_t t = 0; t < 8; ++t) workers.emplace_back(Work, std::ref(*manager), std::cref(manager), t + 1);
   for (std::thread& worker : workers) worker.join();

@@ -30,10 +30,13 @@ TEST(CachedTimeSourceConcurrency, ReadersSeeWholeTimesWhileTheTickAdvances) {
   std::atomic<bool> done{false};
   std::atomic<int> bad{0};
   std::atomic<long> reads{0};
+  std::atomic<int> started{0};
+  constexpr int kReaders = 6;
   std::vector<std::thread> readers;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kReaders; ++i) {
     readers.emplace_back([&, i] {
-      while (!done.load(std::memory_order_acquire)) {
+      started.fetch_add(1, std::memory_order_acq_rel);
+      do {
         const DateTime time = i % 2 == 0 ? utc.Time() : local.Time().ToUniversalTime();
         const int64_t offset = time.Ticks() - start.Ticks();
         if (offset < 0 || offset > kSteps * TimeSpan::TicksPerMillisecond || offset % TimeSpan::TicksPerMillisecond != 0) {
@@ -41,9 +44,11 @@ TEST(CachedTimeSourceConcurrency, ReadersSeeWholeTimesWhileTheTickAdvances) {
         }
         if (i % 2 == 0 && time.Kind() != DateTimeKind::Utc) bad.fetch_add(1);
         reads.fetch_add(1, std::memory_order_relaxed);
-      }
+      } while (!done.load(std::memory_order_acquire));
     });
   }
+  // A loaded machine may start the readers late: the clock only moves once all of them run.
+  while (started.load(std::memory_order_acquire) < kReaders) std::this_thread::yield();
   for (int step = 1; step <= kSteps; ++step) {
     clock.Advance(TimeSpan::FromMilliseconds(1));
     ticks.Advance(1);
