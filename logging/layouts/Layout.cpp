@@ -38,6 +38,7 @@ std::string CachedText(const Platform::Value& value) {
 Layout::Layout() : identity_(LogEventInfo::NewLayoutIdentity()) {}
 
 void Layout::Initialize(Config::LoggingConfiguration* configuration) {
+  if (isShared_) return;
   std::lock_guard lock(initMutex_);
   if (isInitialized_.load(std::memory_order_acquire)) return;
   try {
@@ -62,6 +63,7 @@ void Layout::InitializeOnFirstUse() {
 }
 
 void Layout::Close() {
+  if (isShared_) return;
   std::lock_guard lock(initMutex_);
   if (!isInitialized_.load(std::memory_order_acquire)) return;
   configuration_.store(nullptr, std::memory_order_release);

@@ -216,6 +216,8 @@ class Layout : public Platform::Object, public Internal::ISupportsInitialize {
   std::atomic<bool> threadAgnostic_{false};
   std::atomic<bool> threadAgnosticImmutable_{false};
   std::atomic<Config::StackTraceUsage> stackTraceUsage_{Config::StackTraceUsage::None};
+  // Set once, before publication, on the shared empty layout: Initialize and Close then change nothing.
+  bool isShared_ = false;
   // Serialises Initialize, Close and first-use initialisation (recursive: initialising a layout
   // may initialise nested layouts that reach this one again).
   std::recursive_mutex initMutex_;
