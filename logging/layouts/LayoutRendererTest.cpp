@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "logging/LogLevel.h"
+#include "logging/layouts/LiteralLayoutRenderer.h"
+#include "logging/layouts/SimpleLayout.h"
+#include "logging/layouts/WrapperLayoutRendererBase.h"
 #include "testing/InternalLogCapture.h"
 
 namespace Inkwell::LayoutRenderers {
@@ -72,6 +75,41 @@ TEST(LayoutRenderer, FailedInitialisationIsLoggedAndCountsAsInitialised) {
 
   renderer.Initialize(nullptr);
   EXPECT_EQ(renderer.initializations, 1);
+}
+
+// Upper-cases ASCII in place after the inner text; fails after appending when asked to.
+class InPlaceWrapper final : public WrapperLayoutRendererBase {
+ public:
+  bool failAfterAppending = false;
+
+ protected:
+  void RenderInnerAndTransform(const LogEventInfo& logEvent, std::string& builder, std::size_t startLength) override {
+    builder += RenderInner(logEvent);
+    if (failAfterAppending) throw std::runtime_error("transform failed");
+    for (std::size_t i = startLength; i < builder.size(); ++i) {
+      if (builder[i] >= 'a' && builder[i] <= 'z') builder[i] = static_cast<char>(builder[i] - 'a' + 'A');
+    }
+  }
+  std::string Transform(std::string text) override { return text; }
+};
+
+TEST(WrapperLayoutRendererBase, TransformsOnlyItsOwnPartAndCutsBackOnFailure) {
+  TestSupport::InternalLogCapture log(LogLevel::Warn);
+  const auto event = LogEventInfo::CreateNullEvent();
+  InPlaceWrapper wrapper;
+  EXPECT_EQ(wrapper.Render(*event), "");  // starts with the shared empty layout
+
+  wrapper.SetInner(std::make_shared<Layouts::SimpleLayout>(
+      Layouts::SimpleLayout::RendererList{std::make_shared<LiteralLayoutRenderer>("abc")}, "abc"));
+  std::string builder = "keep|";
+  wrapper.RenderAppendBuilder(*event, builder);
+  EXPECT_EQ(builder, "keep|ABC");
+
+  wrapper.failAfterAppending = true;
+  builder = "keep|";
+  wrapper.RenderAppendBuilder(*event, builder);
+  EXPECT_EQ(builder, "keep|");
+  EXPECT_TRUE(log.Contains(".Append()'"));
 }
 
 }  // namespace
