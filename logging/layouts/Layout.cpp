@@ -77,12 +77,14 @@ void Layout::PerformObjectScanning() {
   // The scan needs the layout as a shared root; it runs while the layout is alive, so a
   // non-owning pointer serves whether or not the layout is owned by a shared_ptr.
   const std::shared_ptr<Platform::Object> self(std::shared_ptr<void>(), static_cast<Platform::Object*>(this));
-  const std::vector<std::shared_ptr<Platform::Object>> items =
-      Config::ObjectGraphScanner::FindReachableObjects<Platform::Object>(Config::ConfigurationItemFactory::Default(),
-                                                                         true, {self});
+  std::vector<Platform::Object*> items;
+  for (const auto& found : Config::ObjectGraphScanner::FindReachableObjects<Internal::ISupportsInitialize>(
+           Config::ConfigurationItemFactory::Default(), true, {self})) {
+    if (auto* object = dynamic_cast<Platform::Object*>(found.get())) items.push_back(object);
+  }
 
   std::unordered_set<const Platform::TypeInfo*> types;
-  for (const auto& item : items) {
+  for (Platform::Object* item : items) {
     const Platform::TypeInfo& type = item->GetType();
     if (!IsLeftOutOfScan(type)) types.insert(&type);
   }
@@ -96,8 +98,8 @@ void Layout::PerformObjectScanning() {
   threadAgnosticImmutable = threadAgnostic && threadAgnosticImmutable;
 
   if (items.size() > 1 && !types.empty()) {
-    for (const auto& item : items) {
-      auto* nested = dynamic_cast<Layout*>(item.get());
+    for (Platform::Object* item : items) {
+      auto* nested = dynamic_cast<Layout*>(item);
       if (nested == nullptr || nested == this) continue;
       nested->Initialize(LoggingConfiguration());
       if (!nested->ThreadAgnostic()) threadAgnostic = false;
@@ -107,8 +109,8 @@ void Layout::PerformObjectScanning() {
   }
 
   Config::StackTraceUsage usage = Config::StackTraceUsage::None;
-  for (const auto& item : items) {
-    if (const auto* renderer = dynamic_cast<const LayoutRenderers::LayoutRenderer*>(item.get())) {
+  for (Platform::Object* item : items) {
+    if (const auto* renderer = dynamic_cast<const LayoutRenderers::LayoutRenderer*>(item)) {
       usage |= renderer->StackTraceUsage();
     }
   }
