@@ -1,0 +1,86 @@
+#include "logging/layouts/LayoutRenderer.h"
+
+#include <exception>
+
+#include "logging/InternalLogger.h"
+#include "logging/internal/AppendBuilderCreator.h"
+#include "logging/internal/ExceptionHelper.h"
+
+namespace Inkwell::LayoutRenderers {
+
+namespace {
+
+constexpr std::string_view kRendererNameAttribute = "Inkwell.LayoutRenderers.LayoutRendererAttribute";
+
+}  // namespace
+
+void LayoutRenderer::Initialize(Config::LoggingConfiguration* configuration) {
+  std::lock_guard lock(initMutex_);
+  Config::LoggingConfiguration* expected = nullptr;
+  configuration_.compare_exchange_strong(expected, configuration, std::memory_order_acq_rel);
+  if (isInitialized_.load(std::memory_order_acquire)) return;
+  try {
+    InitializeLayoutRenderer();
+  } catch (...) {
+    isInitialized_.store(true, std::memory_order_release);
+    Internal::ExceptionHelper::HandleCaught(nullptr, [](const std::exception_ptr& error) {
+      InternalLogger::Error(error, "Exception in layout renderer initialization.");
+    });
+    return;
+  }
+  isInitialized_.store(true, std::memory_order_release);
+}
+
+void LayoutRenderer::InitializeOnFirstUse() {
+  std::lock_guard lock(initMutex_);
+  if (isInitialized_.load(std::memory_order_acquire)) return;
+  Initialize(LoggingConfiguration());
+}
+
+void LayoutRenderer::Close() {
+  std::lock_guard lock(initMutex_);
+  if (!isInitialized_.load(std::memory_order_acquire)) return;
+  configuration_.store(nullptr, std::memory_order_release);
+  valueFormatter_.Store(nullptr);
+  isInitialized_.store(false, std::memory_order_release);
+  CloseLayoutRenderer();
+}
+
+std::string LayoutRenderer::Render(const LogEventInfo& logEvent) {
+  Internal::StringBuilderPool::ItemHolder holder = Internal::AppendBuilderCreator::Pool().Acquire();
+  RenderAppendBuilder(logEvent, holder.Item());
+  return holder.Item();
+}
+
+void LayoutRenderer::RenderAppendBuilder(const LogEventInfo& logEvent, std::string& builder) {
+  try {
+    EnsureInitialized();
+    Append(builder, logEvent);
+  } catch (...) {
+    // What Append wrote before failing stays in the builder.
+    Internal::ExceptionHelper::HandleCaught(nullptr, [this](const std::exception_ptr& error) {
+      InternalLogger::Warn(error, "Exception in '{0}.Append()'", GetType().Name());
+    });
+  }
+}
+
+bool LayoutRenderer::TryGetRawValue(const LogEventInfo&, Platform::Value&) { return false; }
+
+std::optional<std::string> LayoutRenderer::GetFormattedString(const LogEventInfo&) { return std::nullopt; }
+
+std::string LayoutRenderer::ToString() const {
+  const Platform::TypeInfo& type = GetType();
+  if (const Platform::Attribute* name = type.FindAttribute(kRendererNameAttribute, false)) {
+    const Platform::Value& primary = name->Argument(0);
+    if (!primary.IsNull()) return "Layout Renderer: ${" + primary.ToString() + "}";
+  }
+  return std::string(type.Name());
+}
+
+std::shared_ptr<IValueFormatter> LayoutRenderer::ValueFormatter() {
+  std::shared_ptr<IValueFormatter> formatter = valueFormatter_.Load();
+  if (formatter) return formatter;
+  return valueFormatter_.PublishIfEmpty(ResolveService<IValueFormatter>());
+}
+
+}  // namespace Inkwell::LayoutRenderers
