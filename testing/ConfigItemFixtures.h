@@ -8,9 +8,8 @@
 //                  time (ignore-case here), an array parameter of TestChild items, a property whose
 //                  setter throws)
 //   TestChild      a plain configuration item (its class carries the configuration-item attribute)
-//   TestRenderer   a layout-renderer-like class whose Text property is its default parameter. Its
-//                  base stands in for the library's layout renderer base ("Inkwell.LayoutRenderers.
-//                  LayoutRenderer") until that class exists.
+//   TestRenderer   a layout renderer that appends its Text (its default parameter), upper-cased
+//                  when UpperCase is set
 //   TestTarget, TestLayout   a small graph: a target with two layout slots, a wrapped target (a
 //                  cycle when it is the target itself), a list of any values, and a property whose
 //                  getter throws (declared first, so a scan meets it before the others)
@@ -30,6 +29,7 @@
 #include "logging/config/ServiceRepositoryInternal.h"
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/internal/LibraryRegistration.h"
+#include "logging/layouts/LayoutRenderer.h"
 #include "logging/targets/LineEndingMode.h"
 #include "platform/CultureInfo.h"
 #include "platform/Encoding.h"
@@ -102,16 +102,15 @@ class TestItem : public Platform::Object, public Inkwell::Internal::ISupportsIni
   }
 };
 
-class TestRendererBase : public Platform::Object, public Inkwell::Internal::ISupportsInitialize {
- public:
-  void Initialize(Inkwell::Config::LoggingConfiguration*) override {}
-  void Close() override {}
-};
-
-class TestRenderer : public TestRendererBase {
+class TestRenderer : public Inkwell::LayoutRenderers::LayoutRenderer {
  public:
   std::string text_;
   bool upperCase_ = false;
+
+ protected:
+  void Append(std::string& builder, const Inkwell::LogEventInfo&) override {
+    builder += upperCase_ ? Platform::ToUpperInvariant(text_) : text_;
+  }
 };
 
 class TestLayout : public Platform::Object, public Inkwell::Internal::ISupportsInitialize {
@@ -177,9 +176,8 @@ inline const Platform::ModuleInfo& RegisterConfigItemFixtures() {
         .Property("Children", &TestItem::children_,
                   {Inkwell::Config::ArrayParameter(Platform::TypeOf<TestChild>(), "child")})
         .Property("Failing", &TestItem::Failing, &TestItem::SetFailing);
-    module.Class<TestRendererBase>("Inkwell.LayoutRenderers.LayoutRenderer").Implements<ISupportsInitialize>().Abstract();
     module.Class<TestRenderer>("TestSupport.ConfigItems.TestRenderer")
-        .Base<TestRendererBase>()
+        .Base<Inkwell::LayoutRenderers::LayoutRenderer>()
         .Property("Text", &TestRenderer::text_, {Inkwell::Config::DefaultParameter()})
         .Property("UpperCase", &TestRenderer::upperCase_);
     module.Class<TestLayout>("TestSupport.ConfigItems.TestLayout")

@@ -10,6 +10,7 @@
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
@@ -90,6 +91,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeExceptions(module);
     DescribeEvents(module);
     DescribeConfigurationItems(module);
+    Layouts::DescribeLayoutBases(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;

@@ -5,14 +5,9 @@
 #include "logging/InternalLogger.h"
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/internal/ExceptionHelper.h"
+#include "logging/layouts/LayoutRegistration.h"
 
 namespace Inkwell::LayoutRenderers {
-
-namespace {
-
-constexpr std::string_view kRendererNameAttribute = "Inkwell.LayoutRenderers.LayoutRendererAttribute";
-
-}  // namespace
 
 void LayoutRenderer::Initialize(Config::LoggingConfiguration* configuration) {
   std::lock_guard lock(initMutex_);
