@@ -28,7 +28,8 @@ Platform::ClassBuilder<W> DescribeWrapper(Platform::ModuleBuilder& module, std::
   for (std::string_view ambient : ambientNames) {
     wrapper.Attribute(std::string(kAmbientPropertyAttribute), {Platform::Value(std::string(ambient))});
   }
-  wrapper.Attribute(std::string(LayoutTraits::AppDomainFixedOutput)).Attribute(std::string(LayoutTraits::ThreadAgnostic));
+  wrapper.Attribute(std::string(LayoutTraits::AppDomainFixedOutput))
+      .Attribute(std::string(LayoutTraits::ThreadAgnostic));
   return wrapper;
 }
 
