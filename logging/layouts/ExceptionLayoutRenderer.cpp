@@ -272,7 +272,8 @@ void ExceptionLayoutRenderer::AppendMessage(std::string& builder, const std::exc
   try {
     builder += Platform::ExceptionMessage(exception);
   } catch (...) {
-    const std::string failure = ReportMemberFailure("Exception-LayoutRenderer Could not output Message for Exception: {0}", exception);
+    const std::string failure =
+        ReportMemberFailure("Exception-LayoutRenderer Could not output Message for Exception: {0}", exception);
     builder += Platform::ExceptionTypeName(exception) + " Message-property threw " + failure;
   }
 }
@@ -281,7 +282,8 @@ void ExceptionLayoutRenderer::AppendMethod(std::string& builder, const std::exce
   try {
     if (const Platform::Exception* ours = Platform::AsPlatformException(exception)) builder += ours->TargetSite();
   } catch (...) {
-    const std::string failure = ReportMemberFailure("Exception-LayoutRenderer Could not output TargetSite for Exception: {0}", exception);
+    const std::string failure =
+        ReportMemberFailure("Exception-LayoutRenderer Could not output TargetSite for Exception: {0}", exception);
     builder += Platform::ExceptionTypeName(exception) + " TargetSite-property threw " + failure;
   }
 }
@@ -290,7 +292,8 @@ void ExceptionLayoutRenderer::AppendStackTrace(std::string& builder, const std::
   try {
     builder += Platform::ExceptionStackTrace(exception);
   } catch (...) {
-    const std::string failure = ReportMemberFailure("Exception-LayoutRenderer Could not output StackTrace for Exception: {0}", exception);
+    const std::string failure =
+        ReportMemberFailure("Exception-LayoutRenderer Could not output StackTrace for Exception: {0}", exception);
     builder += Platform::ExceptionTypeName(exception) + " StackTrace-property threw " + failure;
   }
 }
@@ -321,7 +324,8 @@ void ExceptionLayoutRenderer::AppendSource(std::string& builder, const std::exce
   try {
     if (const Platform::Exception* ours = Platform::AsPlatformException(exception)) builder += ours->Source();
   } catch (...) {
-    const std::string failure = ReportMemberFailure("Exception-LayoutRenderer Could not output Source for Exception: {0}", exception);
+    const std::string failure =
+        ReportMemberFailure("Exception-LayoutRenderer Could not output Source for Exception: {0}", exception);
     builder += Platform::ExceptionTypeName(exception) + " Source-property threw " + failure;
   }
 }

@@ -13,6 +13,9 @@
 // thrown, and is skipped otherwise. Reading a member that fails writes a warning to the internal
 // log and a fallback text; the other parts are still written.
 //
+// Setting Format or InnerFormat discards the compiled list; it is compiled again when the renderer
+// next initialises (a renderer already initialised must be closed first).
+//
 // Separator and ExceptionDataSeparator may hold layout references: they are rendered once when set
 // (without throwing) and again at initialisation, and the rendered text is used.
 //

@@ -14,6 +14,8 @@
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/ServiceRepositoryExtensions.h"
 #include "logging/internal/LibraryRegistration.h"
+#include "logging/layouts/LiteralLayoutRenderer.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "platform/Exception.h"
 #include "platform/ExceptionData.h"
 #include "testing/ExceptionFixtures.h"
@@ -91,7 +93,8 @@ TEST_F(ExceptionLayoutRendererTest, WritesTheChosenPartsOfOneException) {
       {"empty message last", "type,message", [] { return Plain(""); }, fixed("System.IO.IOException")},
       {"tokens trimmed, any case, repeated", " Message , shortTYPE ,message", [] { return Plain("Disk full"); },
        fixed("Disk full IOException Disk full")},
-      {"foreign type names", "type,shorttype,message", [] { return std::make_exception_ptr(std::runtime_error("boom")); },
+      {"foreign type names", "type,shorttype,message",
+       [] { return std::make_exception_ptr(std::runtime_error("boom")); },
        fixed("std::runtime_error runtime_error boom")},
       {"out of memory", "type,message", [] { return std::make_exception_ptr(std::bad_alloc()); },
        [](const std::exception_ptr& e) { return "System.OutOfMemoryException " + Platform::ExceptionMessage(e); }},
@@ -102,7 +105,7 @@ TEST_F(ExceptionLayoutRendererTest, WritesTheChosenPartsOfOneException) {
       {"source", "SOURCE", [] { return MakeDetailedException(); }, fixed("Quillon.Reader")},
       {"source and method of a foreign exception", "source,method,hresult,data,properties",
        [] { return std::make_exception_ptr(std::runtime_error("boom")); }, fixed("")},
-      {"method", "targetsite",  [] { return Plain("x"); },
+      {"method", "targetsite", [] { return Plain("x"); },
        [](const std::exception_ptr& e) { return Platform::AsPlatformException(e)->TargetSite(); }},
       {"stack trace", "stacktrace", [] { return Plain("x"); },
        [](const std::exception_ptr& e) { return Platform::ExceptionStackTrace(e); }},
@@ -136,8 +139,9 @@ TEST_F(ExceptionLayoutRendererTest, SeparatorsAndTheSerialisedForm) {
   serialising.SetFormat("@");
   const std::exception_ptr exception = Plain("Disk full");
   std::string expected;
-  Config::ServiceRepositoryExtensions::GetService<IValueFormatter>(Config::GlobalServiceRepository().get())->FormatValue(
-      Platform::Value(exception), {}, MessageTemplates::CaptureType::Serialize, nullptr, expected);
+  const auto formatter =
+      Config::ServiceRepositoryExtensions::GetService<IValueFormatter>(Config::GlobalServiceRepository().get());
+  formatter->FormatValue(Platform::Value(exception), {}, MessageTemplates::CaptureType::Serialize, nullptr, expected);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(RenderWith(serialising, exception), expected);
 }
@@ -276,6 +280,22 @@ TEST_F(ExceptionLayoutRendererTest, RawValueIsTheTopException) {
   EXPECT_EQ(renderer.Render(*plain), "");
 }
 
+TEST_F(ExceptionLayoutRendererTest, RenderInsideALayoutWithTheirTraits) {
+  auto exception = std::make_shared<ExceptionLayoutRenderer>();
+  exception->SetFormat("shorttype,message");
+  auto data = std::make_shared<ExceptionDataLayoutRenderer>();
+  data->SetItem("b");
+  Layouts::SimpleLayout layout({exception, std::make_shared<LiteralLayoutRenderer>("|"), data},
+                               "${exception:format=shorttype,message}|${exception-data:b}");
+  const auto event =
+      TestSupport::LogEvents::MakeEvent(LogLevel::Error, "Quillon.MyLog", "Failed", {}, MakeDetailedException());
+  EXPECT_EQ(layout.Render(*event), "IOException Disk full|2");
+  EXPECT_TRUE(layout.ThreadAgnostic());
+  EXPECT_TRUE(layout.ThreadAgnosticImmutable());
+  EXPECT_EQ(exception->ToString(), "Layout Renderer: ${exception}");
+  EXPECT_EQ(data->ToString(), "Layout Renderer: ${exceptiondata}");
+}
+
 #if __has_include("logging/layouts/LayoutParser.h")
 // Separators may hold layout references, rendered once.
 TEST_F(ExceptionLayoutRendererTest, SeparatorsWithLayoutReferences) {
@@ -314,7 +334,8 @@ TEST_F(ExceptionLayoutRendererTest, ExceptionDataWritesOneEntry) {
   TestSupport::InternalLogCapture log(LogLevel::Error);
   ExceptionDataLayoutRenderer blank;
   blank.Initialize(nullptr);
-  EXPECT_TRUE(log.Contains("ExceptionData-LayoutRenderer Item-property must be assigned. Lookup blank value not supported."));
+  EXPECT_TRUE(
+      log.Contains("ExceptionData-LayoutRenderer Item-property must be assigned. Lookup blank value not supported."));
 
   ScopedThrowConfigExceptions policy;
   ExceptionDataLayoutRenderer thrown;

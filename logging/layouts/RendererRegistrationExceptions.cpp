@@ -36,7 +36,8 @@ void DescribeExceptionRenderers(Platform::ModuleBuilder& module) {
       .ReadOnly("InnerFormats", &ExceptionLayoutRenderer::InnerFormats);
   module.Class<ExceptionDataLayoutRenderer>("Inkwell.LayoutRenderers.ExceptionDataLayoutRenderer")
       .Base<LayoutRenderer>()
-      .Attribute(std::string(kRendererNameAttribute), {Platform::Value("exceptiondata"), Platform::Value("exception-data")})
+      .Attribute(std::string(kRendererNameAttribute),
+                 {Platform::Value("exceptiondata"), Platform::Value("exception-data")})
       .Attribute(threadAgnostic)
       .Attribute(threadAgnosticImmutable)
       .Property("Item", &ExceptionDataLayoutRenderer::Item, &ExceptionDataLayoutRenderer::SetItem,
