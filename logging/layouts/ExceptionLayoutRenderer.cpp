@@ -151,6 +151,7 @@ void ExceptionLayoutRenderer::InitializeLayoutRenderer() {
 
 ExceptionLayoutRenderer::FormatList ExceptionLayoutRenderer::CompileFormat(std::string_view text,
                                                                            std::string_view optionName) const {
+  // Tokens between commas, trimmed; empty ones ("a,,b", a trailing comma) name nothing.
   FormatList formats;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -158,6 +159,7 @@ ExceptionLayoutRenderer::FormatList ExceptionLayoutRenderer::CompileFormat(std::
     if (comma == std::string_view::npos) comma = text.size();
     const std::string_view token = Platform::Trim(text.substr(start, comma - start));
     start = comma + 1;
+    if (token.empty()) continue;
     if (const std::optional<ExceptionRenderingFormat> part = ParseFormatToken(token)) {
       formats.push_back(*part);
       continue;

@@ -93,6 +93,8 @@ TEST_F(ExceptionLayoutRendererTest, WritesTheChosenPartsOfOneException) {
       {"empty message last", "type,message", [] { return Plain(""); }, fixed("System.IO.IOException")},
       {"tokens trimmed, any case, repeated", " Message , shortTYPE ,message", [] { return Plain("Disk full"); },
        fixed("Disk full IOException Disk full")},
+      {"empty tokens name nothing", "message, ,type,", [] { return Plain("Disk full"); },
+       fixed("Disk full System.IO.IOException")},
       {"foreign type names", "type,shorttype,message",
        [] { return std::make_exception_ptr(std::runtime_error("boom")); },
        fixed("std::runtime_error runtime_error boom")},
@@ -228,11 +230,14 @@ TEST_F(ExceptionLayoutRendererTest, UnknownFormatTokenIsSkippedOrThrownByThePoli
   {
     TestSupport::InternalLogCapture log(LogLevel::Warn);
     ExceptionLayoutRenderer renderer;
-    renderer.SetFormat("message,nonsense,type");
+    renderer.SetFormat("message,nonsense,type,");
     EXPECT_EQ(RenderWith(renderer, Plain("Disk full")), "Disk full System.IO.IOException");
     EXPECT_EQ(renderer.Formats(), (ExceptionLayoutRenderer::FormatList{ExceptionRenderingFormat::Message,
                                                                        ExceptionRenderingFormat::Type}));
     EXPECT_TRUE(log.Contains("Exception-LayoutRenderer assigned unknown Format: nonsense"));
+    int unknown = 0;
+    for (const std::string& line : log.Lines()) unknown += line.find("assigned unknown") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(unknown, 1);
   }
   {
     ScopedThrowConfigExceptions policy;
