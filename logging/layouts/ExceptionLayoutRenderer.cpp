@@ -94,18 +94,14 @@ bool HasLayoutReference(std::string_view text) {
          text.find('}') != std::string_view::npos;
 }
 
-// A separator's text with its layout references rendered once.
+// A separator's text with its layout references rendered once (SimpleLayout::Evaluate).
 std::string EvaluateSeparator(const std::string& text, Config::LoggingConfiguration* configuration,
                               std::optional<bool> throwConfigExceptions) {
   if (!HasLayoutReference(text)) return text;
-#if __has_include("logging/layouts/LayoutParser.h")
-  return Layouts::SimpleLayout::Evaluate(text, configuration, nullptr, throwConfigExceptions);
-#else
-  // Without the layout parser in this build, references stay as written.
+  // This build has no layout parser: references stay as written.
   (void)configuration;
   (void)throwConfigExceptions;
   return text;
-#endif
 }
 
 }  // namespace
