@@ -11,7 +11,10 @@
 
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/LogLevel.h"
+#include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/FactoryExtensions.h"
 #include "logging/config/GlobalServiceRepository.h"
+#include "logging/config/PropertyHelper.h"
 #include "logging/config/ServiceRepositoryExtensions.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
@@ -299,6 +302,33 @@ TEST_F(ExceptionLayoutRendererTest, RenderInsideALayoutWithTheirTraits) {
   EXPECT_TRUE(layout.ThreadAgnosticImmutable());
   EXPECT_EQ(exception->ToString(), "Layout Renderer: ${exception}");
   EXPECT_EQ(data->ToString(), "Layout Renderer: ${exceptiondata}");
+}
+
+// Made by alias and set from option text, as the layout parser and the configuration do.
+TEST_F(ExceptionLayoutRendererTest, MadeByAliasWithOptionsFromText) {
+  Config::ConfigurationItemFactory& registry = Config::ConfigurationItemFactory::Default();
+  const auto set = [&](Platform::Object& item, std::string_view name, std::string_view text) {
+    const Platform::PropertyDescriptor* property = Config::PropertyHelper::TryGetPropertyInfo(registry, item, name);
+    ASSERT_NE(property, nullptr) << name;
+    Config::PropertyHelper::SetPropertyFromString(item, *property, text, registry);
+  };
+  const auto exception = Config::FactoryExtensions::CreateInstanceAs<LayoutRenderer>(
+      registry.LayoutRendererFactory(), "exception");
+  set(*exception, "", "message");  // the default option
+  set(*exception, "maxInnerExceptionLevel", "1");
+  set(*exception, "innerExceptionSeparator", " / ");
+  set(*exception, "flattenException", "false");
+  const auto data = Config::FactoryExtensions::CreateInstanceAs<LayoutRenderer>(
+      registry.LayoutRendererFactory(), "exception-data");
+  set(*data, "", "b");
+  set(*data, "format", "F1");
+  set(*data, "culture", "de-DE");
+
+  const auto event = TestSupport::LogEvents::MakeEvent(LogLevel::Error, "Quillon.MyLog", "Failed", {}, MakeChain(3));
+  EXPECT_EQ(exception->Render(*event), "Level 0 / Level 1");
+  const auto detailed =
+      TestSupport::LogEvents::MakeEvent(LogLevel::Error, "Quillon.MyLog", "Failed", {}, MakeDetailedException());
+  EXPECT_EQ(data->Render(*detailed), "2,0");
 }
 
 // Separators may hold layout references, rendered once (needs the layout parser).
