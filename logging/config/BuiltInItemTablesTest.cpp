@@ -367,8 +367,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.LayoutRenderers.EnvironmentLayoutRenderer",
     "Inkwell.LayoutRenderers.EnvironmentUserLayoutRenderer",
     "Inkwell.LayoutRenderers.EventPropertiesLayoutRenderer",
-    "Inkwell.LayoutRenderers.ExceptionDataLayoutRenderer",
-    "Inkwell.LayoutRenderers.ExceptionLayoutRenderer",
     "Inkwell.LayoutRenderers.GarbageCollectorInfoLayoutRenderer",
     "Inkwell.LayoutRenderers.GdcLayoutRenderer",
     "Inkwell.LayoutRenderers.GuidLayoutRenderer",

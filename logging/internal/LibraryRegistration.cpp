@@ -93,6 +93,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeConfigurationItems(module);
     Layouts::DescribeLayoutBases(module);
     Layouts::DescribeTextWrappers(module);
+    Layouts::DescribeExceptionRenderers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;

@@ -28,5 +28,6 @@ inline constexpr std::string_view kLayoutNameAttribute = "Inkwell.Layouts.Layout
 // Layout, SimpleLayout, LayoutRenderer, the literal renderers and the wrapper base.
 void DescribeLayoutBases(Platform::ModuleBuilder& module);
 void DescribeTextWrappers(Platform::ModuleBuilder& module);
+void DescribeExceptionRenderers(Platform::ModuleBuilder& module);
 
 }  // namespace Inkwell::Layouts
