@@ -27,5 +27,7 @@ inline constexpr std::string_view kLayoutNameAttribute = "Inkwell.Layouts.Layout
 
 // Layout, SimpleLayout, LayoutRenderer, the literal renderers and the wrapper base.
 void DescribeLayoutBases(Platform::ModuleBuilder& module);
+// The date, time, counter, message, level and logger renderers.
+void DescribeDateAndMessageRenderers(Platform::ModuleBuilder& module);
 
 }  // namespace Inkwell::Layouts
