@@ -85,7 +85,11 @@ bool DateLayoutRenderer::TryGetRawValue(const LogEventInfo& logEvent, Platform::
 }
 
 std::optional<std::string> DateLayoutRenderer::GetFormattedString(const LogEventInfo& logEvent) {
-  return FormattedText(ApplyUniversalTime(logEvent.TimeStamp(), universalTime_), logEvent);
+  // The same text as Append, round-trip shortcut included, so a layout writes one date the same
+  // way whether it renders the renderer alone or among others.
+  std::string text;
+  Append(text, logEvent);
+  return text;
 }
 
 void DateLayoutRenderer::Append(std::string& builder, const LogEventInfo& logEvent) {
@@ -95,28 +99,22 @@ void DateLayoutRenderer::Append(std::string& builder, const LogEventInfo& logEve
     return;
   }
   const CultureInfo* culture = RendererCulture::ProviderCulture(logEvent, culture_);
-  if (hourCacheEligible_ && culture != nullptr && culture->IsInvariant()) {
-    const int64_t hourTicks = value.Ticks() - value.Ticks() % TimeSpan::TicksPerHour;
-    if (const std::shared_ptr<const HourText> cached = hourCache_.Load(); cached && cached->hourTicks == hourTicks) {
-      builder += cached->text;
-      return;
-    }
+  if (culture == nullptr) {
+    builder += value.ToString(format_);
+    return;
   }
-  builder += FormattedText(value, logEvent);
-}
-
-std::string DateLayoutRenderer::FormattedText(DateTime value, const LogEventInfo& logEvent) {
-  const CultureInfo* culture = RendererCulture::ProviderCulture(logEvent, culture_);
-  if (culture == nullptr) return value.ToString(format_);
-  if (!hourCacheEligible_ || !culture->IsInvariant()) return value.ToString(format_, *culture);
-
+  if (!hourCacheEligible_ || !culture->IsInvariant()) {
+    builder += value.ToString(format_, *culture);
+    return;
+  }
   const int64_t hourTicks = value.Ticks() - value.Ticks() % TimeSpan::TicksPerHour;
   if (const std::shared_ptr<const HourText> cached = hourCache_.Load(); cached && cached->hourTicks == hourTicks) {
-    return cached->text;
+    builder += cached->text;
+    return;
   }
-  std::string text = value.ToString(format_, *culture);
-  hourCache_.Store(std::make_shared<const HourText>(HourText{hourTicks, text}));
-  return text;
+  auto entry = std::make_shared<const HourText>(HourText{hourTicks, value.ToString(format_, *culture)});
+  builder += entry->text;
+  hourCache_.Store(std::move(entry));
 }
 
 // ---- longdate ---------------------------------------------------------------------------------

@@ -60,13 +60,15 @@ class DateLayoutRenderer final : public LayoutRenderer {
   // The stamp after the UniversalTime rule.
   bool OffersRawValue() const noexcept override { return true; }
   bool TryGetRawValue(const LogEventInfo& logEvent, Platform::Value& value) override;
-  // The formatted text (never the round-trip shortcut, which only Append takes).
+  // The text Append writes.
   bool OffersStringValue() const noexcept override { return true; }
   std::optional<std::string> GetFormattedString(const LogEventInfo& logEvent) override;
 
  protected:
   // With the round-trip format ("o"/"O", UniversalTime unset or true) and a universal or
-  // unspecified value: the fixed round-trip writer; otherwise the formatted text.
+  // unspecified value: the fixed round-trip writer. Otherwise the value formatted under Culture (or
+  // the event's provider); formats whose letters are all in "YyMDdHh" are served from the hour
+  // cache under the invariant culture.
   void Append(std::string& builder, const LogEventInfo& logEvent) override;
 
  private:
@@ -76,9 +78,6 @@ class DateLayoutRenderer final : public LayoutRenderer {
   };
 
   void UpdateDerivedFlags();
-  // Formats under the provider; formats whose letters are all in "YyMDdHh" are served from the
-  // hour cache under the invariant culture.
-  std::string FormattedText(Platform::DateTime value, const LogEventInfo& logEvent);
 
   std::string format_ = kDefaultFormat;
   const Platform::CultureInfo* culture_ = &Platform::CultureInfo::InvariantCulture();
