@@ -55,20 +55,22 @@ TEST(CounterLayoutRenderer, AddsTheIncrementToTheValueOnEveryRender) {
 }
 
 TEST(CounterLayoutRenderer, RenderersWithTheSameSequenceShareOneProcessWideCounter) {
-  // Names of their own: named counters live for the whole test run.
+  // Names of their own, new on every repetition: named counters live as long as the process.
+  static int repetition = 0;
+  const std::string run = std::to_string(++repetition);
   const auto first = MakeAs<CounterLayoutRenderer>("counter", {{"value", "100"}});
   const auto second = MakeAs<CounterLayoutRenderer>("counter", {{"increment", "10"}});
   first->SetSequence(LoggerNameLayout());
   second->SetSequence(LoggerNameLayout());
 
-  const auto a = MakeEvent("CounterSequence.A");
-  const auto b = MakeEvent("CounterSequence.B");
+  const auto a = MakeEvent("CounterSequence.A" + run);
+  const auto b = MakeEvent("CounterSequence.B" + run);
   EXPECT_EQ(first->Render(*a), "101");   // made from the first renderer's Value
   EXPECT_EQ(second->Render(*a), "111");  // the same counter, its own Increment
   EXPECT_EQ(first->Render(*a), "112");
   EXPECT_EQ(second->Render(*b), "10");   // another name, made from the second renderer's Value
   EXPECT_EQ(first->Render(*b), "11");
-  EXPECT_EQ(first->Render(*MakeEvent("countersequence.a")), "101");  // names are case-sensitive
+  EXPECT_EQ(first->Render(*MakeEvent("countersequence.a" + run)), "101");  // names are case-sensitive
   EXPECT_EQ(first->Value(), 100);                                    // its own counter did not move
 
   // Another renderer made later still finds the counters.

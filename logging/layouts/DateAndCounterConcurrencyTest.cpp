@@ -49,9 +49,12 @@ TEST(DateAndCounterConcurrencyTest, ThreadsRenderingDatesAndCountersAtOnce) {
   auto date = std::make_shared<DateLayoutRenderer>();
   date->SetFormat("yyyy-MM-dd HH");
   const auto literal = [] { return std::make_shared<LiteralLayoutRenderer>("|"); };
+  // Names new on every repetition: named counters live as long as the process.
+  static int repetition = 0;
+  const std::string run = std::to_string(++repetition);
   SimpleLayout layout({date, literal(), std::make_shared<CounterLayoutRenderer>(), literal(),
-                       std::make_shared<ShortDateLayoutRenderer>(), literal(), NamedCounter("race-shared"), literal(),
-                       NamedCounter("race-shared"), literal(), NamedCounter("race-own")},
+                       std::make_shared<ShortDateLayoutRenderer>(), literal(), NamedCounter("race-shared" + run), literal(),
+                       NamedCounter("race-shared" + run), literal(), NamedCounter("race-own" + run)},
                       "");
 
   // Three events an hour and a day apart, in universal time (no time-zone setting in threads).
