@@ -94,6 +94,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeLayoutBases(module);
     Layouts::DescribeTextWrappers(module);
     Layouts::DescribeExceptionRenderers(module);
+    Layouts::DescribeDateAndMessageRenderers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;

@@ -29,5 +29,7 @@ inline constexpr std::string_view kLayoutNameAttribute = "Inkwell.Layouts.Layout
 void DescribeLayoutBases(Platform::ModuleBuilder& module);
 void DescribeTextWrappers(Platform::ModuleBuilder& module);
 void DescribeExceptionRenderers(Platform::ModuleBuilder& module);
+// The date, time, counter, message, level and logger renderers.
+void DescribeDateAndMessageRenderers(Platform::ModuleBuilder& module);
 
 }  // namespace Inkwell::Layouts
