@@ -92,6 +92,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeEvents(module);
     DescribeConfigurationItems(module);
     Layouts::DescribeLayoutBases(module);
+    Layouts::DescribeTypedAndCompoundLayouts(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;

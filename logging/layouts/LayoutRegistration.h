@@ -27,5 +27,7 @@ inline constexpr std::string_view kLayoutNameAttribute = "Inkwell.Layouts.Layout
 
 // Layout, SimpleLayout, LayoutRenderer, the literal renderers and the wrapper base.
 void DescribeLayoutBases(Platform::ModuleBuilder& module);
+// Typed layouts, ValueTypeLayoutInfo, CompoundLayout and LayoutWithHeaderAndFooter.
+void DescribeTypedAndCompoundLayouts(Platform::ModuleBuilder& module);
 
 }  // namespace Inkwell::Layouts
