@@ -95,6 +95,8 @@ std::shared_ptr<ILayoutTypeValue> ValueTypeLayoutInfo::DefaultLayoutValue() {
 
 Platform::Value ValueTypeLayoutInfo::RenderValue(const LogEventInfo& logEvent) {
   Platform::Value value = LayoutValue()->RenderObjectValue(logEvent, nullptr);
+  // Without a default a missing value stays missing (not a default instance of the type).
+  if (defaultValue_ == nullptr) return value;
   if (value.IsNull()) return DefaultLayoutValue()->RenderObjectValue(logEvent, nullptr);
   if (useDefaultWhenEmptyString_) {
     if (const std::string* text = value.TryGet<std::string>(); text != nullptr && text->empty()) {

@@ -11,7 +11,7 @@
 //   ValueParseFormat, ValueParseCulture   passed to the conversion
 //
 // RenderValue(event): LayoutValue's object value; when it is none, or the empty-string rule holds and
-// it is "", DefaultLayoutValue's. The rule: true when ValueType is set and is neither the string nor
+// it is "", DefaultLayoutValue's, if a DefaultValue is set (without one a missing value stays none). The rule: true when ValueType is set and is neither the string nor
 // the object type; otherwise false without a default, with a default SimpleLayout of empty text, and
 // with the shared null default (unless ValueType is the object type); true otherwise.
 //
