@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string>
 
+#include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/PropertyTypeConverter.h"
+#include "logging/config/ServiceRepositoryExtensions.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/LayoutRenderer.h"
 #include "logging/layouts/SimpleLayout.h"
@@ -297,6 +299,18 @@ TEST(LayoutTypeValue, OneEntryCacheKeepsShortOrFirstTexts) {
 
   LayoutTypeValue withoutConverter(Rendering(renderer), TypeOf<int32_t>(), std::nullopt, nullptr, nullptr);
   EXPECT_TRUE(withoutConverter.RenderObjectValue(*event, nullptr).IsNull());
+}
+
+TEST(LayoutTypeValue, ConverterIsTheGlobalFactorysServiceWithoutAConfiguration) {
+  const std::shared_ptr<Inkwell::Config::ServiceRepository> repository = Inkwell::Config::GlobalServiceRepository();
+  auto converter = std::make_shared<CountingConverter>();
+  Inkwell::Config::ServiceRepositoryExtensions::RegisterPropertyTypeConverter(*repository, converter);
+  TypedLayout<int32_t> parsed(Rendering(std::make_shared<TextRenderer>("31")));
+  Inkwell::Config::ServiceRepositoryExtensions::RegisterPropertyTypeConverter(
+      *repository, Inkwell::Config::PropertyTypeConverter::Instance());
+
+  EXPECT_EQ(parsed.RenderTypedValue(LogEventInfo::CreateNullEvent().get()), 31);
+  EXPECT_EQ(converter->calls, 1);
 }
 
 // ---- ValueTypeLayoutInfo ----
