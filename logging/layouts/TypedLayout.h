@@ -30,7 +30,6 @@
 #pragma once
 
 #include <functional>
-#include <new>
 #include <type_traits>
 #include <memory>
 #include <optional>
@@ -38,6 +37,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/LayoutTypeValue.h"
 #include "logging/layouts/SimpleLayout.h"
@@ -90,9 +90,8 @@ bool TryUnbox(const Platform::Value& value, T& result) {
       if (changed.IsNull()) return false;
       result = changed.As<T>();
       return true;
-    } catch (const std::bad_alloc&) {
-      throw;
     } catch (...) {
+      if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
       return false;
     }
   }
@@ -184,7 +183,8 @@ class TypedLayout final : public Layout, public ILayoutTypeValue {
   // Fixed: `value`.
   template <typename U>
     requires(std::is_convertible_v<U, T> && !std::is_invocable_v<U, const LogEventInfo&> &&
-             !std::is_convertible_v<U, std::shared_ptr<Layout>>)
+             !std::is_convertible_v<U, std::shared_ptr<Layout>> &&
+             (std::is_pointer_v<T> || !std::is_pointer_v<std::decay_t<U>>))  // no text read as a bool
   explicit TypedLayout(U&& value) : fixedValue_(std::forward<U>(value)), fixed_(true) {}
   // A function of the event; an empty function raises ArgumentNullException ("layoutMethod").
   template <typename F>

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/PropertyTypeConverter.h"
@@ -122,6 +123,10 @@ std::shared_ptr<LogEventInfo> EventWithX(Value x) {
   if (!x.IsNull()) event->Properties()->Set(Value("x"), std::move(x));
   return event;
 }
+
+// Text never becomes a fixed bool (a pointer converts to true); numbers widen as usual.
+static_assert(!std::is_constructible_v<TypedLayout<bool>, const char*>);
+static_assert(std::is_constructible_v<TypedLayout<int64_t>, int>);
 
 TEST(TypedLayout, FixedValueRendersEvenWithoutAnEvent) {
   TypedLayout<bool> flag(true);
