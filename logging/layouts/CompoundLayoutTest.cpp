@@ -40,6 +40,8 @@ class ThreadRenderer final : public LayoutRenderer {
   void Append(std::string& builder, const LogEventInfo&) override { builder += text; }
 };
 
+// The library and the renderers above; each test calls it first, since an object whose class is
+// looked up before its module is registered keeps the answer it got then.
 void RegisterTestRenderers() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -74,6 +76,7 @@ bool Cached(const LogEventInfo& logEvent, const Layout& layout) {
 }
 
 TEST(CompoundLayout, ConcatenatesItsPartsWithNothingBetween) {
+  RegisterTestRenderers();
   const auto event = Event("hello");
   CompoundLayout empty;
   EXPECT_EQ(empty.Render(*event), "");
@@ -94,6 +97,7 @@ TEST(CompoundLayout, ConcatenatesItsPartsWithNothingBetween) {
 }
 
 TEST(CompoundLayout, PartThatIsNotThreadAgnosticIsPrecalculatedOnTheLoggingThread) {
+  RegisterTestRenderers();
   auto thread = std::make_shared<ThreadRenderer>();
 
   // Two parts, one needing precalculation: the whole layout is precalculated.
@@ -135,6 +139,7 @@ TEST(CompoundLayout, PartThatIsNotThreadAgnosticIsPrecalculatedOnTheLoggingThrea
 }
 
 TEST(LayoutWithHeaderAndFooter, RendersItsBodyButScansHeaderAndFooter) {
+  RegisterTestRenderers();
   const auto event = Event("body");
   LayoutWithHeaderAndFooter empty;
   EXPECT_EQ(empty.Layout(), Layout::Empty());

@@ -95,8 +95,9 @@ class CountingConverter final : public Inkwell::Config::IPropertyTypeConverter {
   }
 };
 
-// The renderers above (no traits, so layouts using them are not thread-agnostic) and the typed
-// layout of Shade.
+// The library, the renderers above (no traits, so layouts using them are not thread-agnostic) and
+// the typed layout of Shade; each test calls it first, since an object whose class is looked up
+// before its module is registered keeps the answer it got then.
 void RegisterTestTypes() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -129,6 +130,7 @@ static_assert(!std::is_constructible_v<TypedLayout<bool>, const char*>);
 static_assert(std::is_constructible_v<TypedLayout<int64_t>, int>);
 
 TEST(TypedLayout, FixedValueRendersEvenWithoutAnEvent) {
+  RegisterTestTypes();
   TypedLayout<bool> flag(true);
   EXPECT_TRUE(flag.IsFixed());
   EXPECT_TRUE(flag.RenderTypedValue(nullptr, nullptr, false));
@@ -145,6 +147,7 @@ TEST(TypedLayout, FixedValueRendersEvenWithoutAnEvent) {
 }
 
 TEST(TypedLayout, FunctionRendersPerEventAndUsesThePrecalculatedValue) {
+  RegisterTestTypes();
   int next = 1;
   TypedLayout<int32_t> counter([&next](const LogEventInfo&) { return next++; });
   EXPECT_FALSE(counter.IsFixed());
@@ -170,6 +173,7 @@ TEST(TypedLayout, FunctionRendersPerEventAndUsesThePrecalculatedValue) {
 }
 
 TEST(TypedLayout, PrecalculatedNoneGivesTheDefault) {
+  RegisterTestTypes();
   auto renderer = std::make_shared<TextRenderer>("not a number");
   TypedLayout<int32_t> parsed(Rendering(renderer));
   const auto event = LogEventInfo::CreateNullEvent();
@@ -208,6 +212,7 @@ TEST(TypedLayout, LayoutWithFixedTextParsesOnceIntoAFixedValue) {
 }
 
 TEST(TypedLayout, LayoutThatIsNotFixedConvertsPerEventWithItsThreadAgnosticAnswer) {
+  RegisterTestTypes();
   auto renderer = std::make_shared<TextRenderer>("5");
   TypedLayout<int32_t> parsed(Rendering(renderer));
   EXPECT_FALSE(parsed.IsFixed());
@@ -224,6 +229,7 @@ TEST(TypedLayout, LayoutThatIsNotFixedConvertsPerEventWithItsThreadAgnosticAnswe
 }
 
 TEST(TypedLayout, EqualityAndHashOfFixedValues) {
+  RegisterTestTypes();
   const TypedLayout<int32_t> five(5);
   const TypedLayout<int32_t> otherFive(5);
   const TypedLayout<int32_t> six(6);
@@ -250,6 +256,7 @@ TEST(TypedLayout, EqualityAndHashOfFixedValues) {
 // ---- Value sources ----
 
 TEST(LayoutTypeValue, SourceForAMissingLayoutDependsOnTheType) {
+  RegisterTestTypes();
   struct Row {
     const Platform::TypeInfo* type;
     bool fixed;
@@ -281,6 +288,7 @@ TEST(LayoutTypeValue, SourceForAMissingLayoutDependsOnTheType) {
 }
 
 TEST(LayoutTypeValue, OneEntryCacheKeepsShortOrFirstTexts) {
+  RegisterTestTypes();
   auto renderer = std::make_shared<TextRenderer>("12");
   auto converter = std::make_shared<CountingConverter>();
   LayoutTypeValue source(Rendering(renderer), TypeOf<int32_t>(), std::nullopt, nullptr, converter);
@@ -307,6 +315,7 @@ TEST(LayoutTypeValue, OneEntryCacheKeepsShortOrFirstTexts) {
 }
 
 TEST(LayoutTypeValue, ConverterIsTheGlobalFactorysServiceWithoutAConfiguration) {
+  RegisterTestTypes();
   const std::shared_ptr<Inkwell::Config::ServiceRepository> repository = Inkwell::Config::GlobalServiceRepository();
   auto converter = std::make_shared<CountingConverter>();
   Inkwell::Config::ServiceRepositoryExtensions::RegisterPropertyTypeConverter(*repository, converter);
@@ -321,6 +330,7 @@ TEST(LayoutTypeValue, ConverterIsTheGlobalFactorysServiceWithoutAConfiguration) 
 // ---- ValueTypeLayoutInfo ----
 
 TEST(ValueTypeLayoutInfo, MissingValueTakesTheDefault) {
+  RegisterTestTypes();
   ValueTypeLayoutInfo info;
   info.SetValueType(&TypeOf<int32_t>());
   info.SetLayout(Rendering(std::make_shared<PropertyRenderer>()));
@@ -335,6 +345,7 @@ TEST(ValueTypeLayoutInfo, MissingValueTakesTheDefault) {
 }
 
 TEST(ValueTypeLayoutInfo, FixedTextLayoutIsAFixedSource) {
+  RegisterTestTypes();
   ValueTypeLayoutInfo info;
   info.SetValueType(&TypeOf<int32_t>());
   info.SetLayout(Layout::FromLiteral("42"));
@@ -352,6 +363,7 @@ TEST(ValueTypeLayoutInfo, FixedTextLayoutIsAFixedSource) {
 }
 
 TEST(ValueTypeLayoutInfo, NullDefaultKeepsEmptyTextForStringsButNotForObjects) {
+  RegisterTestTypes();
   const auto event = LogEventInfo::CreateNullEvent();
   ValueTypeLayoutInfo info;
   info.SetLayout(Rendering(std::make_shared<TextRenderer>("")));
@@ -372,6 +384,7 @@ TEST(ValueTypeLayoutInfo, NullDefaultKeepsEmptyTextForStringsButNotForObjects) {
 }
 
 TEST(ValueTypeLayoutInfo, FailedConversionIsLoggedOncePerRenderingAndTakesTheDefault) {
+  RegisterTestTypes();
   ValueTypeLayoutInfo info;
   info.SetValueType(&TypeOf<int32_t>());
   info.SetLayout(Rendering(std::make_shared<TextRenderer>("abc")));
