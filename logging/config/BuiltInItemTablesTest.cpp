@@ -339,14 +339,11 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Targets.Wrappers.SplitGroupTarget",
     // Layouts
     "Inkwell.Layouts.CsvLayout+CsvHeaderLayout",
-    "Inkwell.Layouts.CompoundLayout",
     "Inkwell.Layouts.CsvColumn",
     "Inkwell.Layouts.CsvLayout",
     "Inkwell.Layouts.JsonArrayLayout",
     "Inkwell.Layouts.JsonAttribute",
     "Inkwell.Layouts.JsonLayout",
-    "Inkwell.Layouts.LayoutWithHeaderAndFooter",
-    "Inkwell.Layouts.ValueTypeLayoutInfo",
     "Inkwell.Layouts.XmlAttribute",
     "Inkwell.Layouts.XmlLayout",
     // Layout renderers and ambient options

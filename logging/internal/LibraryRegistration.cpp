@@ -95,6 +95,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeTextWrappers(module);
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
+    Layouts::DescribeTypedAndCompoundLayouts(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;

@@ -190,6 +190,14 @@ class Layout : public Platform::Object, public Internal::ISupportsInitialize {
   // layout's configuration and folds their results in.
   void PerformObjectScanning();
   bool IsScannedForObjects() const noexcept { return scannedForObjects_.load(std::memory_order_acquire); }
+  // For layouts whose thread-agnostic answer comes from what renders them rather than from the
+  // items the scan reaches (typed layouts take it from their value source): replaces the scan's
+  // results. Call from InitializeLayout, after PerformObjectScanning.
+  void SetObjectScanResults(bool threadAgnostic, bool threadAgnosticImmutable, Config::StackTraceUsage usage) noexcept {
+    threadAgnostic_.store(threadAgnostic, std::memory_order_release);
+    threadAgnosticImmutable_.store(threadAgnostic && threadAgnosticImmutable, std::memory_order_release);
+    stackTraceUsage_.store(usage, std::memory_order_release);
+  }
 
   // Initialises with the held configuration when not yet initialised (one atomic load when it is).
   void EnsureInitialized() {

@@ -31,5 +31,7 @@ void DescribeTextWrappers(Platform::ModuleBuilder& module);
 void DescribeExceptionRenderers(Platform::ModuleBuilder& module);
 // The date, time, counter, message, level and logger renderers.
 void DescribeDateAndMessageRenderers(Platform::ModuleBuilder& module);
+// Typed layouts, ValueTypeLayoutInfo, CompoundLayout and LayoutWithHeaderAndFooter.
+void DescribeTypedAndCompoundLayouts(Platform::ModuleBuilder& module);
 
 }  // namespace Inkwell::Layouts
