@@ -9,6 +9,7 @@
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
+#include "logging/config/RuleRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
@@ -92,6 +93,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeEvents(module);
     DescribeConfigurationItems(module);
     Layouts::DescribeLayoutBases(module);
+    Config::DescribeRulesAndFilters(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;
