@@ -92,8 +92,8 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeExceptions(module);
     DescribeEvents(module);
     DescribeConfigurationItems(module);
-    Layouts::DescribeLayoutBases(module);
     Config::DescribeRulesAndFilters(module);
+    Layouts::DescribeLayoutBases(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
   });
   return *registered;
