@@ -306,8 +306,6 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // (class full names; condition functions as class and method). Registering one of them makes its
 // rows resolve: delete it here then. Empty when the library is complete.
 const std::set<std::string, std::less<>> kWaitingForTheirClass = {
-    // Registry
-    "Inkwell.Config.LoggingRule",
     // Targets
     "Inkwell.Targets.TargetWithContext+TargetWithContextLayout",
     "Inkwell.Targets.ColoredConsoleTarget",

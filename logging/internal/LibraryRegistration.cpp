@@ -9,6 +9,7 @@
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
+#include "logging/config/RuleRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
@@ -91,6 +92,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeExceptions(module);
     DescribeEvents(module);
     DescribeConfigurationItems(module);
+    Config::DescribeRulesAndFilters(module);
     Layouts::DescribeLayoutBases(module);
     Layouts::DescribeTextWrappers(module);
     Layouts::DescribeExceptionRenderers(module);

@@ -1,0 +1,144 @@
+#include "logging/config/ConfigVariablesDictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "logging/layouts/LiteralLayoutRenderer.h"
+#include "logging/layouts/SimpleLayout.h"
+#include "platform/Exception.h"
+
+namespace TestSupport {
+namespace {
+
+using Inkwell::Config::ConfigVariablesDictionary;
+using Inkwell::Layouts::Layout;
+using Inkwell::Layouts::SimpleLayout;
+
+// A simple layout of literal text, as the layout parser makes for text without renderers.
+std::shared_ptr<SimpleLayout> Simple(const std::string& text) {
+  return std::make_shared<SimpleLayout>(
+      SimpleLayout::RendererList{std::make_shared<Inkwell::LayoutRenderers::LiteralLayoutRenderer>(text)}, text);
+}
+
+// A kind derived from SimpleLayout: not expanded as text.
+class DerivedLayout final : public SimpleLayout {
+ public:
+  using SimpleLayout::SimpleLayout;
+};
+
+std::string Expand(const ConfigVariablesDictionary& variables, std::optional<std::string_view> text,
+                   std::optional<std::string>& matching) {
+  matching = "stale";
+  return variables.ExpandSimpleVariables(text, matching);
+}
+
+TEST(ConfigVariablesDictionary, ProgramSetVariablesSurviveAReloadThatKeepsThem) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keep" : "replace");
+    ConfigVariablesDictionary old(nullptr);
+    const auto programs = Simple("/from/program");
+    old.Set("Dir", programs);
+    old.InsertParsedConfigVariable("other", Simple("old file value"), keep);
+
+    ConfigVariablesDictionary reloaded(nullptr);
+    reloaded.PrepareForReload(old);
+    const auto files = Simple("/from/file");
+    reloaded.InsertParsedConfigVariable("dir", files, keep);
+    reloaded.InsertParsedConfigVariable("other", Simple("new file value"), keep);
+
+    EXPECT_EQ(reloaded.Get("DIR"), keep ? std::shared_ptr<Layout>(programs) : std::shared_ptr<Layout>(files));
+    EXPECT_EQ(reloaded.Count(), 2U);  // file values of names the program never set are not carried over
+    EXPECT_EQ(reloaded.Get("other")->ToString(), "new file value");
+  }
+}
+
+TEST(ConfigVariablesDictionary, ExpandsSimpleVariablesInAnyLetterCase) {
+  ConfigVariablesDictionary variables(nullptr);
+  variables.Set("dir", Simple("/var/log"));
+  variables.Set("Json", std::make_shared<DerivedLayout>(SimpleLayout::RendererList{}, "{json}"));
+  variables.Set("none", nullptr);
+  std::optional<std::string> matching;
+
+  EXPECT_EQ(Expand(variables, "${dir}/app-${DIR}.log", matching), "/var/log/app-/var/log.log");
+  EXPECT_EQ(matching, std::nullopt);
+  // A whole-text reference to a variable that is not exactly a simple layout names it.
+  EXPECT_EQ(Expand(variables, " ${json} ", matching), " ${json} ");
+  EXPECT_EQ(matching, "Json");
+  EXPECT_EQ(Expand(variables, "x ${Json}", matching), "x ${Json}");
+  EXPECT_EQ(matching, std::nullopt);
+  EXPECT_EQ(Expand(variables, "${none}", matching), "${none}");
+  EXPECT_EQ(matching, std::nullopt);
+  EXPECT_EQ(Expand(variables, std::nullopt, matching), "");
+  EXPECT_EQ(Expand(variables, "  ", matching), "  ");
+  EXPECT_EQ(Expand(variables, "no reference", matching), "no reference");
+  EXPECT_EQ(Expand(ConfigVariablesDictionary(nullptr), "${dir}", matching), "${dir}");
+}
+
+TEST(ConfigVariablesDictionary, ExpandsInMapOrderOnce) {
+  // "a" refers to "b": expanded when "b" comes later in the map, left when "b" was visited first.
+  ConfigVariablesDictionary forward(nullptr);
+  forward.Set("a", Simple("${b}"));
+  forward.Set("b", Simple("x"));
+  ConfigVariablesDictionary backward(nullptr);
+  backward.Set("b", Simple("x"));
+  backward.Set("a", Simple("${b}"));
+  std::optional<std::string> matching;
+  EXPECT_EQ(Expand(forward, "${a}", matching), "x");
+  EXPECT_EQ(Expand(backward, "${a}", matching), "${b}");
+}
+
+TEST(ConfigVariablesDictionary, LookupInitialisesOnceAndForgetsOnChange) {
+  ConfigVariablesDictionary variables(nullptr);
+  std::shared_ptr<Layout> found;
+  EXPECT_FALSE(variables.TryLookupDynamicVariable("dir", found));
+
+  variables.Set("none", nullptr);
+  found = Simple("stale");
+  EXPECT_TRUE(variables.TryLookupDynamicVariable("NONE", found));
+  EXPECT_EQ(found, nullptr);
+
+  const auto first = Simple("first");
+  variables.Set("dir", first);
+  ASSERT_TRUE(variables.TryLookupDynamicVariable("Dir", found));
+  EXPECT_EQ(found, first);
+  EXPECT_TRUE(first->IsInitialized());
+  first->Close();
+  ASSERT_TRUE(variables.TryLookupDynamicVariable("dir", found));
+  EXPECT_FALSE(first->IsInitialized());  // the kept layout is handed out without initialising again
+
+  const auto second = Simple("second");
+  variables.Set("DIR", second);
+  ASSERT_TRUE(variables.TryLookupDynamicVariable("dir", found));
+  EXPECT_EQ(found, second);
+  EXPECT_TRUE(second->IsInitialized());
+
+  const auto parsed = Simple("parsed");
+  variables.InsertParsedConfigVariable("dir", parsed, false);
+  ASSERT_TRUE(variables.TryLookupDynamicVariable("dir", found));
+  EXPECT_EQ(found, parsed);
+
+  EXPECT_TRUE(variables.Remove("Dir"));
+  EXPECT_FALSE(variables.Remove("dir"));
+  EXPECT_FALSE(variables.TryLookupDynamicVariable("dir", found));
+}
+
+TEST(ConfigVariablesDictionary, RemovingForgetsThatTheProgramSetTheName) {
+  ConfigVariablesDictionary variables(nullptr);
+  variables.Add("dir", Simple("program"));
+  EXPECT_THROW(variables.Add("DIR", Simple("again")), Platform::ArgumentException);
+  EXPECT_TRUE(variables.Remove(std::make_pair(std::string("dir"), std::shared_ptr<Layout>())));
+  variables.InsertParsedConfigVariable("dir", Simple("file"), true);
+  variables.InsertParsedConfigVariable("dir", Simple("file again"), true);
+  EXPECT_EQ(variables.Get("dir")->ToString(), "file again");
+
+  ConfigVariablesDictionary reloaded(nullptr);
+  reloaded.PrepareForReload(variables);
+  EXPECT_EQ(reloaded.Count(), 0U);
+}
+
+}  // namespace
+}  // namespace TestSupport
