@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "logging/LogLevel.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/layouts/WrapperLayoutRendererBase.h"
+#include "platform/CultureInfo.h"
+#include "platform/Format.h"
 #include "testing/InternalLogCapture.h"
 
 namespace Inkwell::LayoutRenderers {
@@ -110,6 +115,93 @@ TEST(WrapperLayoutRendererBase, TransformsOnlyItsOwnPartAndCutsBackOnFailure) {
   wrapper.RenderAppendBuilder(*event, builder);
   EXPECT_EQ(builder, "keep|");
   EXPECT_TRUE(log.Contains(".Append()'"));
+}
+
+// Opens the formatting helpers renderers use.
+class FormattingRenderer final : public LayoutRenderer {
+ public:
+  using LayoutRenderer::AppendFormattedValue;
+  using LayoutRenderer::GetCulture;
+  using LayoutRenderer::GetFormatProvider;
+
+ protected:
+  void Append(std::string&, const LogEventInfo&) override {}
+};
+
+// Writes every hole as "custom".
+class CustomFormatter final : public Platform::ICustomFormatter {
+ public:
+  std::optional<std::string> Format(std::string_view, const Platform::FormatArg&,
+                                    const Platform::FormatProvider&) const override {
+    return std::string("custom");
+  }
+};
+
+TEST(LayoutRenderer, CultureAndProviderComeFromTheRendererThenTheEvent) {
+  FormattingRenderer renderer;
+  const Platform::CultureInfo& german = Platform::CultureInfo::GetCultureInfo("de-DE");
+  const Platform::CultureInfo& french = Platform::CultureInfo::GetCultureInfo("fr-FR");
+  const auto event = LogEventInfo::CreateNullEvent();
+
+  // Nothing set anywhere: the current culture, and no provider.
+  EXPECT_EQ(&renderer.GetCulture(*event, nullptr), &Platform::CultureInfo::CurrentCulture());
+  EXPECT_EQ(renderer.GetFormatProvider(*event, nullptr), std::nullopt);
+
+  // The renderer's culture wins over the event's provider.
+  const Platform::FormatProvider frenchProvider(french);
+  event->SetFormatProvider(&frenchProvider);
+  EXPECT_EQ(&renderer.GetCulture(*event, &german), &german);
+  const std::optional<Platform::FormatProvider> given = renderer.GetFormatProvider(*event, &german);
+  ASSERT_TRUE(given.has_value());
+  EXPECT_EQ(&given->Culture(), &german);
+
+  // Else the event's provider.
+  EXPECT_EQ(&renderer.GetCulture(*event, nullptr), &french);
+  const std::optional<Platform::FormatProvider> fromEvent = renderer.GetFormatProvider(*event, nullptr);
+  ASSERT_TRUE(fromEvent.has_value());
+  EXPECT_EQ(&fromEvent->Culture(), &french);
+
+  // A provider with a custom formatter is used for formatting but does not name the culture.
+  const CustomFormatter custom;
+  const Platform::FormatProvider customProvider(french, &custom);
+  event->SetFormatProvider(&customProvider);
+  EXPECT_EQ(&renderer.GetCulture(*event, nullptr), &Platform::CultureInfo::CurrentCulture());
+  const std::optional<Platform::FormatProvider> withCustom = renderer.GetFormatProvider(*event, nullptr);
+  ASSERT_TRUE(withCustom.has_value());
+  EXPECT_EQ(withCustom->CustomFormatter(), &custom);
+}
+
+TEST(LayoutRenderer, AppendFormattedValueByFormatAndValue) {
+  struct Row {
+    Platform::Value value;
+    std::string format;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {Platform::Value(std::string("text")), "", "text"},
+      {Platform::Value(1.5), "", "1,5"},      // the renderer's culture
+      {Platform::Value(1.5), "F2", "1,50"},   // a format string under it
+      {Platform::Value(), "", ""},            // null without "@": nothing
+      {Platform::Value(), "F2", ""},
+      {Platform::Value(), "@", "NULL"},       // "@" asks for the serialised form, also of null
+      {Platform::Value(3), "@", "3"},
+  };
+  FormattingRenderer renderer;
+  const Platform::CultureInfo& german = Platform::CultureInfo::GetCultureInfo("de-DE");
+  const auto event = LogEventInfo::CreateNullEvent();
+  for (const Row& row : rows) {
+    std::string builder = "|";
+    renderer.AppendFormattedValue(builder, *event, row.value, row.format, &german);
+    EXPECT_EQ(builder, "|" + row.expected) << row.value.ToString() << " format '" << row.format << "'";
+  }
+
+  // Without a culture on the renderer the event's provider formats, custom formatter included.
+  const CustomFormatter custom;
+  const Platform::FormatProvider customProvider(german, &custom);
+  event->SetFormatProvider(&customProvider);
+  std::string builder;
+  renderer.AppendFormattedValue(builder, *event, Platform::Value(1.5), "", nullptr);
+  EXPECT_EQ(builder, "custom");
 }
 
 }  // namespace
