@@ -5,6 +5,7 @@
 
 #include "logging/config/ConfigurationAttributes.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/FuncLayoutRenderer.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/LayoutRenderer.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
@@ -40,6 +41,17 @@ void DescribeLayoutBases(Platform::ModuleBuilder& module) {
       .Property("Text", &LiteralLayoutRenderer::Text, &LiteralLayoutRenderer::SetText, {Config::DefaultParameter()});
   module.Class<LiteralWithRawValueLayoutRenderer>("Inkwell.LayoutRenderers.LiteralWithRawValueLayoutRenderer")
       .Base<LiteralLayoutRenderer>()
+      .Attribute(threadAgnostic);
+  // Made only by code that registers a renderer name with a function: described, never created.
+  module.Class<FuncLayoutRenderer>("Inkwell.LayoutRenderers.FuncLayoutRenderer")
+      .Base<LayoutRenderer>()
+      .NoCreator()
+      .ReadOnly("LayoutRendererName", [](const FuncLayoutRenderer& renderer) { return renderer.LayoutRendererName(); })
+      .Property("Format", &FuncLayoutRenderer::Format, &FuncLayoutRenderer::SetFormat)
+      .Property("Culture", &FuncLayoutRenderer::Culture, &FuncLayoutRenderer::SetCulture);
+  module.Class<FuncThreadAgnosticLayoutRenderer>("Inkwell.LayoutRenderers.FuncThreadAgnosticLayoutRenderer")
+      .Base<FuncLayoutRenderer>()
+      .NoCreator()
       .Attribute(threadAgnostic);
   module.Class<WrapperLayoutRendererBase>("Inkwell.LayoutRenderers.WrapperLayoutRendererBase")
       .Base<LayoutRenderer>()

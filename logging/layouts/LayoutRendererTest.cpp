@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "logging/LogLevel.h"
+#include "logging/layouts/FuncLayoutRenderer.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/layouts/WrapperLayoutRendererBase.h"
 #include "platform/CultureInfo.h"
 #include "platform/Format.h"
+#include "platform/Exception.h"
+#include "platform/Wordings.h"
+#include "testing/ExpectedError.h"
 #include "testing/InternalLogCapture.h"
 
 namespace Inkwell::LayoutRenderers {
@@ -202,6 +206,64 @@ TEST(LayoutRenderer, AppendFormattedValueByFormatAndValue) {
   std::string builder;
   renderer.AppendFormattedValue(builder, *event, Platform::Value(1.5), "", nullptr);
   EXPECT_EQ(builder, "custom");
+}
+
+TEST(FuncLayoutRenderer, NeedsARenderMethod) {
+  EXPECT_TRUE(TestSupport::Raises(
+      {"System.ArgumentNullException", TestSupport::WithParameter(Platform::Wordings::ArgumentNull, "renderMethod")},
+      [] { FuncLayoutRenderer("x", nullptr); }));
+}
+
+TEST(FuncLayoutRenderer, WritesTheFunctionsValueUnderFormatAndCulture) {
+  const auto event = LogEventInfo::CreateNullEvent();
+  int calls = 0;
+  FuncLayoutRenderer renderer("half", [&calls](const LogEventInfo&, Config::LoggingConfiguration* configuration) {
+    ++calls;
+    EXPECT_EQ(configuration, nullptr);
+    return Platform::Value(1.5);
+  });
+  EXPECT_EQ(renderer.LayoutRendererName(), "half");
+
+  // The invariant culture by default.
+  EXPECT_EQ(renderer.GetFormattedString(*event), "1.5");
+  EXPECT_EQ(renderer.Render(*event), "1.5");
+  renderer.SetCulture(&Platform::CultureInfo::GetCultureInfo("de-DE"));
+  renderer.SetFormat("F2");
+  EXPECT_EQ(renderer.GetFormattedString(*event), "1,50");
+  EXPECT_EQ(renderer.Render(*event), "1,50");
+
+  // "@" gives no direct text: a layout renders it through Append, as the serialised form.
+  renderer.SetCulture(&Platform::CultureInfo::InvariantCulture());
+  renderer.SetFormat("@");
+  EXPECT_EQ(renderer.GetFormattedString(*event), std::nullopt);
+  EXPECT_EQ(renderer.Render(*event), "1.5");
+  EXPECT_EQ(calls, 5);
+
+  // A null value is empty text, except in its serialised form.
+  FuncLayoutRenderer nothing("nothing", [](const LogEventInfo&, Config::LoggingConfiguration*) { return Platform::Value(); });
+  EXPECT_EQ(nothing.GetFormattedString(*event), "");
+  EXPECT_EQ(nothing.Render(*event), "");
+  nothing.SetFormat("@");
+  EXPECT_EQ(nothing.Render(*event), "NULL");
+}
+
+TEST(FuncLayoutRenderer, OnlyTheThreadAgnosticKindOffersARawValueAndBothPrintTheirTypeName) {
+  const auto event = LogEventInfo::CreateNullEvent();
+  const auto seven = [](const LogEventInfo&, Config::LoggingConfiguration*) { return Platform::Value(7); };
+  FuncLayoutRenderer plain("seven", seven);
+  FuncThreadAgnosticLayoutRenderer agnostic("seven", seven);
+
+  Platform::Value value;
+  EXPECT_FALSE(plain.OffersRawValue());
+  EXPECT_FALSE(plain.TryGetRawValue(*event, value));
+  EXPECT_TRUE(agnostic.OffersRawValue());
+  ASSERT_TRUE(agnostic.TryGetRawValue(*event, value));
+  EXPECT_EQ(value.ToString(), "7");
+
+  EXPECT_EQ(plain.ToString(), "FuncLayoutRenderer");
+  EXPECT_EQ(agnostic.ToString(), "FuncThreadAgnosticLayoutRenderer");
+  EXPECT_TRUE(agnostic.GetType().FindAttribute(Layouts::LayoutTraits::ThreadAgnostic, false) != nullptr);
+  EXPECT_TRUE(plain.GetType().FindAttribute(Layouts::LayoutTraits::ThreadAgnostic, true) == nullptr);
 }
 
 }  // namespace
