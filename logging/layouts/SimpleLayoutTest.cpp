@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "logging/layouts/LiteralLayoutRenderer.h"
+#include "testing/LayoutFixtures.h"
 
 namespace Inkwell::Layouts {
 namespace {
 
 using LayoutRenderers::LayoutRenderer;
+namespace Fixtures = TestSupport::Layouts;
 
 // Offers direct text but may give none; counts what the layout asks of it.
 class CountingRenderer final : public LayoutRenderer {
@@ -74,6 +78,12 @@ TEST(SimpleLayout, ToStringGivesTheTextOrTheRenderers) {
   const std::string rendererText = CountingRenderer().ToString();
   EXPECT_EQ(fromRenderers.ToString(),
             std::string(fromRenderers.GetType().Name()) + ": " + rendererText + "|" + rendererText);
+
+  // Renderers with a registered name print it.
+  Fixtures::RegisterLayoutFixtures();
+  SimpleLayout named({std::make_shared<Fixtures::CountingRenderer>(), std::make_shared<Fixtures::FixedOutputRenderer>()},
+                     "");
+  EXPECT_EQ(named.ToString(), "SimpleLayout: Layout Renderer: ${test-counting}|Layout Renderer: ${test-fixed}");
 }
 
 TEST(SimpleLayout, ClosedLayoutInitialisesAgainOnNextUse) {
@@ -88,6 +98,116 @@ TEST(SimpleLayout, ClosedLayoutInitialisesAgainOnNextUse) {
   EXPECT_FALSE(layout.IsInitialized());
   EXPECT_EQ(layout.Render(*event), "appended2|");
   EXPECT_TRUE(layout.IsInitialized());
+}
+
+std::shared_ptr<SimpleLayout> LayoutOf(SimpleLayout::RendererList renderers) {
+  return std::make_shared<SimpleLayout>(std::move(renderers), "");
+}
+
+std::shared_ptr<Fixtures::PassThroughWrapper> Wrapping(SimpleLayout::RendererList renderers) {
+  return std::make_shared<Fixtures::PassThroughWrapper>(LayoutOf(std::move(renderers)));
+}
+
+TEST(SimpleLayout, ThreadAgnosticWhenEveryReachableRendererTypeIsIncludingInheritedTraits) {
+  Fixtures::RegisterLayoutFixtures();
+  using Literal = LayoutRenderers::LiteralLayoutRenderer;
+  struct Row {
+    const char* name;
+    SimpleLayout::RendererList renderers;
+    bool threadAgnostic;
+    bool immutable;
+  };
+  const std::vector<Row> rows = {
+      {"no renderers", {}, true, false},
+      {"literal only", {std::make_shared<Literal>("a")}, true, false},
+      {"agnostic renderers", {std::make_shared<Fixtures::CountingRenderer>(), std::make_shared<Fixtures::FixedOutputRenderer>()}, true, false},
+      {"trait inherited from the base", {std::make_shared<Fixtures::DerivedFixedOutputRenderer>()}, true, false},
+      {"thread-bound renderer", {std::make_shared<Literal>("a"), std::make_shared<Fixtures::ThreadBoundRenderer>()}, false, false},
+      {"immutable renderer", {std::make_shared<Fixtures::ImmutableRenderer>(), std::make_shared<Literal>("a")}, true, true},
+      {"immutable and thread-bound", {std::make_shared<Fixtures::ImmutableRenderer>(), std::make_shared<Fixtures::ThreadBoundRenderer>()}, false, false},
+      {"thread-bound inside a wrapper", {Wrapping({std::make_shared<Fixtures::ThreadBoundRenderer>()})}, false, false},
+      {"immutable inside a wrapper", {Wrapping({std::make_shared<Fixtures::ImmutableRenderer>()})}, true, true},
+  };
+  for (const Row& row : rows) {
+    SimpleLayout layout(row.renderers, "");
+    layout.Initialize(nullptr);
+    EXPECT_EQ(layout.ThreadAgnostic(), row.threadAgnostic) << row.name;
+    EXPECT_EQ(layout.ThreadAgnosticImmutable(), row.immutable) << row.name;
+  }
+
+  // The derived renderer declares no trait itself: only the scan counts the inherited ones.
+  const Platform::TypeInfo& derived = Platform::TypeOf<Fixtures::DerivedFixedOutputRenderer>();
+  EXPECT_EQ(derived.FindAttribute(LayoutTraits::AppDomainFixedOutput, false), nullptr);
+  EXPECT_NE(derived.FindAttribute(LayoutTraits::AppDomainFixedOutput, true), nullptr);
+}
+
+TEST(SimpleLayout, NestedLayoutsAreInitialisedWithTheirOuterLayout) {
+  Fixtures::RegisterLayoutFixtures();
+  auto counting = std::make_shared<Fixtures::CountingRenderer>("x");
+  auto inner = LayoutOf({counting, std::make_shared<Fixtures::ThreadBoundRenderer>()});
+  SimpleLayout outer({std::make_shared<Fixtures::PassThroughWrapper>(inner)}, "");
+
+  outer.Initialize(nullptr);
+  EXPECT_TRUE(inner->IsInitialized());
+  EXPECT_FALSE(inner->ThreadAgnostic());
+  EXPECT_EQ(counting->Initializations(), 1);
+  EXPECT_EQ(counting->Renders(), 0);
+}
+
+TEST(SimpleLayout, OnlyLayoutsThatAreNotThreadAgnosticOrAreImmutableCacheTheirTextAtPrecalculation) {
+  Fixtures::RegisterLayoutFixtures();
+  const auto event = LogEventInfo::CreateNullEvent();
+  Fixtures::ThreadBoundRenderer::SetThreadText("@logging");
+  auto threadBound = LayoutOf({std::make_shared<Fixtures::ThreadBoundRenderer>("t"), std::make_shared<Fixtures::FixedOutputRenderer>()});
+  auto counting = std::make_shared<Fixtures::CountingRenderer>("c");
+  auto agnostic = LayoutOf({counting, std::make_shared<Fixtures::FixedOutputRenderer>()});
+  auto immutable = LayoutOf({std::make_shared<Fixtures::ImmutableRenderer>("i"), std::make_shared<Fixtures::FixedOutputRenderer>()});
+  for (const auto& layout : {threadBound, agnostic, immutable}) layout->Precalculate(*event);
+
+  Platform::Value value;
+  ASSERT_TRUE(event->TryGetCachedLayoutValue(threadBound->Identity(), value));
+  EXPECT_EQ(value.ToString(), "t@logging4242");
+  EXPECT_FALSE(event->TryGetCachedLayoutValue(agnostic->Identity(), value));
+  EXPECT_EQ(counting->Renders(), 0);
+  ASSERT_TRUE(event->TryGetCachedLayoutValue(immutable->Identity(), value));
+  EXPECT_EQ(value.ToString(), "i4242");
+
+  // Another thread gets the logging thread's text of the layout that is not thread-agnostic, and
+  // renders the thread-agnostic one itself.
+  std::string threadBoundText;
+  std::string agnosticText;
+  std::thread writer([&] {
+    Fixtures::ThreadBoundRenderer::SetThreadText("@writer");
+    threadBoundText = threadBound->Render(*event);
+    agnosticText = agnostic->Render(*event);
+  });
+  writer.join();
+  EXPECT_EQ(threadBoundText, "t@logging4242");
+  EXPECT_EQ(agnosticText, "c4242");
+  EXPECT_EQ(counting->Renders(), 1);
+
+  // A fresh event is rendered, not served from another event's cache.
+  Fixtures::ThreadBoundRenderer::SetThreadText("@later");
+  EXPECT_EQ(threadBound->Render(*LogEventInfo::CreateNullEvent()), "t@later4242");
+  Fixtures::ThreadBoundRenderer::SetThreadText("");
+}
+
+TEST(SimpleLayout, ScanResultsAreKeptUntilTheLayoutIsInitialisedAgain) {
+  Fixtures::RegisterLayoutFixtures();
+  const auto event = LogEventInfo::CreateNullEvent();
+  auto wrapper = Wrapping({std::make_shared<Fixtures::CountingRenderer>("a")});
+  SimpleLayout layout({wrapper}, "");
+  EXPECT_EQ(layout.Render(*event), "a");
+  EXPECT_TRUE(layout.ThreadAgnostic());
+
+  wrapper->SetInner(LayoutOf({std::make_shared<Fixtures::ThreadBoundRenderer>("b")}));
+  EXPECT_EQ(layout.Render(*event), "b");
+  EXPECT_TRUE(layout.ThreadAgnostic());
+
+  layout.Close();
+  EXPECT_EQ(layout.Render(*event), "b");
+  EXPECT_TRUE(layout.IsInitialized());
+  EXPECT_FALSE(layout.ThreadAgnostic());
 }
 
 }  // namespace
