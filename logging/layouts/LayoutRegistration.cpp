@@ -20,7 +20,12 @@ void DescribeLayoutBases(Platform::ModuleBuilder& module) {
   const std::string threadAgnostic(LayoutTraits::ThreadAgnostic);
   const std::string fixedOutput(LayoutTraits::AppDomainFixedOutput);
 
-  module.Class<Layout>("Inkwell.Layouts.Layout").Implements<Internal::ISupportsInitialize>().Abstract();
+  // Both roots derive from Object, so a class that is not registered itself reads as the nearest
+  // root (GetType), never as Object: the thread-agnostic scan then sees it, without the trait.
+  module.Class<Layout>("Inkwell.Layouts.Layout")
+      .Base<Platform::Object>()
+      .Implements<Internal::ISupportsInitialize>()
+      .Abstract();
   module.Class<SimpleLayout>("Inkwell.Layouts.SimpleLayout")
       .Base<Layout>()
       .Attribute(std::string(kLayoutNameAttribute), {Platform::Value("SimpleLayout")})
@@ -31,6 +36,7 @@ void DescribeLayoutBases(Platform::ModuleBuilder& module) {
       .ReadOnly("LayoutRenderers", &SimpleLayout::LayoutRenderers);
 
   module.Class<LayoutRenderer>("Inkwell.LayoutRenderers.LayoutRenderer")
+      .Base<Platform::Object>()
       .Implements<Internal::ISupportsInitialize>()
       .Abstract();
   module.Class<LiteralLayoutRenderer>("Inkwell.LayoutRenderers.LiteralLayoutRenderer")

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "logging/LogLevel.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
+#include "testing/InternalLogCapture.h"
 #include "testing/LayoutFixtures.h"
 
 namespace Inkwell::Layouts {
@@ -122,6 +126,7 @@ TEST(SimpleLayout, ThreadAgnosticWhenEveryReachableRendererTypeIsIncludingInheri
       {"literal only", {std::make_shared<Literal>("a")}, true, false},
       {"agnostic renderers", {std::make_shared<Fixtures::CountingRenderer>(), std::make_shared<Fixtures::FixedOutputRenderer>()}, true, false},
       {"trait inherited from the base", {std::make_shared<Fixtures::DerivedFixedOutputRenderer>()}, true, false},
+      {"class not registered: no traits", {std::make_shared<CountingRenderer>(), std::make_shared<Literal>("a")}, false, false},
       {"thread-bound renderer", {std::make_shared<Literal>("a"), std::make_shared<Fixtures::ThreadBoundRenderer>()}, false, false},
       {"immutable renderer", {std::make_shared<Fixtures::ImmutableRenderer>(), std::make_shared<Literal>("a")}, true, true},
       {"immutable and thread-bound", {std::make_shared<Fixtures::ImmutableRenderer>(), std::make_shared<Fixtures::ThreadBoundRenderer>()}, false, false},
@@ -208,6 +213,81 @@ TEST(SimpleLayout, ScanResultsAreKeptUntilTheLayoutIsInitialisedAgain) {
   EXPECT_EQ(layout.Render(*event), "b");
   EXPECT_TRUE(layout.IsInitialized());
   EXPECT_FALSE(layout.ThreadAgnostic());
+}
+
+// A layout of its own kind (not a SimpleLayout, and not registered, so the scan counts it as not
+// thread-agnostic). Its initialisation may skip the object scan or fail.
+class PlainLayout final : public Layout {
+ public:
+  enum class Init { Scan, SkipScan, Fail };
+  Init init = Init::Scan;
+
+ protected:
+  std::optional<std::string> GetFormattedMessage(const LogEventInfo&) override { return std::string("plain"); }
+  void InitializeLayout() override {
+    if (init == Init::Fail) throw std::runtime_error("layout init failed");
+    if (init == Init::Scan) PerformObjectScanning();
+  }
+};
+
+TEST(Layout, InitialisationScansWhenTheLayoutDidNotAndCountsAsDoneAfterAFailure) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  PlainLayout skipping;
+  skipping.init = PlainLayout::Init::SkipScan;
+  skipping.Initialize(nullptr);
+  EXPECT_TRUE(log.Contains("Initialized Layout done but not scanned for objects"));
+  EXPECT_FALSE(skipping.ThreadAgnostic());  // the scan ran anyway
+
+  PlainLayout failing;
+  failing.init = PlainLayout::Init::Fail;
+  EXPECT_THROW(failing.Initialize(nullptr), std::runtime_error);
+  EXPECT_TRUE(failing.IsInitialized());
+  EXPECT_NO_THROW(failing.Initialize(nullptr));
+}
+
+TEST(Layout, ResolveLayoutPrecalculationPicksSubLayoutsOnlyWhenThatPays) {
+  Fixtures::RegisterLayoutFixtures();
+  // S: a SimpleLayout that needs precalculation; P: another kind that needs it; A: thread-agnostic.
+  const auto S = [] { return LayoutOf({std::make_shared<Fixtures::ThreadBoundRenderer>()}); };
+  const auto P = [] { return std::shared_ptr<Layout>(std::make_shared<PlainLayout>()); };
+  const auto A = [] { return std::shared_ptr<Layout>(LayoutOf({std::make_shared<Fixtures::CountingRenderer>()})); };
+  using List = std::vector<std::shared_ptr<Layout>>;
+  struct Row {
+    const char* name;
+    List subLayouts;
+    std::optional<std::vector<std::size_t>> picked;  // indexes into subLayouts
+  };
+  const std::vector<Row> rows = {
+      {"one sub-layout", {S()}, std::nullopt},
+      {"none needs it", {A(), A()}, std::nullopt},
+      {"only simple layouts", {S(), S()}, std::nullopt},
+      {"one simple among others", {S(), A(), A()}, std::vector<std::size_t>{0}},
+      {"null entries count but never need it", {nullptr, A(), S()}, std::vector<std::size_t>{2}},
+      {"two of another kind", {P(), A(), P()}, std::vector<std::size_t>{0, 2}},
+      {"three of another kind", {P(), P(), P(), A()}, std::nullopt},
+      {"four needing it", {S(), S(), P(), P(), A()}, std::vector<std::size_t>{0, 1, 2, 3}},
+      {"five needing it", {S(), S(), S(), S(), S(), A()}, std::nullopt},
+  };
+
+  PlainLayout outer;
+  EXPECT_EQ(outer.ResolveLayoutPrecalculation(rows[3].subLayouts), std::nullopt) << "before the scan";
+  outer.Initialize(nullptr);
+  for (const Row& row : rows) {
+    for (const auto& subLayout : row.subLayouts) {
+      if (subLayout) subLayout->Initialize(nullptr);
+    }
+    const auto picked = outer.ResolveLayoutPrecalculation(row.subLayouts);
+    ASSERT_EQ(picked.has_value(), row.picked.has_value()) << row.name;
+    if (!picked) continue;
+    List expected;
+    for (std::size_t index : *row.picked) expected.push_back(row.subLayouts[index]);
+    EXPECT_EQ(*picked, expected) << row.name;
+  }
+
+  // A thread-agnostic outer layout is precalculated whole, if at all.
+  auto agnosticOuter = LayoutOf({std::make_shared<Fixtures::CountingRenderer>()});
+  agnosticOuter->Initialize(nullptr);
+  EXPECT_EQ(agnosticOuter->ResolveLayoutPrecalculation(rows[3].subLayouts), std::nullopt);
 }
 
 }  // namespace
