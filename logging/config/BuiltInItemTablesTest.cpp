@@ -345,8 +345,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Layouts.XmlAttribute",
     "Inkwell.Layouts.XmlLayout",
     // Layout renderers and ambient options
-    "Inkwell.LayoutRenderers.FuncLayoutRenderer",
-    "Inkwell.LayoutRenderers.FuncThreadAgnosticLayoutRenderer",
     "Inkwell.LayoutRenderers.AllEventPropertiesLayoutRenderer",
     "Inkwell.LayoutRenderers.AppDomainLayoutRenderer",
     "Inkwell.LayoutRenderers.AssemblyVersionLayoutRenderer",

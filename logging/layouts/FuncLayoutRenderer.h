@@ -1,6 +1,7 @@
 // FuncLayoutRenderer (no traits): a renderer backed by a function of the event and the
 // configuration, made by code that registers a renderer name together with a function. It has no
-// registered name of its own.
+// registered name of its own. The type registry describes both classes (LayoutRendererName,
+// Format, Culture; the function is not a configurable value) without a creator.
 //
 // FuncThreadAgnosticLayoutRenderer (trait ThreadAgnostic): the same for a function whose result
 // does not depend on the rendering thread; it offers the function's result as its raw value.

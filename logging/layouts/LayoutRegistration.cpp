@@ -5,6 +5,7 @@
 
 #include "logging/config/ConfigurationAttributes.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/FuncLayoutRenderer.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/LayoutRenderer.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
@@ -19,7 +20,12 @@ void DescribeLayoutBases(Platform::ModuleBuilder& module) {
   const std::string threadAgnostic(LayoutTraits::ThreadAgnostic);
   const std::string fixedOutput(LayoutTraits::AppDomainFixedOutput);
 
-  module.Class<Layout>("Inkwell.Layouts.Layout").Implements<Internal::ISupportsInitialize>().Abstract();
+  // Both roots derive from Object, so a class that is not registered itself reads as the nearest
+  // root (GetType), never as Object: the thread-agnostic scan then sees it, without the trait.
+  module.Class<Layout>("Inkwell.Layouts.Layout")
+      .Base<Platform::Object>()
+      .Implements<Internal::ISupportsInitialize>()
+      .Abstract();
   module.Class<SimpleLayout>("Inkwell.Layouts.SimpleLayout")
       .Base<Layout>()
       .Attribute(std::string(kLayoutNameAttribute), {Platform::Value("SimpleLayout")})
@@ -30,6 +36,7 @@ void DescribeLayoutBases(Platform::ModuleBuilder& module) {
       .ReadOnly("LayoutRenderers", &SimpleLayout::LayoutRenderers);
 
   module.Class<LayoutRenderer>("Inkwell.LayoutRenderers.LayoutRenderer")
+      .Base<Platform::Object>()
       .Implements<Internal::ISupportsInitialize>()
       .Abstract();
   module.Class<LiteralLayoutRenderer>("Inkwell.LayoutRenderers.LiteralLayoutRenderer")
@@ -40,6 +47,17 @@ void DescribeLayoutBases(Platform::ModuleBuilder& module) {
       .Property("Text", &LiteralLayoutRenderer::Text, &LiteralLayoutRenderer::SetText, {Config::DefaultParameter()});
   module.Class<LiteralWithRawValueLayoutRenderer>("Inkwell.LayoutRenderers.LiteralWithRawValueLayoutRenderer")
       .Base<LiteralLayoutRenderer>()
+      .Attribute(threadAgnostic);
+  // Made only by code that registers a renderer name with a function: described, never created.
+  module.Class<FuncLayoutRenderer>("Inkwell.LayoutRenderers.FuncLayoutRenderer")
+      .Base<LayoutRenderer>()
+      .NoCreator()
+      .ReadOnly("LayoutRendererName", [](const FuncLayoutRenderer& renderer) { return renderer.LayoutRendererName(); })
+      .Property("Format", &FuncLayoutRenderer::Format, &FuncLayoutRenderer::SetFormat)
+      .Property("Culture", &FuncLayoutRenderer::Culture, &FuncLayoutRenderer::SetCulture);
+  module.Class<FuncThreadAgnosticLayoutRenderer>("Inkwell.LayoutRenderers.FuncThreadAgnosticLayoutRenderer")
+      .Base<FuncLayoutRenderer>()
+      .NoCreator()
       .Attribute(threadAgnostic);
   module.Class<WrapperLayoutRendererBase>("Inkwell.LayoutRenderers.WrapperLayoutRendererBase")
       .Base<LayoutRenderer>()

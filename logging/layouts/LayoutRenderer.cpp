@@ -3,8 +3,10 @@
 #include <exception>
 
 #include "logging/InternalLogger.h"
+#include "logging/config/ConfigurationCulture.h"
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/internal/ExceptionHelper.h"
+#include "logging/internal/StringBuilderExt.h"
 #include "logging/layouts/LayoutRegistration.h"
 
 namespace Inkwell::LayoutRenderers {
@@ -70,6 +72,40 @@ std::string LayoutRenderer::ToString() const {
     if (!primary.IsNull()) return "Layout Renderer: ${" + primary.ToString() + "}";
   }
   return std::string(type.Name());
+}
+
+void LayoutRenderer::AppendFormattedValue(std::string& builder, const LogEventInfo& logEvent,
+                                          const Platform::Value& value, std::string_view format,
+                                          const Platform::CultureInfo* culture) {
+  if (format.empty()) {
+    if (const std::string* text = value.TryGet<std::string>()) {
+      builder += *text;
+      return;
+    }
+  }
+  const std::optional<Platform::FormatProvider> provider = GetFormatProvider(logEvent, culture);
+  Internal::StringBuilderExt::AppendFormattedValue(builder, value, format, provider ? &*provider : nullptr,
+                                                   *ValueFormatter());
+}
+
+std::optional<Platform::FormatProvider> LayoutRenderer::GetFormatProvider(const LogEventInfo& logEvent,
+                                                                          const Platform::CultureInfo* culture) const {
+  if (culture != nullptr) return Platform::FormatProvider(*culture);
+  if (const Platform::FormatProvider* provider = logEvent.FormatProvider()) return *provider;
+  if (const Platform::CultureInfo* fallback = Config::DefaultCultureInfo(LoggingConfiguration())) {
+    return Platform::FormatProvider(*fallback);
+  }
+  return std::nullopt;
+}
+
+const Platform::CultureInfo& LayoutRenderer::GetCulture(const LogEventInfo& logEvent,
+                                                        const Platform::CultureInfo* culture) const {
+  if (culture != nullptr) return *culture;
+  // A provider with a custom formatter is more than a culture: it does not decide the culture here.
+  const Platform::FormatProvider* provider = logEvent.FormatProvider();
+  if (provider != nullptr && provider->CustomFormatter() == nullptr) return provider->Culture();
+  if (const Platform::CultureInfo* fallback = Config::DefaultCultureInfo(LoggingConfiguration())) return *fallback;
+  return Platform::CultureInfo::CurrentCulture();
 }
 
 std::shared_ptr<IValueFormatter> LayoutRenderer::ValueFormatter() {

@@ -128,12 +128,12 @@ class LayoutRenderer : public Platform::Object, public Internal::ISupportsInitia
   void AppendFormattedValue(std::string& builder, const LogEventInfo& logEvent, const Platform::Value& value,
                             std::string_view format, const Platform::CultureInfo* culture);
   // The provider to format under: `culture` when set; else the event's format provider; else the
-  // configuration's default culture; else none.
+  // configuration's default culture (Config::DefaultCultureInfo); else none.
   std::optional<Platform::FormatProvider> GetFormatProvider(const LogEventInfo& logEvent,
                                                             const Platform::CultureInfo* culture) const;
   // The culture to work under: `culture` when set; else the event's format provider's culture
-  // when the provider is a plain culture; else the configuration's default culture; else the
-  // current culture.
+  // when the provider is a plain culture (no custom formatter); else the configuration's default
+  // culture; else the current culture.
   const Platform::CultureInfo& GetCulture(const LogEventInfo& logEvent, const Platform::CultureInfo* culture) const;
 
   // The value formatter service of the configuration, resolved on first use and kept until Close.
