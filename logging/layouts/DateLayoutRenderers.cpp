@@ -2,12 +2,12 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
 #include "logging/internal/StringBuilderExt.h"
-#include "logging/layouts/RendererCulture.h"
 #include "platform/TimeSpan.h"
 
 namespace Inkwell::LayoutRenderers {
@@ -98,7 +98,8 @@ void DateLayoutRenderer::Append(std::string& builder, const LogEventInfo& logEve
     StringBuilderExt::AppendXmlDateTimeUtcRoundTripFixed(builder, value);
     return;
   }
-  const CultureInfo* culture = RendererCulture::ProviderCulture(logEvent, culture_);
+  const std::optional<Platform::FormatProvider> provider = GetFormatProvider(logEvent, culture_);
+  const CultureInfo* culture = provider ? &provider->Culture() : nullptr;
   if (culture == nullptr) {
     builder += value.ToString(format_);
     return;
@@ -193,7 +194,7 @@ bool TimeLayoutRenderer::TryGetRawValue(const LogEventInfo& logEvent, Platform::
 
 void TimeLayoutRenderer::Append(std::string& builder, const LogEventInfo& logEvent) {
   const DateTime value = ApplyUniversalTime(logEvent.TimeStamp(), universalTime_);
-  const auto [timeSeparator, decimalSeparator] = TimeSeparators(RendererCulture::Culture(logEvent, culture_));
+  const auto [timeSeparator, decimalSeparator] = TimeSeparators(GetCulture(logEvent, culture_));
   StringBuilderExt::Append2DigitsZeroPadded(builder, value.Hour());
   builder += timeSeparator;
   StringBuilderExt::Append2DigitsZeroPadded(builder, value.Minute());
@@ -234,7 +235,7 @@ bool ProcessTimeLayoutRenderer::TryGetRawValue(const LogEventInfo& logEvent, Pla
 }
 
 void ProcessTimeLayoutRenderer::Append(std::string& builder, const LogEventInfo& logEvent) {
-  AppendTimeSpan(builder, ElapsedSinceLoggingStarted(logEvent), RendererCulture::Culture(logEvent, culture_));
+  AppendTimeSpan(builder, ElapsedSinceLoggingStarted(logEvent), GetCulture(logEvent, culture_));
 }
 
 void ProcessTimeLayoutRenderer::AppendTimeSpan(std::string& builder, TimeSpan span, const CultureInfo& culture) {

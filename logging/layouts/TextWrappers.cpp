@@ -12,11 +12,6 @@
 namespace Inkwell::LayoutRenderers::Wrappers {
 namespace {
 
-// The culture a casing wrapper works under: its own, else the current one.
-const Platform::CultureInfo& CasingCulture(const Platform::CultureInfo* culture) {
-  return culture != nullptr ? *culture : Platform::CultureInfo::CurrentCulture();
-}
-
 // Replaces the builder's tail from startLength on with `part` (a text of its own).
 void ReplaceTail(std::string& builder, std::size_t startLength, const std::string& part) {
   builder.replace(startLength, std::string::npos, part);
@@ -47,7 +42,7 @@ void LowercaseLayoutRendererWrapper::RenderInnerAndTransform(const LogEventInfo&
   Inner()->Render(logEvent, builder);
   if (!lowercase_ || builder.size() == startLength) return;
   ReplaceTail(builder, startLength,
-              CasingCulture(culture_).ToLower(std::string_view(builder).substr(startLength)));
+              GetCulture(logEvent, culture_).ToLower(std::string_view(builder).substr(startLength)));
 }
 
 std::string LowercaseLayoutRendererWrapper::Transform(std::string) { throw Platform::NotSupportedException(); }
@@ -57,7 +52,7 @@ void UppercaseLayoutRendererWrapper::RenderInnerAndTransform(const LogEventInfo&
   Inner()->Render(logEvent, builder);
   if (!uppercase_ || builder.size() == startLength) return;
   ReplaceTail(builder, startLength,
-              CasingCulture(culture_).ToUpper(std::string_view(builder).substr(startLength)));
+              GetCulture(logEvent, culture_).ToUpper(std::string_view(builder).substr(startLength)));
 }
 
 std::string UppercaseLayoutRendererWrapper::Transform(std::string) { throw Platform::NotSupportedException(); }
