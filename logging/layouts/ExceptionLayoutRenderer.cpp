@@ -407,15 +407,7 @@ void ExceptionDataLayoutRenderer::Append(std::string& builder, const LogEventInf
   const std::optional<Platform::Value> value = ours->Data().TryGetValue(Platform::Value(item_));
   if (!value || value->IsNull()) return;
 
-  // Culture when set, else the event's provider.
-  std::optional<Platform::FormatProvider> provider;
-  if (culture_ != nullptr) {
-    provider.emplace(*culture_);
-  } else if (const Platform::FormatProvider* eventProvider = logEvent.FormatProvider()) {
-    provider = *eventProvider;
-  }
-  Internal::StringBuilderExt::AppendFormattedValue(builder, *value, format_, provider ? &*provider : nullptr,
-                                                   *ValueFormatter());
+  AppendFormattedValue(builder, logEvent, *value, format_, culture_);
 }
 
 }  // namespace Inkwell::LayoutRenderers
