@@ -6,7 +6,6 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
-#include "logging/internal/StringBuilderExt.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "platform/ExceptionData.h"
 #include "platform/Format.h"
