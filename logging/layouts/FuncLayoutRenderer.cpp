@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "logging/internal/LibraryRegistration.h"
 #include "logging/message_templates/ValueFormatter.h"
 #include "platform/Exception.h"
 
@@ -30,6 +31,9 @@ std::optional<std::string> FuncLayoutRenderer::GetFormattedString(const LogEvent
   return text;
 }
 
-std::string FuncLayoutRenderer::ToString() const { return std::string(GetType().Name()); }
+std::string FuncLayoutRenderer::ToString() const {
+  Internal::RegisterLibrary();  // the name comes from the registry
+  return std::string(GetType().Name());
+}
 
 }  // namespace Inkwell::LayoutRenderers

@@ -6,6 +6,7 @@
 #include "logging/config/ConfigurationCulture.h"
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/internal/ExceptionHelper.h"
+#include "logging/internal/LibraryRegistration.h"
 #include "logging/internal/StringBuilderExt.h"
 #include "logging/layouts/LayoutRegistration.h"
 
@@ -66,6 +67,7 @@ bool LayoutRenderer::TryGetRawValue(const LogEventInfo&, Platform::Value&) { ret
 std::optional<std::string> LayoutRenderer::GetFormattedString(const LogEventInfo&) { return std::nullopt; }
 
 std::string LayoutRenderer::ToString() const {
+  Internal::RegisterLibrary();  // the names come from the registry
   const Platform::TypeInfo& type = GetType();
   if (const Platform::Attribute* name = type.FindAttribute(kRendererNameAttribute, false)) {
     const Platform::Value& primary = name->Argument(0);

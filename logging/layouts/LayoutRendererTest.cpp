@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logging/LogLevel.h"
+#include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/FuncLayoutRenderer.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
 #include "logging/layouts/SimpleLayout.h"
@@ -248,6 +249,7 @@ TEST(FuncLayoutRenderer, WritesTheFunctionsValueUnderFormatAndCulture) {
 }
 
 TEST(FuncLayoutRenderer, OnlyTheThreadAgnosticKindOffersARawValueAndBothPrintTheirTypeName) {
+  Internal::RegisterLibrary();
   const auto event = LogEventInfo::CreateNullEvent();
   const auto seven = [](const LogEventInfo&, Config::LoggingConfiguration*) { return Platform::Value(7); };
   FuncLayoutRenderer plain("seven", seven);
