@@ -10,6 +10,7 @@
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/time/AccurateLocalTimeSource.h"
@@ -93,6 +94,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     DescribeConfigurationItems(module);
     Layouts::DescribeLayoutBases(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
+    Layouts::RegisterLayoutConversions();
   });
   return *registered;
 }
