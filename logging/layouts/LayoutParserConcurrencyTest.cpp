@@ -23,13 +23,29 @@ std::string Nest(int levels, const std::string& innermost) {
   return text;
 }
 
+// How many renderers are nested inside one another, down to the one that is no wrapper (checked
+// without rendering: initialising 64 nested layouts holds more locks at once than ThreadSanitizer's
+// deadlock detector follows).
+int Depth(const SimpleLayout::RendererList& renderers) {
+  int depth = 0;
+  const SimpleLayout::RendererList* level = &renderers;
+  while (level->size() == 1) {
+    ++depth;
+    const auto* wrapper = dynamic_cast<const LayoutRenderers::WrapperLayoutRendererBase*>(level->front().get());
+    if (wrapper == nullptr) return level->front()->ToString() == "level" ? depth : -1;
+    const auto* inner = dynamic_cast<const SimpleLayout*>(wrapper->Inner().get());
+    if (inner == nullptr) return -1;
+    level = &inner->LayoutRenderers();
+  }
+  return -1;
+}
+
 // The nesting count belongs to each compiling thread: threads compiling texts just inside the limit
 // at once all succeed, while another thread keeps replacing the condition parser hook.
 TEST(LayoutParserConcurrencyTest, ThreadsCompilingDeepLayoutsCountTheirOwnNesting) {
   constexpr int kThreads = 6;
   constexpr int kCompilations = 15;
   const auto factory = TestSupport::LayoutParserItems::MakeLayoutParserFactory();
-  const auto event = LogEventInfo::CreateNullEvent();
   const std::string deep = Nest(LayoutParser::kMaxNestingDepth - 1, "${level:uppercase=false}");
 
   std::latch start(kThreads + 1);
@@ -42,8 +58,7 @@ TEST(LayoutParserConcurrencyTest, ThreadsCompilingDeepLayoutsCountTheirOwnNestin
       for (int i = 0; i < kCompilations; ++i) {
         try {
           const auto compiled = LayoutParser::CompileLayout(deep, *factory, true);
-          SimpleLayout layout(compiled.Renderers, compiled.Text);
-          if (layout.Render(*event) != "Off") wrong.fetch_add(1, std::memory_order_relaxed);
+          if (Depth(compiled.Renderers) != LayoutParser::kMaxNestingDepth) wrong.fetch_add(1, std::memory_order_relaxed);
         } catch (...) {
           wrong.fetch_add(1, std::memory_order_relaxed);
         }
