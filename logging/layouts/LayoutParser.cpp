@@ -749,8 +749,11 @@ void RegisterLayoutConversions() {
                            throw Platform::NotSupportedException("No layout conversion to " + type.FullName() + ".");
                          });
 
-  // ---- Typed layouts: one row per value type of Layout<T>, e.g. ----
+  // ---- Typed layouts ----
+  // One row per value type that a Layout<T> option uses, so such options compile from a nested
+  // reference and convert from text (the rows need Layout<T>'s header):
   //   LayoutParser::RegisterTypedLayout<Layout<int32_t>>();
+  //   LayoutParser::RegisterTypedLayout<Layout<bool>>();
 }
 
 // ---- Layout and SimpleLayout entry points -------------------------------------------------------
