@@ -11,6 +11,7 @@
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/RuleRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/time/AccurateLocalTimeSource.h"
@@ -99,6 +100,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
+    Layouts::RegisterLayoutConversions();
   });
   return *registered;
 }
