@@ -97,10 +97,7 @@ bool HasLayoutReference(std::string_view text) {
 std::string EvaluateSeparator(const std::string& text, Config::LoggingConfiguration* configuration,
                               std::optional<bool> throwConfigExceptions) {
   if (!HasLayoutReference(text)) return text;
-  // This build has no layout parser: references stay as written.
-  (void)configuration;
-  (void)throwConfigExceptions;
-  return text;
+  return Layouts::SimpleLayout::Evaluate(text, configuration, nullptr, throwConfigExceptions);
 }
 
 }  // namespace

@@ -331,8 +331,8 @@ TEST_F(ExceptionLayoutRendererTest, MadeByAliasWithOptionsFromText) {
   EXPECT_EQ(data->Render(*detailed), "2,0");
 }
 
-// Separators may hold layout references, rendered once (needs the layout parser).
-TEST_F(ExceptionLayoutRendererTest, DISABLED_SeparatorsWithLayoutReferences) {
+// Separators may hold layout references, rendered once.
+TEST_F(ExceptionLayoutRendererTest, SeparatorsWithLayoutReferences) {
   ExceptionLayoutRenderer renderer;
   renderer.SetFormat("message,type,data");
   renderer.SetSeparator("${literal:text=-}");

@@ -17,6 +17,7 @@
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/internal/SimpleStringReader.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
+#include "logging/layouts/TypedLayout.h"
 #include "logging/layouts/WrapperLayoutRendererBase.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -70,24 +71,9 @@ std::shared_ptr<const LayoutParser::ConditionOptionParser> ConditionParser() {
   return ConditionParserSlot();
 }
 
-using TypedLayoutTable = std::unordered_map<const TypeInfo*, std::shared_ptr<const LayoutParser::TypedLayoutConstructor>>;
-
-TypedLayoutTable& TypedLayouts() {
-  static auto* const table = new TypedLayoutTable();  // never destroyed, as above
-  return *table;
-}
-
-std::shared_ptr<const LayoutParser::TypedLayoutConstructor> FindTypedLayout(const TypeInfo& type) {
-  std::lock_guard lock(HookMutex());
-  const auto found = TypedLayouts().find(&type);
-  return found != TypedLayouts().end() ? found->second : nullptr;
-}
-
 // ---- Small helpers ------------------------------------------------------------------------------
 
-bool IsLayoutType(const TypeInfo& type) {
-  return type.IsAssignableTo(Platform::TypeOf<Layout>()) || FindTypedLayout(type) != nullptr;
-}
+bool IsLayoutType(const TypeInfo& type) { return type.IsAssignableTo(Platform::TypeOf<Layout>()); }
 
 bool IsTextType(const TypeInfo& type) { return &type == &Platform::TypeOf<std::string>(); }
 
@@ -722,16 +708,10 @@ void LayoutParser::SetConditionOptionParser(ConditionOptionParser parser) {
   ConditionParserSlot().swap(published);
 }
 
-void LayoutParser::RegisterTypedLayout(const TypeInfo& typedLayoutType, TypedLayoutConstructor constructor) {
-  auto row = std::make_shared<const TypedLayoutConstructor>(std::move(constructor));
-  std::lock_guard lock(HookMutex());
-  TypedLayouts()[&typedLayoutType] = std::move(row);
-}
-
 std::optional<Value> LayoutParser::TryMakeTypedLayout(const TypeInfo& type, std::shared_ptr<Layout> layout) {
-  const std::shared_ptr<const TypedLayoutConstructor> constructor = FindTypedLayout(type);
-  if (!constructor) return std::nullopt;
-  return (*constructor)(std::move(layout));
+  std::shared_ptr<Layout> typed = CreateTypedLayout(type, layout);
+  if (!typed) return std::nullopt;
+  return Value(std::static_pointer_cast<Platform::Object>(std::move(typed)));
 }
 
 void RegisterLayoutConversions() {
@@ -748,12 +728,6 @@ void RegisterLayoutConversions() {
                            if (std::optional<Value> typed = LayoutParser::TryMakeTypedLayout(type, layout)) return *typed;
                            throw Platform::NotSupportedException("No layout conversion to " + type.FullName() + ".");
                          });
-
-  // ---- Typed layouts ----
-  // One row per value type that a Layout<T> option uses, so such options compile from a nested
-  // reference and convert from text (the rows need Layout<T>'s header):
-  //   LayoutParser::RegisterTypedLayout<Layout<int32_t>>();
-  //   LayoutParser::RegisterTypedLayout<Layout<bool>>();
 }
 
 // ---- Layout and SimpleLayout entry points -------------------------------------------------------

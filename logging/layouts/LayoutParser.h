@@ -98,18 +98,10 @@ class LayoutParser {
   static bool IsConditionExpressionType(const Platform::TypeInfo& type);
 
   // ---- Typed layouts ----
-  // A layout-typed option whose type has a constructor here receives the nested layout through it
-  // (the typed layout's one-argument constructor from a layout); other layout-typed options receive
-  // the SimpleLayout itself. The conversion of such an option from text uses the same table.
-  using TypedLayoutConstructor = std::function<Platform::Value(std::shared_ptr<Layout> layout)>;
-  static void RegisterTypedLayout(const Platform::TypeInfo& typedLayoutType, TypedLayoutConstructor constructor);
-  template <typename TypedLayout>
-  static void RegisterTypedLayout() {
-    RegisterTypedLayout(Platform::TypeOf<TypedLayout>(), [](std::shared_ptr<Layout> layout) {
-      return Platform::Value(std::make_shared<TypedLayout>(std::move(layout)));
-    });
-  }
-  // The typed layout built from `layout` when `type` has a constructor; nullopt otherwise.
+  // A layout-typed option whose type is a described typed layout (DescribeTypedLayout) receives the
+  // nested layout through the typed layout's one-argument constructor (CreateTypedLayout); other
+  // layout-typed options receive the SimpleLayout itself. The conversion from text does the same.
+  // The typed layout of `type` built from `layout`; nullopt when `type` is no described typed layout.
   static std::optional<Platform::Value> TryMakeTypedLayout(const Platform::TypeInfo& type,
                                                            std::shared_ptr<Layout> layout);
 };

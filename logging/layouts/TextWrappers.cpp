@@ -6,6 +6,7 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/internal/StringBuilderExt.h"
 #include "logging/internal/StringHelpers.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
@@ -79,9 +80,9 @@ void ReplaceLayoutRendererWrapper::InitializeLayoutRenderer() {
     throw InkwellConfigurationException(
         "Replace-LayoutRenderer SearchFor-property must be assigned. Searching for blank value not supported.");
   }
-  // The option texts are taken as they stand.
-  searchForEvaluated_ = searchFor_;
-  replaceWithEvaluated_ = replaceWith_;
+  // Layout references in the options are rendered once, here.
+  searchForEvaluated_ = Layouts::SimpleLayout::Evaluate(searchFor_, LoggingConfiguration());
+  replaceWithEvaluated_ = Layouts::SimpleLayout::Evaluate(replaceWith_, LoggingConfiguration());
 }
 
 std::string ReplaceLayoutRendererWrapper::Transform(std::string text) {
