@@ -12,17 +12,10 @@
 namespace Inkwell::LayoutRenderers::Wrappers {
 namespace {
 
-using TestSupport::Wrappers::RenderAfterPrefix;
-
-const std::string kE = "\xC3\xA9";
-const std::string kEmoji = "\xF0\x9F\x98\x80";
-
-struct Row {
-  std::string name;
-  std::function<std::shared_ptr<WrapperLayoutRendererBase>()> make;
-  std::string inner;
-  std::string expected;
-};
+using TestSupport::Wrappers::ExpectRows;
+using TestSupport::Wrappers::kE;
+using TestSupport::Wrappers::kEmoji;
+using Row = TestSupport::Wrappers::WrapperRow;
 
 auto Json(bool escapeUnicode, bool jsonEncode = true) {
   return [=]() -> std::shared_ptr<WrapperLayoutRendererBase> {
@@ -75,10 +68,7 @@ TEST(EncodeWrappers, EncodeTheirInnerText) {
       {"url legacy", Url(false, false, true), kE + kEmoji, "%e9%ud83d%ude00"},
       {"url nothing", Url(), "", ""},
   };
-  for (const Row& row : rows) {
-    auto wrapper = row.make();
-    EXPECT_EQ(RenderAfterPrefix(*wrapper, row.inner), row.expected) << row.name;
-  }
+  ExpectRows(rows);
 }
 
 TEST(EncodeWrappers, TextOnlyTransforms) {

@@ -11,22 +11,16 @@
 #include "logging/layouts/WrapperTestSupport.h"
 #include "platform/Exception.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/LayoutFixtures.h"
 
 namespace Inkwell::LayoutRenderers::Wrappers {
 namespace {
 
+using TestSupport::Wrappers::ExpectRows;
+using TestSupport::Wrappers::kE;
+using TestSupport::Wrappers::kEmoji;
 using TestSupport::Wrappers::RenderAfterPrefix;
-
-// "é" is one UTF-16 unit in two bytes; the emoji two units (a surrogate pair) in four bytes.
-const std::string kE = "\xC3\xA9";
-const std::string kEmoji = "\xF0\x9F\x98\x80";
-
-struct Row {
-  std::string name;
-  std::function<std::shared_ptr<WrapperLayoutRendererBase>()> make;
-  std::string inner;
-  std::string expected;
-};
+using Row = TestSupport::Wrappers::WrapperRow;
 
 template <typename W>
 std::function<std::shared_ptr<WrapperLayoutRendererBase>()> Make(std::function<void(W&)> setup) {
@@ -100,10 +94,7 @@ TEST(LengthWrappers, PadCutAndWrapCountingUtf16Units) {
       {"wrapline moves the emoji whole", WrapLine(3), "ab" + kEmoji + "cd", "ab\n" + kEmoji + "c\nd"},
       {"wrapline 1 keeps a pair whole", WrapLine(1), kEmoji + "a", kEmoji + "\na"},
   };
-  for (const Row& row : rows) {
-    auto wrapper = row.make();
-    EXPECT_EQ(RenderAfterPrefix(*wrapper, row.inner), row.expected) << row.name;
-  }
+  ExpectRows(rows);
 }
 
 TEST(LengthWrappers, ZeroLengthNeverRendersTheInnerLayout) {
@@ -111,7 +102,7 @@ TEST(LengthWrappers, ZeroLengthNeverRendersTheInnerLayout) {
   const std::function<std::shared_ptr<WrapperLayoutRendererBase>()> makers[] = {Left(0), Left(-1), Right(0),
                                                                                Substring(0, 0)};
   for (const auto& make : makers) {
-    auto counter = std::make_shared<TestSupport::Wrappers::CountingRenderer>("abc");
+    auto counter = std::make_shared<TestSupport::Layouts::CountingRenderer>("abc");
     auto wrapper = make();
     wrapper->SetInner(std::make_shared<Layouts::SimpleLayout>(Layouts::SimpleLayout::RendererList{counter}, "abc"));
     EXPECT_EQ(wrapper->Render(*event), "");

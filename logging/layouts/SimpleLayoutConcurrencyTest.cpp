@@ -14,20 +14,10 @@
 namespace Inkwell::Layouts {
 namespace {
 
-// Counts its initialisations; appends a fixed text.
-class InitCountingRenderer final : public LayoutRenderers::LayoutRenderer {
- public:
-  std::atomic<int> initializations{0};
-
- protected:
-  void Append(std::string& builder, const LogEventInfo&) override { builder += "x"; }
-  void InitializeLayoutRenderer() override { initializations.fetch_add(1, std::memory_order_relaxed); }
-};
-
 TEST(SimpleLayoutConcurrencyTest, ThreadsRenderingAnUninitialisedLayoutInitialiseItOnce) {
   constexpr int kThreads = 8;
   constexpr int kRenders = 200;
-  auto renderer = std::make_shared<InitCountingRenderer>();
+  auto renderer = std::make_shared<TestSupport::Layouts::CountingRenderer>("x");
   SimpleLayout layout({renderer, std::make_shared<LayoutRenderers::LiteralLayoutRenderer>("|")}, "${x}|");
   const auto event = LogEventInfo::CreateNullEvent();
 
@@ -46,7 +36,7 @@ TEST(SimpleLayoutConcurrencyTest, ThreadsRenderingAnUninitialisedLayoutInitialis
 
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_TRUE(layout.IsInitialized());
-  EXPECT_EQ(renderer->initializations.load(), 1);
+  EXPECT_EQ(renderer->Initializations(), 1);
 }
 
 // Two layouts share one nested layout (each through a wrapper); threads first render either outer

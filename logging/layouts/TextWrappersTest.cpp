@@ -15,16 +15,10 @@
 namespace Inkwell::LayoutRenderers::Wrappers {
 namespace {
 
+using TestSupport::Wrappers::ExpectRows;
+using TestSupport::Wrappers::kEmoji;
 using TestSupport::Wrappers::RenderAfterPrefix;
-
-const std::string kEmoji = "\xF0\x9F\x98\x80";
-
-struct Row {
-  std::string name;
-  std::function<std::shared_ptr<WrapperLayoutRendererBase>()> make;
-  std::string inner;
-  std::string expected;
-};
+using Row = TestSupport::Wrappers::WrapperRow;
 
 template <typename W>
 std::function<std::shared_ptr<WrapperLayoutRendererBase>()> Make(std::function<void(W&)> setup = [](W&) {}) {
@@ -92,10 +86,7 @@ TEST(TextWrappers, TransformTheirInnerText) {
       {"replace an ignored character", Replace("\x01", "x", true), "a\x01" "b", "a\x01" "b"},
       {"replace longer text", Replace("ab", "", false), "abcabd", "cd"},
   };
-  for (const Row& row : rows) {
-    auto wrapper = row.make();
-    EXPECT_EQ(RenderAfterPrefix(*wrapper, row.inner), row.expected) << row.name;
-  }
+  ExpectRows(rows);
 }
 
 TEST(TextWrappers, ReplaceWithoutSearchTextFailsInitialisation) {

@@ -1,9 +1,13 @@
-// Helpers shared by the wrapper tests: inner layouts of literal text, a renderer that counts its
-// renders, and rendering after a prefix so that a wrapper is seen to touch only its own part.
+// Helpers shared by the wrapper tests: inner layouts of literal text, rendering after a prefix so
+// that a wrapper is seen to touch only its own part, and tables of (wrapper, inner text, expected
+// text) rows.
 #pragma once
 
-#include <atomic>
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "logging/LogEventInfo.h"
@@ -20,23 +24,6 @@ inline std::shared_ptr<Inkwell::Layouts::Layout> LiteralLayout(const std::string
       text);
 }
 
-// Appends its text and counts how often it was asked to.
-class CountingRenderer final : public Inkwell::LayoutRenderers::LayoutRenderer {
- public:
-  explicit CountingRenderer(std::string text) : text_(std::move(text)) {}
-  int Renders() const noexcept { return renders_.load(); }
-
- protected:
-  void Append(std::string& builder, const Inkwell::LogEventInfo&) override {
-    ++renders_;
-    builder += text_;
-  }
-
- private:
-  std::string text_;
-  std::atomic<int> renders_{0};
-};
-
 // The wrapper over `inner`, rendered after "x|" into one builder; the result without the prefix,
 // or "<prefix lost>" when the wrapper touched what came before it.
 inline std::string RenderAfterPrefix(Inkwell::LayoutRenderers::WrapperLayoutRendererBase& wrapper,
@@ -47,6 +34,25 @@ inline std::string RenderAfterPrefix(Inkwell::LayoutRenderers::WrapperLayoutRend
   wrapper.RenderAppendBuilder(*event, builder);
   if (builder.rfind("x|", 0) != 0) return "<prefix lost>";
   return builder.substr(2);
+}
+
+// "é" is one UTF-16 unit in two bytes; the emoji two units (a surrogate pair) in four bytes.
+inline const std::string kE = "\xC3\xA9";
+inline const std::string kEmoji = "\xF0\x9F\x98\x80";
+
+struct WrapperRow {
+  std::string name;
+  std::function<std::shared_ptr<Inkwell::LayoutRenderers::WrapperLayoutRendererBase>()> make;
+  std::string inner;
+  std::string expected;
+};
+
+// Each row's wrapper renders its inner text after a prefix and gives the expected text.
+inline void ExpectRows(std::span<const WrapperRow> rows) {
+  for (const WrapperRow& row : rows) {
+    auto wrapper = row.make();
+    EXPECT_EQ(RenderAfterPrefix(*wrapper, row.inner), row.expected) << row.name;
+  }
 }
 
 }  // namespace TestSupport::Wrappers
