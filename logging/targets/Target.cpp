@@ -47,11 +47,6 @@ bool IsDependencyResolveFailure(const std::exception_ptr& error) {
 
 // ---- LockScope ----
 
-struct Target::LockScope::Frame {
-  const Target* target = nullptr;
-  std::vector<std::pair<AsyncContinuation, std::exception_ptr>> queue;
-};
-
 namespace {
 // The scopes this thread holds, innermost last. Frames are owned by their LockScope.
 thread_local std::vector<void*> tFrames;
@@ -82,12 +77,10 @@ Target::LockScope::LockScope(const Target& target, std::chrono::milliseconds tim
 }
 
 void Target::LockScope::Enter() {
+  frame_.target = &target_;
   try {
-    frame_ = std::make_unique<Frame>();
-    frame_->target = &target_;
-    tFrames.push_back(frame_.get());
+    tFrames.push_back(&frame_);
   } catch (...) {
-    frame_.reset();
     owns_ = false;
     target_.lock_.unlock();
     throw;
@@ -95,13 +88,11 @@ void Target::LockScope::Enter() {
 }
 
 std::vector<std::pair<AsyncContinuation, std::exception_ptr>> Target::LockScope::Leave() noexcept {
-  const auto found = std::find(tFrames.begin(), tFrames.end(), static_cast<void*>(frame_.get()));
+  const auto found = std::find(tFrames.begin(), tFrames.end(), static_cast<void*>(&frame_));
   if (found != tFrames.end()) tFrames.erase(found);
   owns_ = false;
   target_.lock_.unlock();
-  std::vector<std::pair<AsyncContinuation, std::exception_ptr>> queue = std::move(frame_->queue);
-  frame_.reset();
-  return queue;
+  return std::move(frame_.queue);
 }
 
 Target::LockScope::~LockScope() {

@@ -211,7 +211,11 @@ class Target : public Platform::Object, public Internal::ISupportsInitialize, pu
 
    private:
     friend class Target;
-    struct Frame;
+    // The queue of one held scope (kept in the scope itself: taking the lock allocates nothing).
+    struct Frame {
+      const Target* target = nullptr;
+      std::vector<std::pair<AsyncContinuation, std::exception_ptr>> queue;
+    };
     // The outermost scope of `target` on this thread, or null.
     static Frame* OutermostFrameOf(const Target* target) noexcept;
     void Enter();
@@ -219,7 +223,7 @@ class Target : public Platform::Object, public Internal::ISupportsInitialize, pu
 
     const Target& target_;
     bool owns_ = false;
-    std::unique_ptr<Frame> frame_;
+    Frame frame_;
   };
 
   // The reusable builder: lent (Allocate) only while the lock is held.

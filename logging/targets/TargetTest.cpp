@@ -267,6 +267,29 @@ TEST(Target, FlushGivesUpOnALockHeldByAnotherThread) {
   EXPECT_THROW(target->Flush(AsyncContinuation()), Platform::ArgumentNullException);
 }
 
+TEST(Target, DisposeSkipsClosingWhenTheLockStaysTaken) {
+  ScopedFlushLockTimeout shortened(std::chrono::milliseconds(50));
+  auto target = std::make_shared<ProbeTarget>("probe");
+  target->Initialize(nullptr);
+  auto release = std::make_shared<std::latch>(1);
+  target->BlockIn(ProbeTarget::Operation::Write, release);
+  std::thread writer([&] { target->WriteAsyncLogEvent(AsyncLogEventInfo(InfoEvent(), nullptr)); });
+  target->WaitUntilBlocked();
+
+  InternalLogCapture log(LogLevel::Debug);
+  target->Dispose();  // the write in progress keeps its output open
+  EXPECT_EQ(target->CloseCount(), 0);
+  EXPECT_TRUE(log.Contains("ProbeTarget(Name=probe): Dispose skipped closing after lock timeout."));
+  release->count_down();
+  writer.join();
+
+  target->Dispose();
+  EXPECT_EQ(target->CloseCount(), 1);
+  EXPECT_FALSE(target->IsInitialized());
+  target->Dispose();
+  EXPECT_EQ(target->CloseCount(), 1);
+}
+
 TEST(Target, AnOverrideThatCompletesAndThenThrowsCompletesOnce) {
   InternalLogCapture log(LogLevel::Off);
   auto target = std::make_shared<ProbeTarget>("probe");
