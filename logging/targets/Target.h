@@ -22,6 +22,13 @@
 //   nothing; writes after a failed initialisation complete with InkwellRuntimeException
 //   "Target {0} failed to initialize." (inner: the failure).
 //
+// Disposal: the destructor disposes, but runs only the base's (empty) CloseTarget; a target that
+// holds an output calls Dispose() in its own destructor.
+//
+// The layout scan reads the properties the type registry describes for the target's class; a
+// target class is registered as a concrete class (an unregistered one reads as its abstract
+// base, which describes none).
+//
 // Threads: TargetLock is a recursive mutex (overrides and wrappers re-enter it). Flush and Dispose
 // wait for it at most FlushLockTimeout() (15000 ms), polling try_lock. IsInitialized is an atomic;
 // the scan's results are one immutable snapshot, published whole, read without the lock.

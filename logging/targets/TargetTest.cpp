@@ -419,5 +419,16 @@ TEST(Target, PrecalculationCachesVolatileLayoutsWithOrWithoutTheLock) {
   }
 }
 
+TEST(Target, RendersTypedLayoutsWithItsBuilder) {
+  auto target = std::make_shared<ProbeTarget>("probe");
+  Inkwell::Layouts::TypedLayout<int32_t> fixed(5);
+  Inkwell::Layouts::TypedLayout<int32_t> parsed(Inkwell::Layouts::Layout::FromString("${message}"));
+  const auto event = InfoEvent("42");
+  EXPECT_EQ(target->RenderLogEvent(&fixed, nullptr, -1), 5);
+  EXPECT_EQ(target->RenderLogEvent(&parsed, event.get(), -1), 42);
+  EXPECT_EQ(target->RenderLogEvent(&parsed, nullptr, -1), -1);
+  EXPECT_EQ(target->RenderLogEvent(static_cast<Inkwell::Layouts::TypedLayout<int32_t>*>(nullptr), event.get(), -1), -1);
+}
+
 }  // namespace
 }  // namespace TestSupport
