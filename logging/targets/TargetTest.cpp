@@ -16,6 +16,9 @@
 #include "logging/InkwellRuntimeException.h"
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/LogLevel.h"
+#include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/LoggingRule.h"
+#include "logging/config/ObjectGraphScanner.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
 #include "platform/Exception.h"
@@ -428,6 +431,20 @@ TEST(Target, RendersTypedLayoutsWithItsBuilder) {
   EXPECT_EQ(target->RenderLogEvent(&parsed, event.get(), -1), 42);
   EXPECT_EQ(target->RenderLogEvent(&parsed, nullptr, -1), -1);
   EXPECT_EQ(target->RenderLogEvent(static_cast<Inkwell::Layouts::TypedLayout<int32_t>*>(nullptr), event.get(), -1), -1);
+}
+
+TEST(Target, ObjectScanReachesTargetsAndTheirLayoutsThroughRules) {
+  auto target = std::make_shared<ProbeTarget>("logfile");
+  auto rule = std::make_shared<Inkwell::Config::LoggingRule>("*", LogLevel::Debug, LogLevel::Fatal, target);
+  const std::shared_ptr<Platform::Object> root = rule;
+  const auto targets = Inkwell::Config::ObjectGraphScanner::FindReachableObjects<Target>(
+      Inkwell::Config::ConfigurationItemFactory::Default(), true, {root});
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0], target);
+  const auto layouts = Inkwell::Config::ObjectGraphScanner::FindReachableObjects<Inkwell::Layouts::Layout>(
+      Inkwell::Config::ConfigurationItemFactory::Default(), true, {root});
+  ASSERT_FALSE(layouts.empty());
+  EXPECT_EQ(layouts[0], target->Layout());
 }
 
 }  // namespace
