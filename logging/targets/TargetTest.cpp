@@ -433,6 +433,8 @@ TEST(Target, RendersTypedLayoutsWithItsBuilder) {
   EXPECT_EQ(target->RenderLogEvent(static_cast<Inkwell::Layouts::TypedLayout<int32_t>*>(nullptr), event.get(), -1), -1);
 }
 
+// The rule's lists are new boxed copies on every read; the scan must not take a later one for an
+// earlier one whose memory was reused.
 TEST(Target, ObjectScanReachesTargetsAndTheirLayoutsThroughRules) {
   auto target = std::make_shared<ProbeTarget>("logfile");
   auto rule = std::make_shared<Inkwell::Config::LoggingRule>("*", LogLevel::Debug, LogLevel::Fatal, target);
