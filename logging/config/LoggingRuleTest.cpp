@@ -20,9 +20,7 @@
 #include "platform/TypeRegistry.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/ProbeFilter.h"
-#if __has_include("testing/ProbeTarget.h")
 #include "testing/ProbeTarget.h"
-#endif
 
 namespace TestSupport {
 namespace {
@@ -304,8 +302,7 @@ TEST(LoggingRule, IsAConfigurationItemWithOptionsSetFromText) {
   EXPECT_EQ(rule->FilterDefaultAction(), FilterResult::LogFinal);
 }
 
-// Rule texts that name targets: built once the target base and its test double exist.
-#if __has_include("testing/ProbeTarget.h")
+// Rule texts that name targets.
 TEST(LoggingRuleTargets, ToStringNamesEachTargetOrItsTextForm) {
   auto logfile = std::make_shared<ProbeTarget>();
   logfile->SetName("logfile");
@@ -323,7 +320,6 @@ TEST(LoggingRuleTargets, ToStringNamesEachTargetOrItsTextForm) {
   EXPECT_EQ(rule.ToString(), "logNamePattern: (:All) levels: [ Debug Info Warn Error Fatal ] writeTo: [ logfile " +
                                  unnamed->ToString() + " ] finalMinLevel: Warn");
 }
-#endif
 
 }  // namespace
 }  // namespace TestSupport

@@ -14,6 +14,7 @@
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
+#include "logging/targets/TargetRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -99,6 +100,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Targets::DescribeTargetBases(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
   });
