@@ -19,6 +19,7 @@
 #include "platform/Exception.h"
 #include "platform/TypeRegistry.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/LayoutFixtures.h"
 #include "testing/ProbeFilter.h"
 #include "testing/ProbeTarget.h"
 
@@ -30,26 +31,6 @@ using Inkwell::Config::DynamicLogLevelFilter;
 using Inkwell::Config::DynamicRangeLevelFilter;
 using Inkwell::Config::LoggingRule;
 using Inkwell::Filters::FilterResult;
-
-// A layout whose text the test changes between reads, as a configuration variable would.
-class TextLayout final : public Inkwell::Layouts::Layout {
- public:
-  explicit TextLayout(std::string text) : text_(std::move(text)) {}
-  void SetText(std::string text) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    text_ = std::move(text);
-  }
-
- protected:
-  std::optional<std::string> GetFormattedMessage(const Inkwell::LogEventInfo&) override {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-};
 
 std::string Names(const std::vector<LogLevel>& levels) {
   std::string text;
@@ -172,7 +153,7 @@ TEST(LoggingRule, DynamicLevelListTakesKnownNamesAndWarnsAboutOthers) {
   InternalLogCapture log(LogLevel::Warn);
   LoggingRule rule("dyn");
   rule.SetLoggerNamePattern("App.*");
-  auto layout = std::make_shared<TextLayout>(" Debug, ,Error ");
+  auto layout = std::make_shared<Layouts::SettableTextLayout>(" Debug, ,Error ");
   rule.SetLevelFilter(std::make_shared<DynamicLogLevelFilter>(rule, layout));
   EXPECT_EQ(Names(rule.Levels()), "Debug Error ");
   EXPECT_TRUE(log.Lines().empty());
@@ -227,16 +208,16 @@ TEST(LoggingRule, DynamicRangeAndFinalMinimumLevel) {
     SCOPED_TRACE(std::string(row.minimum) + ".." + row.maximum);
     log.Clear();
     LoggingRule rule;
-    auto filter = std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<TextLayout>(row.minimum),
-                                                            std::make_shared<TextLayout>(row.maximum));
+    auto filter = std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<Layouts::SettableTextLayout>(row.minimum),
+                                                            std::make_shared<Layouts::SettableTextLayout>(row.maximum));
     rule.SetLevelFilter(filter);
     EXPECT_EQ(Names(rule.Levels()), row.levels);
     EXPECT_EQ(static_cast<int>(log.Lines().size()), row.warnings);
   }
 
   LoggingRule rule;
-  auto finalMinimum = std::make_shared<TextLayout>(" Warn ");
-  rule.SetLevelFilter(std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<TextLayout>("Info"), nullptr,
+  auto finalMinimum = std::make_shared<Layouts::SettableTextLayout>(" Warn ");
+  rule.SetLevelFilter(std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<Layouts::SettableTextLayout>("Info"), nullptr,
                                                                 finalMinimum));
   EXPECT_EQ(rule.FinalMinLevel(), LogLevel::Warn);
   finalMinimum->SetText("");
@@ -249,8 +230,8 @@ TEST(LoggingRule, DynamicRangeAndFinalMinimumLevel) {
 
 TEST(LoggingRule, ChangingDynamicLevelsByCodeFixesThem) {
   LoggingRule rule;
-  auto layout = std::make_shared<TextLayout>("Debug,Error");
-  auto finalMinimum = std::make_shared<TextLayout>("Error");
+  auto layout = std::make_shared<Layouts::SettableTextLayout>("Debug,Error");
+  auto finalMinimum = std::make_shared<Layouts::SettableTextLayout>("Error");
   rule.SetLevelFilter(std::make_shared<DynamicLogLevelFilter>(rule, layout, finalMinimum));
   rule.EnableLoggingForLevel(LogLevel::Trace);
   layout->SetText("Fatal");
