@@ -1,9 +1,8 @@
 // The log factory a configuration belongs to, as the exception policy sees it (its ThrowExceptions
 // and ThrowConfigExceptions settings).
 //
-// Configurations do not carry a factory yet: until they do, every configuration (and a null one)
-// gives null, and callers fall back to the global factory's settings. The body is the one place
-// that changes when configurations gain their factory.
+// A configuration made without a factory (and a null configuration) gives null, and callers fall
+// back to the global factory's settings.
 #pragma once
 
 namespace Inkwell {
