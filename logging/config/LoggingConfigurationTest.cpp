@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "logging/AsyncContinuation.h"
+#include "logging/IJsonConverter.h"
+#include "logging/IValueFormatter.h"
 #include "logging/LogLevel.h"
 #include "logging/config/ConfigurationCulture.h"
 #include "logging/config/ConfigurationLogFactory.h"
+#include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/LoggingRule.h"
 #include "platform/CultureInfo.h"
 #include "platform/Exception.h"
@@ -140,6 +144,38 @@ TEST(LoggingConfigurationTest, FailingItemDoesNotStopInitialization) {
   configuration.InitializeAll();
   EXPECT_TRUE(healthy->IsInitialized());
   EXPECT_NE(failing->InitializeException(), nullptr);
+}
+
+// A target that cannot initialise until the JSON converter service is available.
+class WaitingTarget final : public ProbeTarget {
+ public:
+  using ProbeTarget::ProbeTarget;
+  std::atomic<bool> serviceReady{false};
+
+ protected:
+  void InitializeTarget() override {
+    if (!serviceReady.load()) {
+      throw Inkwell::Config::InkwellDependencyResolveException(
+          "not registered", Inkwell::Config::ServiceType::Of<Inkwell::IJsonConverter>());
+    }
+    ProbeTarget::InitializeTarget();
+  }
+};
+
+TEST(LoggingConfigurationTest, RetriesTargetsWaitingForTheRegisteredService) {
+  using Inkwell::Config::ServiceType;
+  LoggingConfiguration configuration;
+  auto waiting = std::make_shared<WaitingTarget>("waiting");
+  configuration.AddRule(LogLevel::Debug, LogLevel::Fatal, waiting);
+  configuration.InitializeAll();
+  ASSERT_NE(waiting->InitializeException(), nullptr);
+
+  waiting->serviceReady = true;
+  configuration.CheckForMissingServiceTypes(ServiceType::Of<Inkwell::IValueFormatter>());
+  EXPECT_NE(waiting->InitializeException(), nullptr);  // another service: still waiting
+  configuration.CheckForMissingServiceTypes(ServiceType::Of<Inkwell::IJsonConverter>());
+  EXPECT_EQ(waiting->InitializeException(), nullptr);
+  EXPECT_EQ(waiting->InitializeCount(), 1);
 }
 
 TEST(LoggingConfigurationTest, WarnsOfUnusedTargetsOnFirstInitialization) {
