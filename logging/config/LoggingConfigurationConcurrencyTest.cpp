@@ -67,16 +67,23 @@ TEST(LoggingConfigurationConcurrency, AddsRulesWhileFlushing) {
   LoggingConfiguration configuration;
   std::atomic<bool> done{false};
   std::atomic<int> completions{0};
+  std::atomic<int> started{0};
+  // Each thread runs at least once, also when the machine starts it after the adding is over.
   std::thread reader([&] {
-    while (!done.load()) {
+    started.fetch_add(1);
+    do {
       configuration.FlushAllTargets([&](const std::exception_ptr&) { completions.fetch_add(1); });
       (void)configuration.ToString();
       (void)configuration.FindTargetByName("t1");
-    }
+    } while (!done.load());
   });
   std::thread drainer([&] {
-    while (!done.load()) pool->RunAll();
+    started.fetch_add(1);
+    do {
+      pool->RunAll();
+    } while (!done.load());
   });
+  while (started.load() < 2) std::this_thread::yield();
   for (int i = 0; i < kRules; ++i) {
     configuration.AddRule(LogLevel::Info, LogLevel::Fatal, std::make_shared<ProbeTarget>("t" + std::to_string(i)));
   }
