@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Text.h"
+
 namespace Inkwell::Targets {
 
 struct ArchivePathParts {
@@ -16,6 +18,14 @@ struct ArchivePathParts {
   std::string fileName;   // the last path part
   std::string baseName;   // fileName without extension
   std::string extension;  // from the last "." on
+
+  // Whether the base name holds a decimal digit (any script).
+  bool BaseNameHasDigit() const {
+    for (const Platform::Utf8CodePoint point : Platform::CodePoints(baseName)) {
+      if (Platform::IsDigit(point.value)) return true;
+    }
+    return false;
+  }
 
   static ArchivePathParts Of(std::string_view path) {
     ArchivePathParts parts;
