@@ -314,7 +314,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Targets.DebuggerTarget",
     "Inkwell.Targets.DebugSystemTarget",
     "Inkwell.Targets.DebugTarget",
-    "Inkwell.Targets.FileTarget",
     "Inkwell.Targets.MemoryTarget",
     "Inkwell.Targets.MethodCallParameter",
     "Inkwell.Targets.MethodCallTarget",

@@ -13,6 +13,7 @@
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/targets/TargetRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
@@ -101,6 +102,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
     Targets::DescribeTargetBases(module);
+    Targets::DescribeFileTarget(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
   });

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,12 +55,14 @@
 #include "platform/Bytes.h"
 #include "platform/DateTime.h"
 #include "platform/Encoding.h"
+#include "platform/Enum.h"
 #include "platform/OrderedMap.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
 #include "platform/Timer.h"
 
 namespace Platform {
+class MemoryStream;
 class ModuleBuilder;
 }
 
@@ -81,6 +84,8 @@ enum class FileArchivePeriod : int {
   Friday = 11,
   Saturday = 12,
 };
+PLATFORM_DECLARE_ENUM(FileArchivePeriod, "Inkwell.Targets.FileArchivePeriod", None, Year, Month, Day, Hour, Minute,
+                      Sunday, Monday, Tuesday, Wednesday, Thursday, Friday, Saturday)
 
 class FileTarget : public TargetWithLayoutHeaderAndFooter {
  public:
@@ -254,6 +259,23 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
  private:
   struct Impl;
 
+  // The monitor timer's run (under the lock), then its re-arming.
+  void OpenFileMonitorTimer();
+  // The fixed file name, or FileName rendered for the event (the same string while unchanged).
+  const std::string& GetFileNameFromLayout(const LogEventInfo& logEvent);
+  // The event's text + LineEnding, encoded at the end of stream.
+  void AppendEventBytes(const LogEventInfo& logEvent, Platform::MemoryStream& stream);
+  // completed: how many events (from the first) had their continuation called.
+  void WriteLogEventsToFile(const std::string& fileName, const std::vector<AsyncLogEventInfo>& events,
+                            size_t& completed);
+  void WriteBytesToFile(const std::string& fileName, const LogEventInfo& firstLogEvent, std::span<const uint8_t> bytes);
+  std::unique_ptr<Platform::Stream> CreateFileStreamWithDirectory(const std::string& filePath, int bufferSize,
+                                                                  bool initialFileOpen);
+  std::unique_ptr<Platform::Stream> OpenNewFileStream(const std::string& filePath, int bufferSize, bool initialFileOpen);
+  Platform::Bytes GetLayoutBytes(const std::shared_ptr<Layouts::Layout>& layout);
+  std::shared_ptr<IFileAppender> CreateFileAppender(const std::string& fullPath);
+  void PruneOpenFileCache();
+
   std::unique_ptr<Impl> impl_;
 
   // ---- Archive naming state (read and written by FileTargetArchiving.cpp, under the lock) ----
@@ -264,7 +286,6 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   std::shared_ptr<Layouts::Layout> archiveFileName_;
   std::shared_ptr<IFileArchiveHandler> fileArchiveHandler_;
 
-  friend struct FileTargetAccess;
 };
 
 // The type-registry description of FileTarget ("Inkwell.Targets.FileTarget", target name "File") and

@@ -1,0 +1,123 @@
+// The three ways a file target holds a file (IFileAppender.h). FileTarget picks one per opened
+// file: DiscardAll -> DiscardAllFileAppender; KeepFileOpen without ReplaceFileContentsOnEachWrite
+// -> ExclusiveFileLockingAppender; otherwise MinimalFileLockingAppender. Streams always come from
+// FileTarget::CreateFileStreamWithRetry (retries, folders, BOM, header). Used under the target lock
+// only.
+//
+// ExclusiveFileLockingAppender keeps one stream open. Before each write it fstats the descriptor:
+// a link count of 0 (the file was deleted) reopens at once, with BOM and header as for a new file.
+// At most once a second (32-bit tick distance, either direction) it also checks that the path still
+// names a file (a renamed log is reopened under its name) and moves LastWriteTime. While
+// ArchiveAboveSize > 0 it counts the file's size: the length that fstat saw plus the bytes written,
+// so appends by other processes are counted from the next write on. The birth time (for archiving
+// by period) is the file's creation time when its year is after 1980, else the open time.
+//
+// MinimalFileLockingAppender opens, writes and closes the file for every write (buffer: the smaller
+// of BufferSize and the write rounded up to the next 4096 bytes). An empty file counts as missing.
+//
+// DiscardAllFileAppender writes nothing, has size 0 and never archives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "logging/targets/IFileAppender.h"
+#include "platform/DateTime.h"
+#include "platform/Stream.h"
+
+namespace Inkwell::Targets {
+
+class FileTarget;
+
+class DiscardAllFileAppender final : public IFileAppender {
+ public:
+  explicit DiscardAllFileAppender(std::string filePath);
+
+  const std::string& FilePath() const override { return filePath_; }
+  Platform::DateTime OpenStreamTime() const override { return createTime_; }
+  Platform::DateTime LastWriteTime() const override { return createTime_; }
+  Platform::DateTime FileLastModified() override { return createTime_; }
+  Platform::DateTime NextArchiveTime() override { return Platform::DateTime::MaxValue(); }
+  int64_t FileSize() override { return 0; }
+  void Write(std::span<const uint8_t>) override {}
+  void Flush() override {}
+  void Dispose() override {}
+  bool VerifyFileExists() override { return true; }
+
+ private:
+  std::string filePath_;
+  Platform::DateTime createTime_;
+};
+
+class ExclusiveFileLockingAppender final : public IFileAppender {
+ public:
+  // Opens the stream (first open).
+  ExclusiveFileLockingAppender(FileTarget& target, std::string filePath);
+  ~ExclusiveFileLockingAppender() override;
+
+  const std::string& FilePath() const override { return filePath_; }
+  Platform::DateTime OpenStreamTime() const override { return openStreamTime_; }
+  Platform::DateTime LastWriteTime() const override { return lastWriteTime_; }
+  Platform::DateTime FileLastModified() override { return lastWriteTime_; }
+  Platform::DateTime NextArchiveTime() override;
+  int64_t FileSize() override;
+  void Write(std::span<const uint8_t> bytes) override;
+  void Flush() override;
+  // Closes the stream; a failure is logged as Error and ignored.
+  void Dispose() override;
+  bool VerifyFileExists() override;
+
+  // The birth time found on disk, else the open time.
+  Platform::DateTime FileBirthTime() const { return birthTime_.value_or(openStreamTime_); }
+
+ private:
+  void RecreateStream();
+  // Returns the file's length (0 when nothing had to be looked up).
+  int64_t RefreshFileBirthTimeUtc(bool firstOpen);
+  void RefreshCountedFileSize(int64_t length);
+  void CloseStream();
+
+  FileTarget& target_;
+  std::string filePath_;
+  std::unique_ptr<Platform::Stream> stream_;
+  uint32_t lastCheckTick_ = 0;
+  std::optional<int64_t> countedSize_;
+  Platform::DateTime openStreamTime_;
+  Platform::DateTime lastWriteTime_;
+  std::optional<Platform::DateTime> birthTime_;
+  std::optional<Platform::DateTime> nextArchiveTime_;
+  Platform::DateTime nextArchiveBirthTime_;
+};
+
+class MinimalFileLockingAppender final : public IFileAppender {
+ public:
+  MinimalFileLockingAppender(FileTarget& target, std::string filePath);
+
+  const std::string& FilePath() const override { return filePath_; }
+  Platform::DateTime OpenStreamTime() const override { return openStreamTime_; }
+  Platform::DateTime LastWriteTime() const override { return lastWriteTime_; }
+  Platform::DateTime FileLastModified() override;
+  Platform::DateTime NextArchiveTime() override;
+  int64_t FileSize() override;
+  void Write(std::span<const uint8_t> bytes) override;
+  void Flush() override {}
+  void Dispose() override {}
+  bool VerifyFileExists() override { return FileSize() != 0; }
+
+ private:
+  FileTarget& target_;
+  std::string filePath_;
+  bool firstOpen_ = true;
+  Platform::DateTime openStreamTime_;
+  Platform::DateTime lastWriteTime_;
+  std::optional<Platform::DateTime> nextArchiveTime_;
+  std::optional<Platform::DateTime> nextArchiveCreationTime_;
+};
+
+// The 32-bit tick distance in either direction (wrap-around safe).
+uint32_t TickDistance(uint32_t a, uint32_t b) noexcept;
+
+}  // namespace Inkwell::Targets
