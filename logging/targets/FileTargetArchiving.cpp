@@ -252,12 +252,15 @@ std::shared_ptr<IFileArchiveHandler> FileTarget::CreateFileArchiveHandler() {
 
 FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFile, const std::string& fileName,
                                                          const LogEventInfo& firstLogEvent, bool wasOpen) {
-  const auto archivingDue = [&](IFileAppender& appender) {
-    if (ArchiveAboveSize() > 0 && MustArchiveBySize(appender)) return true;
-    return ArchiveEvery() != FileArchivePeriod::None && MustArchiveEveryTimePeriod(appender, firstLogEvent);
-  };
   int lastSequenceNumber = -1;
   bool firstPass = true;
+  // The period is looked at in the first pass only: a file opened by the roll is new, and an event
+  // stamped far after the file's time (or a clock set back) would otherwise roll through every
+  // number, one empty file each.
+  const auto archivingDue = [&](IFileAppender& appender) {
+    if (ArchiveAboveSize() > 0 && MustArchiveBySize(appender)) return true;
+    return firstPass && ArchiveEvery() != FileArchivePeriod::None && MustArchiveEveryTimePeriod(appender, firstLogEvent);
+  };
   while (openFile && openFile.SequenceNumber != lastSequenceNumber && archivingDue(*openFile.FileAppender)) {
     lastSequenceNumber = openFile.SequenceNumber;
     std::optional<Platform::DateTime> previousFileLastModified;

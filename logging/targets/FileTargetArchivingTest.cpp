@@ -1,0 +1,269 @@
+// Archiving through the whole write path: size and period triggers, rolling numbers, restarts,
+// the zero handler and the naming options.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/AsyncLogEventInfo.h"
+#include "logging/LogEventInfo.h"
+#include "logging/LogLevel.h"
+#include "logging/layouts/Layout.h"
+#include "logging/layouts/SimpleLayout.h"
+#include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/LegacyArchiveFileNameHandler.h"
+#include "logging/targets/archive/RollingArchiveFileHandler.h"
+#include "logging/targets/archive/ZeroFileArchiveHandler.h"
+#include "logging/time/AccurateUtcTimeSource.h"
+#include "logging/time/TimeSource.h"
+#include "platform/Bytes.h"
+#include "platform/DateTime.h"
+#include "testing/FailingFileSystem.h"
+#include "testing/FixedClock.h"
+#include "testing/InternalLogCapture.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+using Inkwell::LogEventInfo;
+using Inkwell::LogLevel;
+using Inkwell::Targets::FileArchivePeriod;
+using Inkwell::Targets::FileTarget;
+using Platform::DateTime;
+using Platform::DateTimeKind;
+
+DateTime Utc(int year, int month, int day, int hour, int minute = 0, int second = 0) {
+  return DateTime(year, month, day, hour, minute, second, DateTimeKind::Utc);
+}
+
+std::string Text(const Platform::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class FileTargetArchiving : public testing::Test {
+ protected:
+  FileTargetArchiving() { Inkwell::Time::TimeSource::SetCurrent(std::make_shared<Inkwell::Time::AccurateUtcTimeSource>()); }
+  ~FileTargetArchiving() override {
+    for (const auto& target : targets_) target->Close();
+    Inkwell::Time::TimeSource::ResetForTesting();
+  }
+
+  std::shared_ptr<FileTarget> MakeTarget(const std::string& fileName) {
+    auto target = std::make_shared<FileTarget>("logfile");
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder_.File(fileName)));
+    targets_.push_back(target);
+    return target;
+  }
+
+  // The program's log: 99999 bytes, daily, three archives, three days.
+  std::shared_ptr<FileTarget> MakeProgramTarget() {
+    auto target = MakeTarget("Quillon_log.txt");
+    target->SetArchiveAboveSize(99999);
+    target->SetArchiveEvery(FileArchivePeriod::Day);
+    target->SetMaxArchiveFiles(3);
+    target->SetMaxArchiveDays(3);
+    target->Initialize(nullptr);
+    return target;
+  }
+
+  // Writes one event and expects it to succeed.
+  void Write(FileTarget& target, const std::string& message, DateTime stamp) {
+    clock_.Set(stamp);
+    auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", message);
+    event->SetTimeStamp(stamp);
+    std::exception_ptr failure;
+    bool called = false;
+    target.WriteAsyncLogEvent(Inkwell::AsyncLogEventInfo(event, [&](const std::exception_ptr& error) {
+      failure = error;
+      called = true;
+    }));
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(failure) << message;
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string Read(const std::string& name) const { return Text(TestSupport::ScratchFolder::ReadFile(folder_.File(name))); }
+
+  TestSupport::ScratchFolder folder_;
+  TestSupport::FailingFileSystem files_;
+  TestSupport::FixedClock clock_{Utc(2024, 3, 5, 14, 7, 9)};
+  std::vector<std::shared_ptr<FileTarget>> targets_;
+};
+
+TEST_F(FileTargetArchiving, ProgramLogRollsThroughNumberedFilesKeepingThree) {
+  for (const char* name : {"Quillon_log.txt", "Quillon_log_01.txt", "Quillon_log_02.txt", "Quillon_log_03.txt",
+                           "Quillon_log_04.txt"}) {
+    files_.SetBirthTime(folder_.File(name), Utc(2024, 3, 5, 8));
+  }
+  auto target = MakeProgramTarget();
+  const DateTime stamp(Utc(2024, 3, 5, 14, 7, 9).Ticks() + 1234567, DateTimeKind::Utc);
+  // 45 bytes of line around each message: ten lines make 100000 bytes, past 99998.
+  const auto message = [](int n) { return "line " + std::to_string(n) + " " + std::string(9955 - 6 - std::to_string(n).size(), 'x'); };
+
+  const std::vector<std::vector<std::string>> expected = {
+      {"Quillon_log.txt"},
+      {"Quillon_log.txt", "Quillon_log_01.txt"},
+      {"Quillon_log.txt", "Quillon_log_01.txt", "Quillon_log_02.txt"},
+      {"Quillon_log_01.txt", "Quillon_log_02.txt", "Quillon_log_03.txt"},
+      {"Quillon_log_02.txt", "Quillon_log_03.txt", "Quillon_log_04.txt"},
+  };
+  int n = 0;
+  for (std::size_t file = 0; file < expected.size(); ++file) {
+    for (int i = 0; i < 10; ++i) Write(*target, message(n++), stamp);
+    EXPECT_EQ(Files(), expected[file]) << "after file " << file;
+  }
+  const std::string prefix = "2024-03-05 14:07:09.1234|INFO|Quillon.MyLog|line ";
+  for (const char* name : {"Quillon_log_02.txt", "Quillon_log_03.txt", "Quillon_log_04.txt"}) {
+    const std::string content = Read(name);
+    ASSERT_EQ(content.size(), 100000u) << name;
+    for (std::size_t at = 0; at < content.size(); at += 10000) {
+      EXPECT_EQ(content.substr(at, prefix.size()), prefix) << name << " at " << at;
+      EXPECT_EQ(content.substr(at + 9990, 9), "xxxxxxxxx") << name << " at " << at;
+      EXPECT_EQ(content[at + 9999], '\n');
+    }
+  }
+  EXPECT_EQ(Read("Quillon_log_04.txt").substr(0, prefix.size() + 3), prefix + "40 ");
+}
+
+TEST_F(FileTargetArchiving, RestartContinuesInTheHighestNumberedFile) {
+  folder_.WriteFile("Quillon_log_01.txt", Platform::Bytes{'a', '\n'});
+  folder_.WriteFile("Quillon_log_02.txt", Platform::Bytes{'b', '\n'});
+  // A number too large for the counter does not take part.
+  folder_.WriteFile("Quillon_log_99999999999.txt", Platform::Bytes{'c', '\n'});
+  auto target = MakeProgramTarget();
+  Write(*target, "text", Utc(2024, 3, 5, 14, 7, 9));
+
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Quillon_log_01.txt", "Quillon_log_02.txt", "Quillon_log_99999999999.txt"}));
+  EXPECT_EQ(Read("Quillon_log_02.txt"), "b\n2024-03-05 14:07:09.0000|INFO|Quillon.MyLog|text\n");
+  EXPECT_EQ(Read("Quillon_log_99999999999.txt"), "c\n");
+}
+
+TEST_F(FileTargetArchiving, DailyArchivingStartsANewFileAfterMidnight) {
+  files_.SetBirthTime(folder_.File("app.txt"), Utc(2024, 3, 5, 10));
+  auto target = MakeTarget("app.txt");
+  target->SetArchiveEvery(FileArchivePeriod::Day);
+  target->Initialize(nullptr);
+
+  Write(*target, "first", Utc(2024, 3, 5, 10));
+  Write(*target, "late", Utc(2024, 3, 5, 23, 59));
+  EXPECT_EQ(Files(), std::vector<std::string>{"app.txt"});
+  Write(*target, "next day", Utc(2024, 3, 6, 0, 0, 1));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app.txt", "app_01.txt"}));
+  EXPECT_THAT(Read("app_01.txt"), testing::EndsWith("|next day\n"));
+}
+
+TEST_F(FileTargetArchiving, OneOrNoArchiveRestartsInThePlainFile) {
+  for (const int maxArchiveFiles : {1, 0}) {
+    SCOPED_TRACE(maxArchiveFiles);
+    const std::string name = "app" + std::string(maxArchiveFiles == 1 ? "one" : "zero") + ".txt";
+    folder_.WriteFile(name, Platform::Bytes{'o', 'l', 'd', '\n'});
+    auto target = MakeTarget(name);
+    target->SetArchiveAboveSize(60);
+    target->SetMaxArchiveFiles(maxArchiveFiles);
+    target->Initialize(nullptr);
+    Write(*target, "first line long enough", Utc(2024, 3, 5, 10));
+    Write(*target, "second", Utc(2024, 3, 5, 10));
+    EXPECT_EQ(Read(name), "2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|second\n");
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"appone.txt", "appzero.txt"}));
+}
+
+TEST_F(FileTargetArchiving, RollEndsAfterOnePassWhenTheHandlerKeepsTheNumber) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto target = MakeTarget("app.txt");
+  target->SetArchiveAboveSize(10);
+  target->SetMaxArchiveFiles(0);
+  target->Initialize(nullptr);
+  Write(*target, "first", Utc(2024, 3, 5, 10));
+  // The file cannot be deleted, so it stays over the limit.
+  files_.FailOn(TestSupport::FileCall::Unlink, folder_.File("app.txt"), EACCES, 1, INT_MAX);
+  log.Clear();
+  Write(*target, "second", Utc(2024, 3, 5, 10));
+
+  int rolls = 0;
+  for (const std::string& line : log.Lines()) rolls += line.find("Archive because of filesize=") != std::string::npos;
+  EXPECT_EQ(rolls, 1) << log.Text();
+  EXPECT_TRUE(log.Contains("Failed to delete old archive file")) << log.Text();
+  EXPECT_THAT(Read("app.txt"), testing::EndsWith("|first\n2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|second\n"));
+}
+
+TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {
+  const DateTime monday(2024, 3, 4, 15, 30, 20, DateTimeKind::Local);  // a Monday
+  struct Case {
+    FileArchivePeriod period;
+    DateTime expected;
+  };
+  const Case cases[] = {
+      {FileArchivePeriod::Year, DateTime(2025, 1, 1, 0, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Month, DateTime(2024, 4, 1, 0, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Day, DateTime(2024, 3, 5, 0, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Hour, DateTime(2024, 3, 4, 16, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Minute, DateTime(2024, 3, 4, 15, 31, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Monday, DateTime(2024, 3, 11, 0, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Sunday, DateTime(2024, 3, 10, 0, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::Tuesday, DateTime(2024, 3, 5, 0, 0, 0, DateTimeKind::Local)},
+      {FileArchivePeriod::None, DateTime::SpecifyKind(DateTime::MaxValue(), DateTimeKind::Local)},
+  };
+  for (const Case& c : cases) {
+    const DateTime next = FileTarget::CalculateNextArchiveEventTime(c.period, monday);
+    EXPECT_EQ(next, c.expected) << static_cast<int>(c.period);
+    EXPECT_EQ(next.Kind(), DateTimeKind::Local);
+  }
+  EXPECT_EQ(FileTarget::CalculateNextArchiveEventTime(FileArchivePeriod::Year, DateTime::MaxValue()), DateTime::MaxValue());
+}
+
+TEST(FileTargetArchiveNaming, OptionsChooseSuffixAndHandler) {
+  TestSupport::InternalLogCapture log(LogLevel::Error);
+  {
+    FileTarget target;
+    target.SetFileName(Inkwell::Layouts::Layout::FromString("/var/log/app.txt"));
+    target.SetArchiveFileName(Inkwell::Layouts::Layout::FromString("logs/app.{#}.txt"));
+    const auto* archiveName = dynamic_cast<Inkwell::Layouts::SimpleLayout*>(target.ArchiveFileName().get());
+    ASSERT_NE(archiveName, nullptr);
+    EXPECT_EQ(archiveName->OriginalText(), "logs/app.txt");
+    EXPECT_EQ(target.ArchiveSuffixFormat(), "_{0:00}");
+    target.SetArchiveAboveSize(1000);
+    EXPECT_NE(dynamic_cast<Inkwell::Targets::LegacyArchiveFileNameHandler*>(target.CreateFileArchiveHandler().get()), nullptr);
+  }
+  {
+    FileTarget target;
+    target.SetFileName(Inkwell::Layouts::Layout::FromString("/var/log/app.txt"));
+    target.SetArchiveAboveSize(1000);
+    EXPECT_NE(dynamic_cast<Inkwell::Targets::RollingArchiveFileHandler*>(target.CreateFileArchiveHandler().get()), nullptr);
+    target.SetArchiveDateFormat("yyyy-MM");
+    EXPECT_EQ(target.ArchiveSuffixFormat(), "_{1:yyyy-MM}_{0:00}");
+    EXPECT_NE(dynamic_cast<Inkwell::Targets::LegacyArchiveFileNameHandler*>(target.CreateFileArchiveHandler().get()), nullptr);
+    EXPECT_EQ(target.BuildFullFilePath("/var/log/app.txt", 2, DateTime(2024, 3, 5)), "/var/log/app_2024-03_02.txt");
+    target.SetMaxArchiveFiles(0);
+    EXPECT_NE(dynamic_cast<Inkwell::Targets::ZeroFileArchiveHandler*>(target.CreateFileArchiveHandler().get()), nullptr);
+  }
+  {
+    FileTarget target;
+    EXPECT_EQ(target.ArchiveNumbering(), "Sequence");
+    target.SetArchiveNumbering(" Date ");
+    EXPECT_EQ(target.ArchiveNumbering(), "Date");
+    EXPECT_EQ(target.ArchiveSuffixFormat(), "_{1:yyyyMMdd}_{0:00}");
+    // Without a date an empty text stands for it.
+    EXPECT_EQ(target.BuildFullFilePath("/l/app.txt", 3, std::nullopt), "/l/app__03.txt");
+
+    // A suffix that refers to a third argument cannot be formatted: the sequence default is used.
+    target.SetArchiveSuffixFormat("_{2}");
+    EXPECT_EQ(target.BuildFullFilePath("/l/app.txt", 3, std::nullopt), "/l/app_03.txt");
+    EXPECT_TRUE(log.Contains("Failed to apply ArchiveSuffixFormat=_{2} using SequenceNumber=3 for file: '/l/app.txt'"))
+        << log.Text();
+    EXPECT_EQ(target.BuildFullFilePath("/l/app.txt", 0, std::nullopt), "/l/app.txt");
+  }
+}
+
+}  // namespace
