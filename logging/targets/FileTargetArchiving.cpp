@@ -1,0 +1,337 @@
+// FileTarget's archiving: when to archive (size, period), how archive names are formed, which
+// handler does the work and the roll step. The handlers are in archive/.
+#include <climits>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "logging/InternalLogger.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "logging/layouts/SimpleLayout.h"
+#include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchivePathParts.h"
+#include "logging/targets/archive/BaseFileArchiveHandler.h"
+#include "logging/targets/archive/DisabledFileArchiveHandler.h"
+#include "logging/targets/archive/FileInfoDateTime.h"
+#include "logging/targets/archive/LegacyArchiveFileNameHandler.h"
+#include "logging/targets/archive/RollingArchiveFileHandler.h"
+#include "logging/targets/archive/ZeroFileArchiveHandler.h"
+#include "platform/CultureInfo.h"
+#include "platform/Exception.h"
+#include "platform/FileSystemAccess.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+
+namespace Inkwell::Targets {
+
+namespace {
+
+constexpr std::string_view kSequenceSuffixDefault = "_{0:00}";
+constexpr std::string_view kDateSuffixDefault = "_{1:yyyyMMdd}_{0:00}";
+
+bool IsUnsetOrDefault(const std::optional<std::string>& format) {
+  return !format || *format == kSequenceSuffixDefault || *format == kDateSuffixDefault;
+}
+
+const Layouts::SimpleLayout* AsSimpleLayout(const std::shared_ptr<Layouts::Layout>& layout) {
+  return dynamic_cast<const Layouts::SimpleLayout*>(layout.get());
+}
+
+bool HasFileName(const std::shared_ptr<Layouts::Layout>& fileName) {
+  return fileName != nullptr && fileName != Layouts::Layout::Empty();
+}
+
+std::string FormatSuffix(const std::string& format, int sequenceNumber, const std::optional<Platform::DateTime>& date) {
+  const Platform::CultureInfo& invariant = Platform::CultureInfo::InvariantCulture();
+  if (date) return Platform::Format(invariant, format, sequenceNumber, *date);
+  return Platform::Format(invariant, format, sequenceNumber, std::string());
+}
+
+}  // namespace
+
+// ---- Naming options -----------------------------------------------------------------------------
+
+std::optional<std::string> FileTarget::ArchiveDateFormat() const {
+  std::lock_guard lock(TargetLock());
+  return archiveDateFormat_;
+}
+
+void FileTarget::SetArchiveDateFormat(std::optional<std::string> value) {
+  std::lock_guard lock(TargetLock());
+  if (value == archiveDateFormat_) return;
+  archiveDateFormat_ = std::move(value);
+  if (archiveDateFormat_ && !archiveDateFormat_->empty()) SetArchiveSuffixFormat("_{1:" + *archiveDateFormat_ + "}_{0:00}");
+}
+
+std::string FileTarget::ArchiveNumbering() const {
+  std::lock_guard lock(TargetLock());
+  return archiveNumbering_.value_or("Sequence");
+}
+
+void FileTarget::SetArchiveNumbering(std::optional<std::string> value) {
+  std::lock_guard lock(TargetLock());
+  if (value == archiveNumbering_) return;
+  std::optional<std::string> trimmed;
+  if (value) {
+    const std::string_view text = Platform::Trim(*value);
+    if (!text.empty()) trimmed = std::string(text);
+  }
+  archiveNumbering_ = std::move(trimmed);
+  if (archiveNumbering_ && IsUnsetOrDefault(archiveSuffixFormat_)) {
+    const bool dated = Platform::IndexOfIgnoreCase(*archiveNumbering_, "date") != std::string::npos;
+    SetArchiveSuffixFormat(std::string(dated ? kDateSuffixDefault : kSequenceSuffixDefault));
+  }
+}
+
+std::string FileTarget::ArchiveSuffixFormat() const {
+  std::lock_guard lock(TargetLock());
+  const FileArchivePeriod period = ArchiveEvery();
+  if (period != FileArchivePeriod::None && IsUnsetOrDefault(archiveSuffixFormat_) && HasArchiveFileName()) {
+    switch (period) {
+      case FileArchivePeriod::Year: return "_{1:yyyy}_{0:00}";
+      case FileArchivePeriod::Month: return "_{1:yyyyMM}_{0:00}";
+      case FileArchivePeriod::Hour: return "_{1:yyyyMMddHH}_{0:00}";
+      case FileArchivePeriod::Minute: return "_{1:yyyyMMddHHmm}_{0:00}";
+      default: return std::string(kDateSuffixDefault);
+    }
+  }
+  return archiveSuffixFormat_.value_or(std::string(kSequenceSuffixDefault));
+}
+
+void FileTarget::SetArchiveSuffixFormat(std::optional<std::string> value) {
+  std::lock_guard lock(TargetLock());
+  if (value && !value->empty() && value->front() == '_') {
+    // "logs/.log" archives as "logs/01.log", not "logs/_01.log".
+    if (const Layouts::SimpleLayout* archiveName = AsSimpleLayout(ArchiveFileName())) {
+      if (Platform::IsNullOrWhiteSpace(ArchivePathParts::Of(archiveName->OriginalText()).baseName)) value->erase(0, 1);
+    }
+  }
+  archiveSuffixFormat_ = std::move(value);
+  archiveSuffixHasDate_ = archiveSuffixFormat_ && archiveSuffixFormat_->find("{1") != std::string::npos;
+  // A date in the suffix can change which handler applies.
+  ResetFileArchiveHandler();
+}
+
+std::shared_ptr<Layouts::Layout> FileTarget::ArchiveFileName() const {
+  std::lock_guard lock(TargetLock());
+  if (archiveFileName_) return archiveFileName_;
+  if (archiveSuffixHasDate_) {
+    std::shared_ptr<Layouts::Layout> fileName = FileName();
+    if (HasFileName(fileName)) return fileName;
+  }
+  return nullptr;
+}
+
+void FileTarget::SetArchiveFileName(std::shared_ptr<Layouts::Layout> value) {
+  std::lock_guard lock(TargetLock());
+  std::optional<std::string> candidate = archiveSuffixFormat_;
+  if (const Layouts::SimpleLayout* simple = AsSimpleLayout(value)) {
+    const std::string& text = simple->OriginalText();
+    if ((Platform::IndexOfIgnoreCase(text, "${date") != std::string::npos ||
+         Platform::IndexOfIgnoreCase(text, "${shortdate") != std::string::npos) &&
+        IsUnsetOrDefault(archiveSuffixFormat_)) {
+      candidate = "_{0}";
+    }
+    if (text.find('#') != std::string::npos) {
+      std::string cleaned = text;
+      for (const std::string_view placeholder : {".{#}", "_{#}", "-{#}", "{#}", ".{#", "_{#", "-{#", "{#", "#}"}) {
+        for (std::size_t at = cleaned.find(placeholder); at != std::string::npos; at = cleaned.find(placeholder, at)) {
+          cleaned.erase(at, placeholder.size());
+        }
+      }
+      std::erase(cleaned, '#');
+      candidate = archiveSuffixFormat_.value_or(std::string(kSequenceSuffixDefault));
+      value = Layouts::Layout::FromString(cleaned);
+    }
+  }
+  archiveFileName_ = std::move(value);
+  if (candidate && candidate != archiveSuffixFormat_) SetArchiveSuffixFormat(candidate);
+  ResetFileArchiveHandler();
+}
+
+bool FileTarget::HasArchiveFileName() const {
+  std::lock_guard lock(TargetLock());
+  return archiveFileName_ != nullptr || (archiveSuffixHasDate_ && HasFileName(FileName()));
+}
+
+// ---- Names --------------------------------------------------------------------------------------
+
+std::string FileTarget::BuildFullFilePath(const std::string& fileName, int sequenceNumber,
+                                          std::optional<Platform::DateTime> archiveDate) {
+  if (sequenceNumber <= 0 && !archiveDate) return CleanFullFilePath(fileName);
+  const std::size_t slash = fileName.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+  const ArchivePathParts parts = ArchivePathParts::Of(fileName);
+  const std::string format = ArchiveSuffixFormat();
+  std::string suffix;
+  try {
+    suffix = FormatSuffix(format, sequenceNumber, archiveDate);
+  } catch (...) {
+    Internal::ExceptionHelper::HandleCaught(
+        this,
+        [&](const std::exception_ptr& error) {
+          InternalLogger::Error(error,
+                                "{0}: Failed to apply ArchiveSuffixFormat={1} using SequenceNumber={2} for file: '{3}'",
+                                *this, format, sequenceNumber, fileName);
+        },
+        "BuildFullFilePath");
+    suffix = Platform::Format(Platform::CultureInfo::InvariantCulture(), kSequenceSuffixDefault, sequenceNumber);
+  }
+  return CleanFullFilePath(folder + parts.baseName + suffix + parts.extension);
+}
+
+// ---- Triggers -----------------------------------------------------------------------------------
+
+bool FileTarget::MustArchiveBySize(IFileAppender& appender) {
+  const int64_t size = appender.FileSize();
+  if (size == 0 || size + 1 < ArchiveAboveSize()) return false;
+  InternalLogger::Debug("{0}: Archive because of filesize={1} of file: {2}", *this, size, appender.FilePath());
+  return true;
+}
+
+bool FileTarget::MustArchiveEveryTimePeriod(IFileAppender& appender, const LogEventInfo& firstLogEvent) {
+  if (appender.NextArchiveTime().Ticks() >= firstLogEvent.TimeStamp().Ticks()) return false;
+  InternalLogger::Debug("{0}: Archive because of filetime of file: {1}", *this, appender.FilePath());
+  return true;
+}
+
+Platform::DateTime FileTarget::CalculateNextArchiveEventTime(FileArchivePeriod period, Platform::DateTime time) {
+  const Platform::DateTimeKind kind = time.Kind();
+  const auto startOf = [kind](int64_t ticks) { return Platform::DateTime(ticks, kind); };
+  try {
+    switch (period) {
+      case FileArchivePeriod::Year:
+        return Platform::DateTime::SpecifyKind(Platform::DateTime(time.Year(), 1, 1).AddYears(1), kind);
+      case FileArchivePeriod::Month:
+        return Platform::DateTime::SpecifyKind(Platform::DateTime(time.Year(), time.Month(), 1).AddMonths(1), kind);
+      case FileArchivePeriod::Day:
+        return Platform::DateTime::SpecifyKind(time.Date().AddDays(1), kind);
+      case FileArchivePeriod::Hour:
+        return startOf(time.Ticks() - time.Ticks() % Platform::TimeSpan::TicksPerHour).AddHours(1);
+      case FileArchivePeriod::Minute:
+        return startOf(time.Ticks() - time.Ticks() % Platform::TimeSpan::TicksPerMinute).AddMinutes(1);
+      case FileArchivePeriod::Sunday:
+      case FileArchivePeriod::Monday:
+      case FileArchivePeriod::Tuesday:
+      case FileArchivePeriod::Wednesday:
+      case FileArchivePeriod::Thursday:
+      case FileArchivePeriod::Friday:
+      case FileArchivePeriod::Saturday: {
+        const int wanted = static_cast<int>(period) - static_cast<int>(FileArchivePeriod::Sunday);
+        int days = (wanted - static_cast<int>(time.DayOfWeek()) + 7) % 7;
+        if (days == 0) days = 7;
+        return Platform::DateTime::SpecifyKind(time.Date().AddDays(days), kind);
+      }
+      default:
+        break;
+    }
+  } catch (const Platform::ArgumentOutOfRangeException&) {
+    // Past the largest date-time: never.
+  }
+  return Platform::DateTime::SpecifyKind(Platform::DateTime::MaxValue(), kind);
+}
+
+// ---- Handlers and the roll step -----------------------------------------------------------------
+
+std::shared_ptr<IFileArchiveHandler> FileTarget::CreateFileArchiveHandler() {
+  std::lock_guard lock(TargetLock());
+  const int maxArchiveFiles = MaxArchiveFiles();
+  if (maxArchiveFiles < 0 && MaxArchiveDays() == 0 && ArchiveAboveSize() == 0 && ArchiveEvery() == FileArchivePeriod::None) {
+    const bool deleteOldFileOnStartup = DeleteOldFileOnStartup();
+    const bool archiveOldFileOnStartup = ArchiveOldFileOnStartup();
+    if (!deleteOldFileOnStartup && !archiveOldFileOnStartup) return DisabledFileArchiveHandler::Default();
+    if (!archiveOldFileOnStartup) return std::make_shared<ZeroFileArchiveHandler>(*this);
+  }
+  if (maxArchiveFiles == 0) return std::make_shared<ZeroFileArchiveHandler>(*this);
+  if (HasArchiveFileName()) return std::make_shared<LegacyArchiveFileNameHandler>(*this);
+  return std::make_shared<RollingArchiveFileHandler>(*this);
+}
+
+FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFile, const std::string& fileName,
+                                                         const LogEventInfo& firstLogEvent, bool wasOpen) {
+  const auto archivingDue = [&](IFileAppender& appender) {
+    if (ArchiveAboveSize() > 0 && MustArchiveBySize(appender)) return true;
+    return ArchiveEvery() != FileArchivePeriod::None && MustArchiveEveryTimePeriod(appender, firstLogEvent);
+  };
+  int lastSequenceNumber = -1;
+  bool firstPass = true;
+  while (openFile && openFile.SequenceNumber != lastSequenceNumber && archivingDue(*openFile.FileAppender)) {
+    lastSequenceNumber = openFile.SequenceNumber;
+    std::optional<Platform::DateTime> previousFileLastModified;
+    if (HasArchiveFileName()) {
+      IFileAppender& appender = *openFile.FileAppender;
+      Platform::DateTime modified = appender.FileLastModified();
+      const Platform::DateTime lastWrite = appender.LastWriteTime();
+      if (modified > lastWrite &&
+          (modified == appender.OpenStreamTime() || modified.Date() == firstLogEvent.TimeStamp().Date())) {
+        modified = lastWrite;
+      }
+      previousFileLastModified = modified;
+    }
+    if (firstPass && wasOpen) {
+      CloseFileWithFooter(fileName, openFile, true);
+    } else {
+      CloseFile(fileName, openFile);
+    }
+    firstPass = false;
+    const int next = lastSequenceNumber == INT32_MAX ? INT32_MAX : lastSequenceNumber + 1;
+    openFile = OpenFile(fileName, firstLogEvent, previousFileLastModified, next);
+  }
+  return openFile;
+}
+
+int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
+  try {
+    const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+    const int64_t archiveAboveSize = ArchiveAboveSize();
+    if (typeid(*this) == typeid(FileTarget) && archiveAboveSize > 0 && ArchiveEvery() == FileArchivePeriod::None &&
+        !DeleteOldFileOnStartup() && !ArchiveOldFileOnStartup()) {
+      const std::optional<Platform::FileStatus> status = files->Stat(filePath);
+      if (status && status->size > 0 && status->size < archiveAboveSize) {
+        InternalLogger::Debug("{0}: Archive rolling skipped because file-size={1} < ArchiveAboveSize for file: {2}",
+                              *this, status->size, filePath);
+        return 0;
+      }
+    }
+    const ArchivePathParts parts = ArchivePathParts::Of(filePath);
+    if (parts.directory.empty()) return 0;
+    const std::optional<Platform::FileStatus> folder = files->Stat(parts.directory);
+    if (!folder || !folder->isDirectory) {
+      InternalLogger::Debug("{0}: Archive Sequence Rolling found no files in directory: {1}", *this, parts.directory);
+      return 0;
+    }
+    const std::string wildcard = parts.baseName + "*" + parts.extension;
+    const std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
+    InternalLogger::Debug("{0}: Archive Sequence Rolling found {1} files matching wildcard {2} in directory: {3}", *this,
+                          static_cast<int64_t>(names.size()), wildcard, parts.directory);
+    if (names.empty()) return 0;
+
+    if (DeleteOldFileOnStartup()) {
+      RollingArchiveFileHandler deleter(*this);
+      for (const std::string& name : names) deleter.DeleteOldArchiveFile(parts.directory + "/" + name, "DeleteOldFileOnStartup=true");
+      return 0;
+    }
+
+    std::string probe = ArchivePathParts::Of(BuildFullFilePath(filePath, INT32_MAX, std::nullopt)).fileName;
+    if (const std::size_t at = probe.find("2147483647"); at != std::string::npos) {
+      probe = probe.substr(0, at) + "*" + probe.substr(at + 10);
+    }
+    const std::u16string wide = Platform::ToUtf16(probe);
+    const std::size_t star = wide.find(u'*');
+    const int start = star == std::u16string::npos ? -1 : static_cast<int>(star);
+    const int tail = star == std::u16string::npos ? -1 : static_cast<int>(wide.size() - star);
+    int sequenceNumber = FileInfoDateTime::ScanFileNamesForMaxSequenceNo(names, start, tail).value_or(0);
+    if (ArchiveOldFileOnStartup() && sequenceNumber < INT32_MAX) ++sequenceNumber;
+    return sequenceNumber;
+  } catch (...) {
+    Internal::ExceptionHelper::HandleCaught(this, [&](const std::exception_ptr& error) {
+      InternalLogger::Warn(error, "{0}: Failed to resolve initial archive sequence number for file: {1}", *this, filePath);
+    });
+    return 0;
+  }
+}
+
+}  // namespace Inkwell::Targets

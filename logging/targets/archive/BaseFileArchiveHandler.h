@@ -1,0 +1,59 @@
+// BaseFileArchiveHandler: what the archive handlers share: deleting old files so that at most
+// MaxArchiveFiles remain and none is older than MaxArchiveDays, and deleting one file with retries.
+//
+// Every member runs under the target lock, on the writing thread. Other processes may write,
+// rename or delete the same files, so each step re-checks what it finds.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "logging/targets/archive/FileInfoDateTime.h"
+#include "logging/targets/archive/IFileArchiveHandler.h"
+
+namespace Inkwell::Targets {
+
+class FileTarget;
+
+class BaseFileArchiveHandler : public IFileArchiveHandler {
+ public:
+  // Waits for the given milliseconds between delete and archive attempts.
+  using Sleeper = std::function<void(int milliseconds)>;
+
+  explicit BaseFileArchiveHandler(FileTarget& target);
+
+  // A real sleep unless replaced (tests).
+  void SetSleeper(Sleeper sleeper);
+
+  // Deletes the files of directory matching wildcard that the clean-up selects (FileInfoDateTime::
+  // CleanupFiles), keeping what the target's options say: on a first open (unless only
+  // ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup, else MaxArchiveFiles; before
+  // an archive is made MaxArchiveFiles - 1. Returns whether any file was chosen. A failure is
+  // written as Warn and swallowed unless the exception policy says otherwise.
+  bool DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard, bool firstOpen,
+                                   bool readSequenceNumbers, std::optional<std::string_view> excludedFileName);
+
+  // Deletes one file, up to three attempts (waiting attempt x 10 ms after each I/O failure). A file
+  // or folder already gone counts as deleted. Closes the target's open file of the same name first.
+  bool DeleteOldArchiveFile(const std::string& filePath, std::string_view reason);
+
+  // Windows gives a file created under the name of a file deleted just before the old creation
+  // time; there the new file is created and stamped now. Nothing elsewhere.
+  void FixWindowsFileSystemTunneling(const std::string& filePath);
+
+  static std::string GetDeleteOldFileNameWildcard(std::string_view filePath) {
+    return FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath);
+  }
+
+ protected:
+  void Sleep(int milliseconds) const;
+
+  FileTarget& target_;
+
+ private:
+  Sleeper sleeper_;
+};
+
+}  // namespace Inkwell::Targets

@@ -1,0 +1,197 @@
+#include "logging/targets/archive/FileInfoDateTime.h"
+
+#include <unicode/uchar.h>
+
+#include <climits>
+#include <cstdint>
+#include <utility>
+
+#include "logging/InternalLogger.h"
+#include "logging/internal/FileInfoHelper.h"
+#include "logging/targets/archive/ArchivePathParts.h"
+#include "logging/time/TimeSource.h"
+#include "platform/CultureInfo.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+#include "platform/TimeSpan.h"
+
+namespace Inkwell::Targets {
+
+namespace {
+
+// The part of a name (as UTF-16) that the wildcard's "*" matched; empty when star or tail are not
+// both valid or the name is too short.
+std::u16string_view MatchedPart(std::u16string_view name, int star, int tail) {
+  if (star < 0 || tail <= 0) return {};
+  const int64_t last = static_cast<int64_t>(name.size()) - tail;  // included
+  if (last < star) return {};
+  return name.substr(static_cast<std::size_t>(star), static_cast<std::size_t>(last - star + 1));
+}
+
+bool IsDecimalDigit(char16_t unit) { return Platform::IsDigit(unit); }
+
+int DigitValue(char16_t unit) {
+  if (unit < 256) return unit - u'0';
+  return u_charDigitValue(static_cast<UChar32>(unit));
+}
+
+}  // namespace
+
+WildcardPosition WildcardPosition::Of(std::string_view wildcard) {
+  const std::u16string text = Platform::ToUtf16(wildcard);
+  WildcardPosition position;
+  const std::size_t first = text.find(u'*');
+  if (first == std::u16string::npos) return position;
+  position.star = static_cast<int>(first);
+  if (text.find(u'*', first + 1) == std::u16string::npos) position.tail = static_cast<int>(text.size() - first);
+  return position;
+}
+
+FileInfoDateTime::FileInfoDateTime(std::string fullName, std::string name, Platform::DateTime creationTimeUtc,
+                                   std::optional<int> archiveSequenceNumber)
+    : fullName_(std::move(fullName)),
+      name_(std::move(name)),
+      creationTimeUtc_(creationTimeUtc),
+      archiveSequenceNumber_(archiveSequenceNumber) {}
+
+int FileInfoDateTime::Compare(const FileInfoDateTime& x, const FileInfoDateTime& y) {
+  if (x.archiveSequenceNumber_ && y.archiveSequenceNumber_) {
+    return *x.archiveSequenceNumber_ < *y.archiveSequenceNumber_ ? -1 : (*x.archiveSequenceNumber_ > *y.archiveSequenceNumber_ ? 1 : 0);
+  }
+  if (x.creationTimeUtc_.Date() != y.creationTimeUtc_.Date()) return x.creationTimeUtc_ < y.creationTimeUtc_ ? -1 : 1;
+  return Platform::CompareOrdinalIgnoreCase(x.name_, y.name_);
+}
+
+void FileInfoDateTime::Sort(std::vector<FileInfoDateTime>& entries) {
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    for (std::size_t j = i; j > 0 && Compare(entries[j - 1], entries[j]) > 0; --j) std::swap(entries[j - 1], entries[j]);
+  }
+}
+
+std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path) {
+  const ArchivePathParts parts = ArchivePathParts::Of(path);
+  if (parts.baseName.empty() && parts.extension.empty()) return {};
+  const std::u16string base = Platform::ToUtf16(parts.baseName);
+  std::size_t bestStart = 0;
+  std::size_t bestLength = 0;
+  for (std::size_t i = 0; i < base.size();) {
+    if (!IsDecimalDigit(base[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < base.size() && !Platform::IsLetter(base[end])) ++end;
+    const std::size_t length = end - i;
+    // Inside the name the later of two equal runs wins; a run at the end must be strictly longer.
+    if (end == base.size() ? length > bestLength : length >= bestLength) {
+      bestStart = i;
+      bestLength = length;
+    }
+    i = end;
+  }
+  if (bestLength == 0) return parts.baseName + "*" + parts.extension;
+  std::string wildcard = Platform::ToUtf8(std::u16string_view(base).substr(0, bestStart)) + "*";
+  if (bestStart + bestLength < base.size()) {
+    wildcard += Platform::ToUtf8(std::u16string_view(base).substr(bestStart + bestLength)) + "*";
+  }
+  return wildcard + parts.extension;
+}
+
+std::optional<int> FileInfoDateTime::TryParseStartSequenceNumber(std::string_view name, int star, int tail) {
+  if (star < 0 || tail <= 0) return std::nullopt;
+  const std::u16string text = Platform::ToUtf16(name);
+  const std::u16string_view part = MatchedPart(text, star, tail);
+  std::optional<int64_t> number;
+  bool ended = false;
+  for (const char16_t unit : part) {
+    if (IsDecimalDigit(unit)) {
+      if (ended) return std::nullopt;
+      const int digit = DigitValue(unit);
+      if (digit < 0) return std::nullopt;
+      number = number.value_or(0) * 10 + digit;
+      if (*number > INT32_MAX) return std::nullopt;
+    } else if (number) {
+      ended = true;
+    }
+  }
+  if (!number) return std::nullopt;
+  return static_cast<int>(*number);
+}
+
+bool FileInfoDateTime::ExcludeFileName(std::string_view name, int star, int tail,
+                                       std::optional<std::string_view> excludedName) {
+  if (star >= 0 && tail > 0) {
+    const std::u16string text = Platform::ToUtf16(name);
+    for (const char16_t unit : MatchedPart(text, star, tail)) {
+      if (Platform::IsLetter(unit)) return true;
+    }
+  }
+  return excludedName && Platform::EqualsOrdinalIgnoreCase(name, *excludedName);
+}
+
+std::optional<int> FileInfoDateTime::ScanFileNamesForMaxSequenceNo(const std::vector<std::string>& names, int star,
+                                                                  int tail) {
+  if (star < 0) return std::nullopt;
+  std::optional<int> highest;
+  for (const std::string& name : names) {
+    if (ExcludeFileName(name, star, tail, std::nullopt)) continue;
+    const std::optional<int> number = TryParseStartSequenceNumber(name, star, tail);
+    if (number && (!highest || *number > *highest)) highest = number;
+  }
+  return highest;
+}
+
+std::vector<FileInfoDateTime> FileInfoDateTime::CleanupFiles(const std::string& folder,
+                                                             const std::vector<std::string>& names, int keep,
+                                                             int maxArchiveDays, int star, int tail, bool readNumbers,
+                                                             std::optional<std::string_view> excludedName) {
+  std::vector<FileInfoDateTime> chosen;
+  const auto fullNameOf = [&folder](const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+  };
+  if (names.size() <= 1) {
+    if (names.size() == 1 && keep == 0 && !ExcludeFileName(names[0], star, tail, excludedName)) {
+      const std::string fullName = fullNameOf(names[0]);
+      const std::optional<Platform::DateTime> created = Internal::FileInfoHelper::LookupValidFileCreationTimeUtc(fullName);
+      chosen.emplace_back(fullName, names[0], created.value_or(Platform::DateTime()), std::nullopt);
+    }
+    return chosen;
+  }
+  if (!(keep < static_cast<int64_t>(names.size()) || maxArchiveDays > 0)) return chosen;
+
+  std::vector<FileInfoDateTime> entries;
+  entries.reserve(names.size());
+  for (const std::string& name : names) {
+    if (ExcludeFileName(name, star, tail, excludedName)) continue;
+    std::string fullName = fullNameOf(name);
+    const std::optional<Platform::DateTime> created = Internal::FileInfoHelper::LookupValidFileCreationTimeUtc(fullName);
+    if (!created) continue;  // removed meanwhile: nothing left to delete
+    std::optional<int> number;
+    if (readNumbers) number = TryParseStartSequenceNumber(name, star, tail);
+    entries.emplace_back(std::move(fullName), name, *created, number);
+  }
+  Sort(entries);
+
+  const Time::TimeSource& timeSource = Time::TimeSource::Current();
+  std::optional<Platform::DateTime> today;
+  const std::size_t count = entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (keep >= 0 && static_cast<int64_t>(count - i) > keep) {
+      chosen.push_back(std::move(entries[i]));
+      continue;
+    }
+    if (maxArchiveDays <= 0) break;
+    if (!today) today = timeSource.Time().Date();
+    const Platform::DateTime created = timeSource.FromSystemTime(entries[i].CreationTimeUtc()).Date();
+    const double age = (*today - created).TotalDays();
+    if (!(age > maxArchiveDays)) break;
+    InternalLogger::Debug(
+        "FileTarget: Detected old file in archive. FileName={0}, FileDateUtc={1:u}, CurrentDateUtc={2:u}, Age={3} days",
+        entries[i].FullName(), entries[i].CreationTimeUtc(), *today,
+        Platform::Format(Platform::CultureInfo::InvariantCulture(), "{0:0.0}", age));
+    chosen.push_back(std::move(entries[i]));
+  }
+  return chosen;
+}
+
+}  // namespace Inkwell::Targets

@@ -1,0 +1,168 @@
+#include "logging/targets/archive/FileInfoDateTime.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/LogLevel.h"
+#include "logging/time/AccurateUtcTimeSource.h"
+#include "logging/time/TimeSource.h"
+#include "platform/Bytes.h"
+#include "platform/DateTime.h"
+#include "testing/FailingFileSystem.h"
+#include "testing/FixedClock.h"
+#include "testing/InternalLogCapture.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+using Inkwell::Targets::FileInfoDateTime;
+using Inkwell::Targets::WildcardPosition;
+using Platform::DateTime;
+using Platform::DateTimeKind;
+
+DateTime Utc(int year, int month, int day, int hour = 12) {
+  return DateTime(year, month, day, hour, 0, 0, DateTimeKind::Utc);
+}
+
+std::vector<std::string> NamesOf(const std::vector<FileInfoDateTime>& entries) {
+  std::vector<std::string> names;
+  for (const FileInfoDateTime& entry : entries) names.push_back(entry.Name());
+  return names;
+}
+
+TEST(FileInfoDateTimeWildcard, DigitRunsBecomeTheStar) {
+  struct Case {
+    const char* path;
+    const char* wildcard;
+  };
+  const Case cases[] = {
+      {"/logs/Quillon_log.txt", "Quillon_log*.txt"},
+      {"/logs/app-2024-01-31.log", "app-*.log"},
+      {"/logs/log20240131x.txt", "log*x*.txt"},
+      {"app1x22y.txt", "app1x*y*.txt"},     // the longer run wins
+      {"a12x34y.txt", "a12x*y*.txt"},       // of equal runs inside the name the later one
+      {"a12x34.txt", "a*x34*.txt"},         // a run at the end must be strictly longer
+      {"a1x234.txt", "a1x*.txt"},
+      {"2024 01 31", "*"},                  // a run over blanks, no extension
+      {"/logs/.log", "*.log"},
+      {"/logs/", ""},
+      {"app\xd9\xa3\xd9\xa4.txt", "app*.txt"},  // Arabic-Indic digits start a run too
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileInfoDateTime::GetDeleteOldFileNameWildcard(c.path), c.wildcard) << c.path;
+  }
+}
+
+TEST(FileInfoDateTimeNames, SequenceNumbersAndExclusionFromTheMatchedPart) {
+  const WildcardPosition at = WildcardPosition::Of("Quillon_log*.txt");
+  EXPECT_EQ(at.star, 11);
+  EXPECT_EQ(at.tail, 5);
+  struct Case {
+    const char* name;
+    std::optional<int> number;
+    bool excluded;
+  };
+  const Case cases[] = {
+      {"Quillon_log.txt", std::nullopt, false},
+      {"Quillon_log_01.txt", 1, false},
+      {"Quillon_log_2147483647.txt", 2147483647, false},
+      {"Quillon_log_99999999999.txt", std::nullopt, false},  // beyond INT32_MAX: unreadable
+      {"Quillon_log_1_2.txt", std::nullopt, false},           // a digit after the run
+      {"Quillon_log_07-.txt", 7, false},
+      {"Quillon_log_\xd9\xa3\xd9\xa4.txt", 34, false},        // U+0663 U+0664
+      {"Quillon_logger.txt", std::nullopt, true},
+      {"Quillon_log_01b.txt", 1, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileInfoDateTime::TryParseStartSequenceNumber(c.name, at.star, at.tail), c.number) << c.name;
+    EXPECT_EQ(FileInfoDateTime::ExcludeFileName(c.name, at.star, at.tail, std::nullopt), c.excluded) << c.name;
+  }
+  EXPECT_TRUE(FileInfoDateTime::ExcludeFileName("QUILLON_LOG.TXT", at.star, at.tail, "Quillon_log.txt"));
+  EXPECT_EQ(FileInfoDateTime::TryParseStartSequenceNumber("app_1.txt", -1, 5), std::nullopt);
+  EXPECT_EQ(WildcardPosition::Of("a*b*c").tail, -1);
+
+  const std::vector<std::string> names = {"Quillon_log.txt", "Quillon_log_02.txt", "Quillon_log_99999999999.txt",
+                                          "Quillon_log_5x.txt", "Quillon_log_01.txt"};
+  EXPECT_EQ(FileInfoDateTime::ScanFileNamesForMaxSequenceNo(names, at.star, at.tail), 2);
+  EXPECT_EQ(FileInfoDateTime::ScanFileNamesForMaxSequenceNo(names, -1, -1), std::nullopt);
+}
+
+TEST(FileInfoDateTimeSort, InconsistentComparisonStaysInsideTheArray) {
+  // X < Y by number, Y < Z by day, Z < X by day: no strict weak ordering. Many copies give
+  // std::sort the chance to run off the array; the insertion sort must simply finish.
+  std::vector<FileInfoDateTime> entries;
+  for (int i = 0; i < 200; ++i) {
+    entries.emplace_back("x", "x" + std::to_string(i), Utc(2024, 1, 3), 1);
+    entries.emplace_back("y", "y" + std::to_string(i), Utc(2024, 1, 1), 3);
+    entries.emplace_back("z", "z" + std::to_string(i), Utc(2024, 1, 2), std::nullopt);
+  }
+  FileInfoDateTime::Sort(entries);
+  EXPECT_EQ(entries.size(), 600u);
+
+  // Where the comparison is consistent the order is the expected one: no number, same day, "." < "_".
+  std::vector<FileInfoDateTime> three = {
+      {"/l/Quillon_log_02.txt", "Quillon_log_02.txt", Utc(2024, 3, 5, 10), 2},
+      {"/l/Quillon_log.txt", "Quillon_log.txt", Utc(2024, 3, 5, 8), std::nullopt},
+      {"/l/Quillon_log_01.txt", "Quillon_log_01.txt", Utc(2024, 3, 5, 9), 1},
+  };
+  FileInfoDateTime::Sort(three);
+  EXPECT_THAT(NamesOf(three), testing::ElementsAre("Quillon_log.txt", "Quillon_log_01.txt", "Quillon_log_02.txt"));
+}
+
+class FileInfoDateTimeCleanup : public testing::Test {
+ protected:
+  FileInfoDateTimeCleanup() { Inkwell::Time::TimeSource::SetCurrent(std::make_shared<Inkwell::Time::AccurateUtcTimeSource>()); }
+  ~FileInfoDateTimeCleanup() override { Inkwell::Time::TimeSource::ResetForTesting(); }
+
+  // Creates the file with the given birth time and returns its name.
+  std::string Make(const std::string& name, DateTime born) {
+    folder_.WriteFile(name, Platform::Bytes{'x'});
+    files_.SetBirthTime(folder_.File(name), born);
+    return name;
+  }
+
+  std::vector<std::string> Cleanup(const std::vector<std::string>& names, int keep, int maxDays,
+                                   const char* wildcard = "Quillon_log*.txt") {
+    const WildcardPosition at = WildcardPosition::Of(wildcard);
+    return NamesOf(FileInfoDateTime::CleanupFiles(folder_.Path(), names, keep, maxDays, at.star, at.tail, true, std::nullopt));
+  }
+
+  TestSupport::ScratchFolder folder_;
+  TestSupport::FailingFileSystem files_;
+  TestSupport::FixedClock clock_{Utc(2024, 3, 10)};
+};
+
+TEST_F(FileInfoDateTimeCleanup, KeepsTheNewestByNumberAndLeavesOtherFilesAlone) {
+  const std::vector<std::string> names = {Make("Quillon_log.txt", Utc(2024, 3, 10, 8)),
+                                          Make("Quillon_log_01.txt", Utc(2024, 3, 10, 9)),
+                                          Make("Quillon_log_02.txt", Utc(2024, 3, 10, 10)),
+                                          Make("Quillon_logger.txt", Utc(2024, 1, 1))};
+  EXPECT_THAT(Cleanup(names, 2, 3), testing::ElementsAre("Quillon_log.txt"));
+  EXPECT_THAT(Cleanup(names, 0, 0), testing::ElementsAre("Quillon_log.txt", "Quillon_log_01.txt", "Quillon_log_02.txt"));
+  EXPECT_THAT(Cleanup(names, 3, 0), testing::IsEmpty());
+}
+
+TEST_F(FileInfoDateTimeCleanup, OldFilesGoByAgeUntilTheFirstYoungerOne) {
+  TestSupport::InternalLogCapture log(Inkwell::LogLevel::Debug);
+  const std::vector<std::string> names = {Make("app-2024-03-01.log", Utc(2024, 3, 1)),
+                                          Make("app-2024-03-06.log", Utc(2024, 3, 6, 23)),
+                                          Make("app-2024-03-07.log", Utc(2024, 3, 7, 0)),
+                                          Make("app-2024-03-02.log", Utc(2024, 3, 2))};
+  // No count limit, three days: the files of March 1, 2 and 6 are more than three days old.
+  EXPECT_THAT(Cleanup(names, -1, 3, "app-*.log"),
+              testing::ElementsAre("app-2024-03-01.log", "app-2024-03-02.log", "app-2024-03-06.log"));
+  EXPECT_TRUE(log.Contains("FileTarget: Detected old file in archive. FileName=" + folder_.File("app-2024-03-01.log") +
+                           ", FileDateUtc=2024-03-01 12:00:00Z, CurrentDateUtc=2024-03-10 00:00:00Z, Age=9.0 days"))
+      << log.Text();
+
+  // A single old file stays unless nothing is to be kept.
+  const std::vector<std::string> one = {"app-2024-03-01.log"};
+  EXPECT_THAT(Cleanup(one, -1, 3, "app-*.log"), testing::IsEmpty());
+  EXPECT_THAT(Cleanup(one, 0, 3, "app-*.log"), testing::ElementsAre("app-2024-03-01.log"));
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+#include "logging/targets/archive/RollingArchiveFileHandler.h"
+
+#include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchivePathParts.h"
+
+namespace Inkwell::Targets {
+
+int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo&,
+                                                     std::optional<Platform::DateTime>, int newSequenceNumber) {
+  const bool initialFileOpen = newSequenceNumber == 0;
+  const int maxArchiveFiles = target_.MaxArchiveFiles();
+  const bool deleteOldFileOnStartup = target_.DeleteOldFileOnStartup();
+  std::optional<std::string> filePath;
+  if (maxArchiveFiles >= 0 || target_.MaxArchiveDays() > 0 || (initialFileOpen && deleteOldFileOnStartup)) {
+    filePath = FileTarget::CleanFullFilePath(newFileName);
+    const ArchivePathParts parts = ArchivePathParts::Of(*filePath);
+    const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, GetDeleteOldFileNameWildcard(*filePath),
+                                                     initialFileOpen, !parts.BaseNameHasDigit(), std::nullopt);
+    if (maxArchiveFiles == 0 || maxArchiveFiles == 1 || (initialFileOpen && deleteOldFileOnStartup)) {
+      if (deleted) FixWindowsFileSystemTunneling(*filePath);
+      return 0;
+    }
+  }
+  if (!initialFileOpen) return newSequenceNumber;
+  if (target_.ArchiveOldFileOnStartup() || target_.ArchiveAboveSize() > 0 ||
+      target_.ArchiveEvery() != FileArchivePeriod::None) {
+    if (!filePath) filePath = FileTarget::CleanFullFilePath(newFileName);
+    return target_.RollToInitialSequenceNumber(*filePath);
+  }
+  return 0;
+}
+
+}  // namespace Inkwell::Targets

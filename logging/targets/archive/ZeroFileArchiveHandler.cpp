@@ -1,0 +1,45 @@
+#include "logging/targets/archive/ZeroFileArchiveHandler.h"
+
+#include <exception>
+
+#include "logging/InternalLogger.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchivePathParts.h"
+#include "platform/CultureInfo.h"
+#include "platform/FileSystemAccess.h"
+#include "platform/Format.h"
+
+namespace Inkwell::Targets {
+
+int ZeroFileArchiveHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo&,
+                                                  std::optional<Platform::DateTime>, int newSequenceNumber) {
+  const std::string filePath = FileTarget::CleanFullFilePath(newFileName);
+  if (DeleteOldArchiveFiles(filePath, newSequenceNumber == 0)) FixWindowsFileSystemTunneling(filePath);
+  return 0;
+}
+
+bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, bool initialFileOpen) {
+  try {
+    const ArchivePathParts parts = ArchivePathParts::Of(filePath);
+    if (initialFileOpen && target_.DeleteOldFileOnStartup() && parts.BaseNameHasDigit()) {
+      return DeleteOldFilesBeforeArchive(parts.directory, GetDeleteOldFileNameWildcard(filePath), true, false,
+                                         std::nullopt);
+    }
+    const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath);
+    if (!status || status->isDirectory) return false;
+    const int maxArchiveFiles = target_.MaxArchiveFiles();
+    const std::string reason =
+        maxArchiveFiles < 0 && target_.ArchiveOldFileOnStartup()
+            ? std::string("ArchiveOldFileOnStartup=true")
+            : Platform::Format(Platform::CultureInfo::InvariantCulture(), "MaxArchiveFiles={0}", maxArchiveFiles);
+    return DeleteOldArchiveFile(filePath, reason);
+  } catch (...) {
+    Internal::ExceptionHelper::HandleCaught(&target_, [&](const std::exception_ptr& error) {
+      InternalLogger::Debug(error, "{0}: Failed to archive file: '{1}'", target_, filePath);
+    });
+    return false;
+  }
+}
+
+}  // namespace Inkwell::Targets
