@@ -423,7 +423,7 @@ void FileTarget::AppendEventBytes(const LogEventInfo& logEvent, Platform::Memory
 }
 
 void FileTarget::Write(const LogEventInfo& logEvent) {
-  const std::string fileName = GetFileNameFromLayout(logEvent);
+  const std::string& fileName = GetFileNameFromLayout(logEvent);
   if (fileName.empty()) throw Platform::ArgumentException(kIllegalPath);
   try {
     auto lent = impl_->batchStreams.Allocate();
