@@ -263,6 +263,15 @@ void FileTarget::SetRetryRandomDraw(RandomDraw draw) {
   impl_->randomDraw = draw ? std::move(draw) : RandomDraw(DefaultRandomDraw);
 }
 
+void FileTarget::RetrySleep(int milliseconds) {
+  Sleeper sleeper;
+  {
+    std::lock_guard<std::recursive_mutex> guard(TargetLock());
+    sleeper = impl_->sleeper;
+  }
+  sleeper(milliseconds);
+}
+
 void FileTarget::SetTimerFactory(std::shared_ptr<Platform::ITimerFactory> factory) {
   std::lock_guard<std::recursive_mutex> guard(TargetLock());
   impl_->timerFactory = factory ? std::move(factory) : Platform::ITimerFactory::Current();
