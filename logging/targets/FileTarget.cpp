@@ -628,8 +628,10 @@ FileTarget::OpenFileAppender FileTarget::OpenFile(const std::string& fileName, c
   std::lock_guard<std::recursive_mutex> guard(TargetLock());
   const bool verifyDirectory = sequenceNumber == 0 && impl_->createDirs && impl_->openFiles.Count() == 0;
   PruneOpenFileCache();
-  const int number =
-      FileArchiveHandler().ArchiveBeforeOpenFile(fileName, firstLogEvent, previousFileLastModified, sequenceNumber);
+  FileArchiveHandler();
+  // Held for the call: a handler may change an archive option, which discards the chosen one.
+  const std::shared_ptr<IFileArchiveHandler> handler = fileArchiveHandler_;
+  const int number = handler->ArchiveBeforeOpenFile(fileName, firstLogEvent, previousFileLastModified, sequenceNumber);
   const std::string fullPath = number == 0 ? CleanFullFilePath(fileName) : BuildFullFilePath(fileName, number, std::nullopt);
   if (verifyDirectory) {
     InternalLogger::Debug("{0}: Verify directory and creating writer to file: {1}", *this, fullPath);
