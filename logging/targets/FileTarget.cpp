@@ -263,6 +263,15 @@ void FileTarget::SetRetryRandomDraw(RandomDraw draw) {
   impl_->randomDraw = draw ? std::move(draw) : RandomDraw(DefaultRandomDraw);
 }
 
+void FileTarget::RetrySleep(int milliseconds) {
+  Sleeper sleeper;
+  {
+    std::lock_guard<std::recursive_mutex> guard(TargetLock());
+    sleeper = impl_->sleeper;
+  }
+  sleeper(milliseconds);
+}
+
 void FileTarget::SetTimerFactory(std::shared_ptr<Platform::ITimerFactory> factory) {
   std::lock_guard<std::recursive_mutex> guard(TargetLock());
   impl_->timerFactory = factory ? std::move(factory) : Platform::ITimerFactory::Current();
@@ -423,7 +432,7 @@ void FileTarget::AppendEventBytes(const LogEventInfo& logEvent, Platform::Memory
 }
 
 void FileTarget::Write(const LogEventInfo& logEvent) {
-  const std::string fileName = GetFileNameFromLayout(logEvent);
+  const std::string& fileName = GetFileNameFromLayout(logEvent);
   if (fileName.empty()) throw Platform::ArgumentException(kIllegalPath);
   try {
     auto lent = impl_->batchStreams.Allocate();
@@ -619,8 +628,10 @@ FileTarget::OpenFileAppender FileTarget::OpenFile(const std::string& fileName, c
   std::lock_guard<std::recursive_mutex> guard(TargetLock());
   const bool verifyDirectory = sequenceNumber == 0 && impl_->createDirs && impl_->openFiles.Count() == 0;
   PruneOpenFileCache();
-  const int number =
-      FileArchiveHandler().ArchiveBeforeOpenFile(fileName, firstLogEvent, previousFileLastModified, sequenceNumber);
+  FileArchiveHandler();
+  // Held for the call: a handler may change an archive option, which discards the chosen one.
+  const std::shared_ptr<IFileArchiveHandler> handler = fileArchiveHandler_;
+  const int number = handler->ArchiveBeforeOpenFile(fileName, firstLogEvent, previousFileLastModified, sequenceNumber);
   const std::string fullPath = number == 0 ? CleanFullFilePath(fileName) : BuildFullFilePath(fileName, number, std::nullopt);
   if (verifyDirectory) {
     InternalLogger::Debug("{0}: Verify directory and creating writer to file: {1}", *this, fullPath);

@@ -180,6 +180,9 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   // The back-off's wait and random draw (a real sleep and the platform's random source unless set).
   void SetRetrySleeper(Sleeper sleeper);
   void SetRetryRandomDraw(RandomDraw draw);
+  // Waits through the sleeper set by SetRetrySleeper (a real sleep unless set): the archive
+  // handlers' retries wait here too.
+  void RetrySleep(int milliseconds);
   // The factory the monitor timer is taken from (ITimerFactory::Current() when the target is made).
   void SetTimerFactory(std::shared_ptr<Platform::ITimerFactory> factory);
 
