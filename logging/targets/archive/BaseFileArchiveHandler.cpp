@@ -2,11 +2,8 @@
 
 #include <fcntl.h>
 
-#include <chrono>
 #include <cstdint>
 #include <exception>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "logging/InternalLogger.h"
@@ -39,16 +36,6 @@ bool DirectoryExists(Platform::FileSystemAccess& files, const std::string& path)
 }  // namespace
 
 BaseFileArchiveHandler::BaseFileArchiveHandler(FileTarget& target) : target_(target) {}
-
-void BaseFileArchiveHandler::SetSleeper(Sleeper sleeper) { sleeper_ = std::move(sleeper); }
-
-void BaseFileArchiveHandler::Sleep(int milliseconds) const {
-  if (sleeper_) {
-    sleeper_(milliseconds);
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-}
 
 bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard,
                                                          bool firstOpen, bool readSequenceNumbers,
@@ -118,7 +105,7 @@ bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, s
       InternalLogger::Debug(error, "{0}: Failed to delete old file, maybe file is locked: '{1}'", target_, filePath);
       if (!FileExists(*files, filePath)) return true;
       if (attempt == 3 && Internal::ExceptionHelper::MustBeRethrown(error, &target_)) throw;
-      Sleep(attempt * 10);
+      target_.RetrySleep(attempt * 10);
     } catch (...) {
       Internal::ExceptionHelper::HandleCaught(&target_, [&](const std::exception_ptr& error) {
         InternalLogger::Warn(error, "{0}: Failed to delete old archive file: '{1}'.", target_, filePath);

@@ -5,7 +5,6 @@
 // rename or delete the same files, so each step re-checks what it finds.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,13 +18,7 @@ class FileTarget;
 
 class BaseFileArchiveHandler : public IFileArchiveHandler {
  public:
-  // Waits for the given milliseconds between delete and archive attempts.
-  using Sleeper = std::function<void(int milliseconds)>;
-
   explicit BaseFileArchiveHandler(FileTarget& target);
-
-  // A real sleep unless replaced (tests).
-  void SetSleeper(Sleeper sleeper);
 
   // Deletes the files of directory matching wildcard that the clean-up selects (FileInfoDateTime::
   // CleanupFiles), keeping what the target's options say: on a first open (unless only
@@ -35,7 +28,8 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   bool DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard, bool firstOpen,
                                    bool readSequenceNumbers, std::optional<std::string_view> excludedFileName);
 
-  // Deletes one file, up to three attempts (waiting attempt x 10 ms after each I/O failure). A file
+  // Deletes one file, up to three attempts (waiting attempt x 10 ms after each I/O failure, through
+  // the target's retry sleeper). A file
   // or folder already gone counts as deleted. Closes the target's open file of the same name first.
   bool DeleteOldArchiveFile(const std::string& filePath, std::string_view reason);
 
@@ -48,12 +42,7 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   }
 
  protected:
-  void Sleep(int milliseconds) const;
-
   FileTarget& target_;
-
- private:
-  Sleeper sleeper_;
 };
 
 }  // namespace Inkwell::Targets

@@ -132,7 +132,7 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFileWithRetry(const std::string& ar
       if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
       InternalLogger::Debug(error, "{0}: Failed to archive file: '{1}'", target_, filePath);
       if (GlobalThrowExceptions()) throw;
-      Sleep(attempt * 10);
+      target_.RetrySleep(attempt * 10);
     }
   }
   return false;

@@ -166,7 +166,7 @@ TEST_F(MovingArchives, DeleteThatKeepsFailingIsTriedThreeTimes) {
   TestSupport::InternalLogCapture log(LogLevel::Debug);
   LegacyArchiveFileNameHandler handler(*target_);
   std::vector<int> waits;
-  handler.SetSleeper([&](int milliseconds) { waits.push_back(milliseconds); });
+  target_->SetRetrySleeper([&](int milliseconds) { waits.push_back(milliseconds); });
   const std::string old = folder_.WriteFile("app_01.txt", Bytes("old\n"));
   files_.FailOn(TestSupport::FileCall::Unlink, old, EBUSY, 1, 3);
 
