@@ -121,6 +121,18 @@ TEST_F(MovingArchives, AcrossFileSystemsTheArchiveAppearsWholeOrNotAtAll) {
   EXPECT_EQ(Read("app.txt"), "second line\nthird line\n");
 }
 
+TEST_F(MovingArchives, DatedArchiveThatExistsGetsTheFileAppended) {
+  target_->SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder_.File("logs/app.txt")));
+  target_->SetArchiveSuffixFormat("_{1:yyyyMMdd}");
+  std::filesystem::create_directory(folder_.File("logs"));
+  folder_.WriteFile("logs/app_20240305.txt", Bytes("old\n"));
+  Write("first line");
+  Write("second line");
+  EXPECT_EQ(Files("logs"), std::vector<std::string>{"app_20240305.txt"});
+  EXPECT_EQ(Read("logs/app_20240305.txt"), "old\nfirst line\n");
+  EXPECT_EQ(Read("app.txt"), "second line\n");
+}
+
 TEST_F(MovingArchives, AppendingToAnExistingArchive) {
   struct Case {
     const char* name;
