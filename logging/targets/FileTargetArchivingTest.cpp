@@ -70,8 +70,8 @@ class FileTargetArchiving : public testing::Test {
   }
 
   // Writes one event and expects it to succeed.
-  void Write(FileTarget& target, const std::string& message, DateTime stamp) {
-    clock_.Set(stamp);
+  void Write(FileTarget& target, const std::string& message, DateTime stamp, bool moveClock = true) {
+    if (moveClock) clock_.Set(stamp);
     auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", message);
     event->SetTimeStamp(stamp);
     std::exception_ptr failure;
@@ -161,6 +161,19 @@ TEST_F(FileTargetArchiving, DailyArchivingStartsANewFileAfterMidnight) {
   Write(*target, "next day", Utc(2024, 3, 6, 0, 0, 1));
   EXPECT_EQ(Files(), (std::vector<std::string>{"app.txt", "app_01.txt"}));
   EXPECT_THAT(Read("app_01.txt"), testing::EndsWith("|next day\n"));
+}
+
+TEST_F(FileTargetArchiving, EventFarAfterTheClockRollsOnce) {
+  // A new file's period starts at the clock's time; an event stamped days later must not make
+  // every newly opened file due again.
+  files_.SetBirthTime(folder_.File("app.txt"), Utc(2024, 3, 5, 10));
+  clock_.Set(Utc(2024, 3, 5, 10));
+  auto target = MakeTarget("app.txt");
+  target->SetArchiveEvery(FileArchivePeriod::Day);
+  target->Initialize(nullptr);
+  Write(*target, "today", Utc(2024, 3, 5, 10), false);
+  Write(*target, "in two days", Utc(2024, 3, 7, 10), false);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app.txt", "app_01.txt"}));
 }
 
 TEST_F(FileTargetArchiving, OneOrNoArchiveRestartsInThePlainFile) {
