@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "logging/LogFactory.h"
+#include "logging/LogManager.h"
+
 namespace Inkwell {
 
 namespace {
@@ -16,7 +19,8 @@ GlobalLogFactoryAccessor SetGlobalLogFactoryAccessor(GlobalLogFactoryAccessor ac
 
 const ILogFactoryExceptionSettings* GlobalLogFactorySettings() {
   GlobalLogFactoryAccessor accessor = globalAccessor.load(std::memory_order_acquire);
-  return accessor != nullptr ? accessor() : nullptr;
+  if (accessor != nullptr) return accessor();
+  return LogManager::LogFactory().get();  // the shared factory is never destroyed
 }
 
 }  // namespace Inkwell
