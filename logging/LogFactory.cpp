@@ -313,6 +313,8 @@ std::vector<std::shared_ptr<Logger>> LogFactory::ActivateUnderLock(
       InternalLogger::Debug(std::current_exception(), "Not running in full trust");
     }
   }
+  // The factory's default culture is the configuration's unless it names its own.
+  if (configuration->DefaultCultureInfo() == nullptr) configuration->SetDefaultCultureInfo(DefaultCultureInfo());
   configuration_.Store(configuration);
   configLoaded_.store(true, std::memory_order_release);
   configuration->OnConfigurationAssigned(this);

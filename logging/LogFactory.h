@@ -164,7 +164,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   void SetAutoShutdown(bool value);
   bool KeepVariablesOnReload() const noexcept { return keepVariablesOnReload_.load(std::memory_order_relaxed); }
   void SetKeepVariablesOnReload(bool value) noexcept { keepVariablesOnReload_.store(value, std::memory_order_relaxed); }
-  // The factory's own default culture (null: none); copied into configurations made for it.
+  // The factory's own default culture (null: none); copied into a configuration without one when
+  // the configuration is activated.
   const Platform::CultureInfo* DefaultCultureInfo() const noexcept { return defaultCulture_.load(); }
   void SetDefaultCultureInfo(const Platform::CultureInfo* culture) noexcept { defaultCulture_.store(culture); }
   // The active configuration's DefaultCultureInfo, else the factory's (null: none).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "logging/IValueFormatter.h"
+#include "logging/LogFactoryFormatting.h"
 #include "logging/InkwellRuntimeException.h"
 #include "logging/LogManager.h"
 #include "logging/config/ConfigurationItemFactory.h"
@@ -18,7 +19,9 @@
 #include "logging/config/LoggingRule.h"
 #include "logging/config/ServiceRepositoryExtensions.h"
 #include "logging/config/ServiceRepositoryInternal.h"
+#include "logging/message_templates/ValueFormatter.h"
 #include "platform/CancellationToken.h"
+#include "platform/CultureInfo.h"
 #include "platform/Exception.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
@@ -263,18 +266,44 @@ TEST(LogFactory, DisposeAsyncFlushesThenClosesOnThePool) {
 }
 
 TEST(LogFactory, ServicesOfTheSharedFactoryAreWhatTheLibraryResolves) {
+  using Inkwell::Config::ServiceRepositoryExtensions;
   ScopedLogManagerReset reset;
   const auto shared = Inkwell::LogManager::LogFactory();
   EXPECT_EQ(shared, Inkwell::LogManager::LogFactory());
-  EXPECT_EQ(Inkwell::Config::GlobalServiceRepository(), shared->ServiceRepository());
-  const std::shared_ptr<Inkwell::IValueFormatter> formatter = shared->ServiceRepository()->TryGetService<Inkwell::IValueFormatter>();
-  ASSERT_NE(formatter, nullptr);
-  // A configuration of the shared factory resolves through the shared factory's repository.
-  LoggingConfiguration configuration(shared.get());
-  EXPECT_EQ(Inkwell::Config::ServiceRepositoryExtensions::GetService<Inkwell::IValueFormatter>(
-                Inkwell::Config::ServiceRepositoryExtensions::GetServiceProvider(&configuration).get()),
-            formatter);
   EXPECT_EQ(Inkwell::GlobalLogFactorySettings(), shared.get());
+  EXPECT_EQ(Inkwell::DefaultMessageFormatter(), shared->ActiveMessageFormatter());
+
+  // A service registered on the shared factory's repository is what the item factory's Default,
+  // the library's default value formatter and the shared factory's configurations resolve.
+  const std::shared_ptr<Inkwell::IValueFormatter> original = Inkwell::DefaultValueFormatter();
+  auto replacement = std::make_shared<Inkwell::MessageTemplates::ValueFormatter>(
+      std::weak_ptr<const Inkwell::IValueFormatterServiceProvider>(), true);
+  ServiceRepositoryExtensions::RegisterValueFormatter(*shared->ServiceRepository(), replacement);
+  EXPECT_EQ(Inkwell::Config::ConfigurationItemFactory::Default().GetServiceRepository()->TryGetService<Inkwell::IValueFormatter>(),
+            replacement);
+  EXPECT_EQ(Inkwell::DefaultValueFormatter(), replacement);
+  LoggingConfiguration ofShared;
+  EXPECT_EQ(ServiceRepositoryExtensions::GetService<Inkwell::IValueFormatter>(
+                ServiceRepositoryExtensions::GetServiceProvider(&ofShared).get()),
+            replacement);
+  EXPECT_EQ(ServiceRepositoryExtensions::GetService<Inkwell::IValueFormatter>(nullptr), replacement);
+  ServiceRepositoryExtensions::RegisterValueFormatter(*shared->ServiceRepository(), original);
+
+  // A configuration of another factory resolves through that factory's repository.
+  auto local = std::make_shared<LogFactory>();
+  LoggingConfiguration ofLocal(local.get());
+  EXPECT_EQ(ServiceRepositoryExtensions::GetServiceProvider(&ofLocal), local->ServiceRepository());
+  local->Dispose();
+}
+
+TEST(LogFactory, TheFactorysCultureIsTheDefaultOfItsConfigurations) {
+  auto factory = std::make_shared<LogFactory>();
+  factory->SetDefaultCultureInfo(&Platform::CultureInfo::InvariantCulture());
+  auto plain = std::make_shared<LoggingConfiguration>(factory.get());
+  factory->SetConfiguration(plain);
+  EXPECT_EQ(plain->DefaultCultureInfo(), &Platform::CultureInfo::InvariantCulture());
+  EXPECT_EQ(factory->DefaultCulture(), &Platform::CultureInfo::InvariantCulture());
+  factory->Dispose();
 }
 
 }  // namespace
