@@ -30,6 +30,17 @@
 #include "testing/ProbeTarget.h"
 
 namespace TestSupport {
+
+// Asks for the logger of its own class through the calling frame.
+class FrameNamedCaller {
+ public:
+  [[gnu::noinline]] static std::shared_ptr<Inkwell::Logger> Make() {
+    auto logger = Inkwell::LogManager::GetCurrentClassLogger();
+    asm volatile("" ::: "memory");  // keeps the call out of tail position, so this frame stays
+    return logger;
+  }
+};
+
 namespace {
 
 using Inkwell::LogFactory;
@@ -294,6 +305,12 @@ TEST(LogFactory, ServicesOfTheSharedFactoryAreWhatTheLibraryResolves) {
   LoggingConfiguration ofLocal(local.get());
   EXPECT_EQ(ServiceRepositoryExtensions::GetServiceProvider(&ofLocal), local->ServiceRepository());
   local->Dispose();
+}
+
+TEST(LogFactory, CurrentClassLoggersAreNamedAfterTheClass) {
+  ScopedLogManagerReset reset;
+  EXPECT_EQ(Inkwell::LogManager::GetCurrentClassLogger<FrameNamedCaller>()->Name(), "TestSupport.FrameNamedCaller");
+  EXPECT_EQ(FrameNamedCaller::Make()->Name(), "TestSupport.FrameNamedCaller");
 }
 
 TEST(LogFactory, TheFactorysCultureIsTheDefaultOfItsConfigurations) {
