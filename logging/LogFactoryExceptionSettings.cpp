@@ -20,7 +20,9 @@ GlobalLogFactoryAccessor SetGlobalLogFactoryAccessor(GlobalLogFactoryAccessor ac
 const ILogFactoryExceptionSettings* GlobalLogFactorySettings() {
   GlobalLogFactoryAccessor accessor = globalAccessor.load(std::memory_order_acquire);
   if (accessor != nullptr) return accessor();
-  return LogManager::LogFactory().get();  // the shared factory is never destroyed
+  // A shared factory not made yet has the default settings, which null stands for: asking for them
+  // does not make one.
+  return LogManager::LogFactoryIfCreated();
 }
 
 }  // namespace Inkwell

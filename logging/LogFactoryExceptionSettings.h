@@ -3,8 +3,9 @@
 //
 // A logging item that belongs to a factory hands it out through IInternalLoggerContext::LogFactory
 // (the log factory implements this interface). The global factory, the one the log manager holds,
-// is the log manager's shared factory (made on first use); an accessor installed with
-// SetGlobalLogFactoryAccessor (tests use it) answers in its place.
+// is the log manager's shared factory; while it is not made yet there is none, and the policy reads
+// ThrowExceptions as false and ThrowConfigExceptions as unset (a new factory's settings). An
+// accessor installed with SetGlobalLogFactoryAccessor (tests use it) answers in its place.
 #pragma once
 
 #include <optional>
@@ -31,7 +32,7 @@ using GlobalLogFactoryAccessor = const ILogFactoryExceptionSettings* (*)();
 
 // Installs the accessor (null: the shared factory) and returns the previous one. Safe from any thread.
 GlobalLogFactoryAccessor SetGlobalLogFactoryAccessor(GlobalLogFactoryAccessor accessor) noexcept;
-// The installed accessor's answer, else the shared factory's settings.
+// The installed accessor's answer, else the shared factory's settings (nullptr while it is not made).
 const ILogFactoryExceptionSettings* GlobalLogFactorySettings();
 
 }  // namespace Inkwell

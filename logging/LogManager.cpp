@@ -28,6 +28,11 @@ std::shared_ptr<Inkwell::LogFactory> LogManager::LogFactory() {
   return *expected;
 }
 
+Inkwell::LogFactory* LogManager::LogFactoryIfCreated() noexcept {
+  std::shared_ptr<Inkwell::LogFactory>* existing = gShared.load(std::memory_order_acquire);
+  return existing != nullptr ? existing->get() : nullptr;
+}
+
 std::shared_ptr<Logger> LogManager::GetCurrentClassLogger() {
   const Platform::StackTrace trace = Platform::StackTrace::Capture();
   const auto frames = trace.GetFrames(false);

@@ -38,6 +38,9 @@ class LogManager {
   // The shared factory (made on first use). Never null.
   static std::shared_ptr<Inkwell::LogFactory> LogFactory();
 
+  // The shared factory when it was made already, else null (never makes one).
+  static Inkwell::LogFactory* LogFactoryIfCreated() noexcept;
+
   static bool ThrowExceptions() { return LogFactory()->ThrowExceptions(); }
   static void SetThrowExceptions(bool value) { LogFactory()->SetThrowExceptions(value); }
   static std::optional<bool> ThrowConfigExceptions() { return LogFactory()->ThrowConfigExceptions(); }
