@@ -123,6 +123,8 @@ LogFactory::LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader
     : configLoader_(configLoader ? std::move(configLoader) : std::make_shared<NullConfigurationLoader>()),
       appEnvironment_(appEnvironment ? std::move(appEnvironment) : DefaultAppEnvironment()),
       globalThreshold_(LogLevel::Trace.Ordinal()) {
+  // Nothing here (nor in the repository's defaults) may reach ConfigurationItemFactory::Default or
+  // the global repository: the shared factory is made by their first use, which would recurse.
   Internal::RegisterLibrary();
   formatting_ = std::make_shared<FactoryFormatting>(this);
   repository_ = Config::ServiceRepositoryInternal::Create(formatting_);
