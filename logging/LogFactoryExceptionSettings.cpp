@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "logging/LogFactory.h"
+#include "logging/LogManager.h"
+
 namespace Inkwell {
 
 namespace {
@@ -16,7 +19,10 @@ GlobalLogFactoryAccessor SetGlobalLogFactoryAccessor(GlobalLogFactoryAccessor ac
 
 const ILogFactoryExceptionSettings* GlobalLogFactorySettings() {
   GlobalLogFactoryAccessor accessor = globalAccessor.load(std::memory_order_acquire);
-  return accessor != nullptr ? accessor() : nullptr;
+  if (accessor != nullptr) return accessor();
+  // A shared factory not made yet has the default settings, which null stands for: asking for them
+  // does not make one.
+  return LogManager::LogFactoryIfCreated();
 }
 
 }  // namespace Inkwell

@@ -3,9 +3,9 @@
 //
 // A logging item that belongs to a factory hands it out through IInternalLoggerContext::LogFactory
 // (the log factory implements this interface). The global factory, the one the log manager holds,
-// is reached through one process-wide accessor: until the log manager plugs its accessor in with
-// SetGlobalLogFactoryAccessor, there is no global factory, and the policy reads ThrowExceptions as
-// false and ThrowConfigExceptions as unset.
+// is the log manager's shared factory; while it is not made yet there is none, and the policy reads
+// ThrowExceptions as false and ThrowConfigExceptions as unset (a new factory's settings). An
+// accessor installed with SetGlobalLogFactoryAccessor (tests use it) answers in its place.
 #pragma once
 
 #include <optional>
@@ -30,9 +30,9 @@ class ILogFactoryExceptionSettings {
 // returned must live as long as the process.
 using GlobalLogFactoryAccessor = const ILogFactoryExceptionSettings* (*)();
 
-// Installs the accessor (null: no global factory) and returns the previous one. Safe from any thread.
+// Installs the accessor (null: the shared factory) and returns the previous one. Safe from any thread.
 GlobalLogFactoryAccessor SetGlobalLogFactoryAccessor(GlobalLogFactoryAccessor accessor) noexcept;
-// The global factory's settings through the installed accessor; nullptr when none is installed.
+// The installed accessor's answer, else the shared factory's settings (nullptr while it is not made).
 const ILogFactoryExceptionSettings* GlobalLogFactorySettings();
 
 }  // namespace Inkwell

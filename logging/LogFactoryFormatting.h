@@ -10,13 +10,12 @@
 // falls back to the library's defaults: the current culture and DefaultValueFormatter().
 //
 // DefaultMessageFormatter() is the formatter an event uses when the logger set none: the shared
-// log factory's, through the accessor the log manager installs with
-// SetDefaultMessageFormatterAccessor. Until then it is the message formatter registered in the
-// library's process-wide service repository (Config::LibraryServiceRepository(), see
-// config/GlobalServiceRepository.h): by default a template formatter without a factory (parsing
-// decided per message). DefaultValueFormatter() is the value formatter registered there: by default
-// one bound to that repository (its JSON converter, while none is registered '@' values are written
-// as objects), without string quoting. A registration in that repository replaces them at once.
+// log factory's (by default a template formatter for that factory, parsing decided per message),
+// unless an accessor installed with SetDefaultMessageFormatterAccessor (tests use it) answers.
+// DefaultValueFormatter() is the value formatter registered in the shared factory's repository: by
+// default one bound to that repository (its JSON converter, while none is registered '@' values are
+// written as objects), without string quoting. A registration in that repository replaces them at
+// once; a read takes no lock of the repository (the factory keeps both up to date).
 #pragma once
 
 #include <memory>
@@ -58,14 +57,14 @@ class IValueFormatterServiceProvider {
   IValueFormatterServiceProvider& operator=(const IValueFormatterServiceProvider&) = default;
 };
 
-// Gives the shared log factory's default message formatter (null: use the library's).
+// Gives the default message formatter in place of the shared factory's (null: the shared factory's).
 using DefaultMessageFormatterAccessor = std::shared_ptr<const ILogMessageFormatter> (*)();
 
 // Installs the accessor (null: none) and returns the previous one. Safe from any thread.
 DefaultMessageFormatterAccessor SetDefaultMessageFormatterAccessor(DefaultMessageFormatterAccessor accessor) noexcept;
-// The shared factory's default formatter through the accessor, else the library repository's. Never null.
+// The accessor's formatter, else the shared factory's. Never null.
 std::shared_ptr<const ILogMessageFormatter> DefaultMessageFormatter();
-// The library repository's value formatter, used where no factory supplies one. Never null.
+// The shared factory's value formatter, used where no factory supplies one. Never null.
 std::shared_ptr<IValueFormatter> DefaultValueFormatter();
 
 }  // namespace Inkwell

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "logging/LogFactory.h"
+#include "logging/LogManager.h"
 #include "logging/config/ServiceRepositoryInternal.h"
 
 namespace Inkwell::Config {
@@ -20,13 +22,7 @@ std::shared_ptr<ServiceRepository> GlobalServiceRepository() {
   if (const GlobalServiceRepositoryAccessor accessor = g_accessor.load(std::memory_order_acquire)) {
     if (std::shared_ptr<ServiceRepository> repository = accessor()) return repository;
   }
-  return LibraryServiceRepository();
-}
-
-const std::shared_ptr<ServiceRepositoryInternal>& LibraryServiceRepository() {
-  // Never destroyed: formatters and events may still use its services while the process exits.
-  static const auto* repository = new std::shared_ptr<ServiceRepositoryInternal>(ServiceRepositoryInternal::Create());
-  return *repository;
+  return LogManager::LogFactory()->ServiceRepository();
 }
 
 }  // namespace Inkwell::Config

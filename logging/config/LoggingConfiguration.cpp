@@ -219,6 +219,48 @@ void LoggingConfiguration::SetThreadPool(std::shared_ptr<Platform::IThreadPool> 
   pool_ = pool ? std::move(pool) : Platform::IThreadPool::Current();
 }
 
+namespace {
+
+// Writes one logger's chains at Debug: from the first level with a chain on, one line per level.
+bool DumpLoggerChains(std::string_view loggerName, const TargetWithFilterChain::LevelChains& chains) {
+  bool started = false;
+  for (int32_t ordinal = 0; ordinal < 6; ++ordinal) {
+    const TargetWithFilterChain::NodePtr& head = chains[ordinal];
+    if (!started && !head) continue;
+    const LogLevel level = LogLevel::FromOrdinal(ordinal);
+    if (!started) {
+      started = true;
+      InternalLogger::Debug("Targets configured when LogLevel >= {0} for Logger: {1}", level, std::string(loggerName));
+    }
+    std::string line = "Logger " + std::string(loggerName) + " [" + std::string(level.Name()) + "] =>";
+    for (const TargetWithFilterChain* node = head.get(); node != nullptr; node = node->NextInChain().get()) {
+      line += ' ';
+      line += node->Target()->Name();
+      if (!node->FilterChain()->empty()) {
+        line += " (" + std::to_string(node->FilterChain()->size()) + " filters)";
+      }
+    }
+    InternalLogger::Debug(line);
+  }
+  return started;
+}
+
+}  // namespace
+
+TargetWithFilterChain::LevelChainsPtr LoggingConfiguration::BuildLoggerConfiguration(
+    std::string_view loggerName, const LogLevel& globalLogLevel) const {
+  const std::vector<std::shared_ptr<LoggingRule>> rules = LoggingRules();
+  if (rules.empty() || globalLogLevel == LogLevel::Off) return TargetWithFilterChain::EmptyConfiguration();
+  TargetWithFilterChain::LevelChainsPtr chains =
+      TargetWithFilterChain::BuildLoggerConfiguration(loggerName, rules, globalLogLevel);
+  if (InternalLogger::IsDebugEnabled()) {
+    if (!chains || !DumpLoggerChains(loggerName, *chains)) {
+      InternalLogger::Debug("Targets not configured for Logger: {0}", std::string(loggerName));
+    }
+  }
+  return chains ? chains : TargetWithFilterChain::EmptyConfiguration();
+}
+
 bool LoggingConfiguration::ThrowExceptionsSetting() const {
   if (logFactory_ != nullptr && logFactory_->ThrowExceptions()) return true;
   const ILogFactoryExceptionSettings* global = GlobalLogFactorySettings();

@@ -37,6 +37,7 @@
 
 #include "logging/AsyncContinuation.h"
 #include "logging/LogLevel.h"
+#include "logging/TargetWithFilterChain.h"
 #include "logging/config/ConfigVariablesDictionary.h"
 #include "logging/config/IServiceProvider.h"
 #include "platform/OrderedMap.h"
@@ -93,6 +94,12 @@ class LoggingConfiguration {
   void AddRule(std::shared_ptr<LoggingRule> rule);
   // A snapshot of the rules, in evaluation order.
   std::vector<std::shared_ptr<LoggingRule>> LoggingRules() const;
+
+  // The per-level target chains for a logger of that name under the threshold; the shared empty
+  // configuration without rules, under Off or when no rule matches. With Debug on in the internal
+  // log, the chains are written there, one line per level.
+  TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(std::string_view loggerName,
+                                                                 const LogLevel& globalLogLevel) const;
 
   // ---- Variables and settings ----
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "logging/IValueFormatter.h"
+#include "logging/LogFactory.h"
 #include "logging/LogFactoryFormatting.h"
+#include "logging/LogManager.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/ServiceRepositoryExtensions.h"
 #include "logging/config/ServiceRepositoryInternal.h"
@@ -19,10 +21,10 @@ using Inkwell::Config::ServiceRepository;
 using Inkwell::Config::ServiceRepositoryExtensions;
 using Inkwell::Config::ServiceRepositoryUpdateEventArgs;
 
-// Readers of the library repository and of the default value formatter while another thread
+// Readers of the shared factory's repository and of the default value formatter while another thread
 // replaces the formatter and subscribers come and go.
 TEST(ServiceRepositoryConcurrency, ReadersSeeARegisteredFormatterWhileItIsReplaced) {
-  const auto& library = Inkwell::Config::LibraryServiceRepository();
+  const auto library = Inkwell::LogManager::LogFactory()->ServiceRepository();
   const std::shared_ptr<IValueFormatter> original = Inkwell::DefaultValueFormatter();
   std::vector<std::shared_ptr<IValueFormatter>> candidates;
   for (int i = 0; i < 2; ++i) {

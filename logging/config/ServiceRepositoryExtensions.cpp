@@ -5,6 +5,9 @@
 #include <utility>
 
 #include "logging/InternalLogger.h"
+#include "logging/LogFactory.h"
+#include "logging/config/ConfigurationLogFactory.h"
+#include "logging/config/ServiceRepositoryInternal.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
@@ -63,8 +66,11 @@ ServiceRepository& ServiceRepositoryExtensions::RegisterObjectTypeTransformer(
 }
 
 std::shared_ptr<ServiceRepository> ServiceRepositoryExtensions::GetServiceProvider(
-    const LoggingConfiguration* /*configuration*/) {
-  // Configurations carry no log factory of their own yet: every one resolves to the global repository.
+    const LoggingConfiguration* configuration) {
+  // The repository of the factory the configuration was made for, else the global factory's.
+  if (const auto* factory = dynamic_cast<const LogFactory*>(ConfigurationLogFactory(configuration))) {
+    return factory->ServiceRepository();
+  }
   return GlobalServiceRepository();
 }
 

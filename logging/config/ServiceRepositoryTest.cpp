@@ -11,7 +11,9 @@
 
 #include "logging/IJsonConverter.h"
 #include "logging/IValueFormatter.h"
+#include "logging/LogFactory.h"
 #include "logging/LogFactoryFormatting.h"
+#include "logging/LogManager.h"
 #include "logging/LogLevel.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/InkwellDependencyResolveException.h"
@@ -246,9 +248,8 @@ TEST(ServiceRepository, MessageTemplateModesRegisterTheirFormatterAndWriteTheirD
   }
 }
 
-TEST(ServiceRepository, TheLibraryRepositoryServesTheDefaultFormattersAndTheGlobalLookups) {
-  Inkwell::Internal::RegisterLibrary();
-  const auto& library = Inkwell::Config::LibraryServiceRepository();
+TEST(ServiceRepository, TheSharedFactoryRepositoryServesTheDefaultFormattersAndTheGlobalLookups) {
+  const std::shared_ptr<ServiceRepository> library = Inkwell::LogManager::LogFactory()->ServiceRepository();
   EXPECT_EQ(Inkwell::Config::GlobalServiceRepository(), library);
   EXPECT_EQ(ServiceRepositoryExtensions::GetServiceProvider(nullptr), library);
   EXPECT_EQ(Inkwell::DefaultMessageFormatter(), library->TryGetService<const ILogMessageFormatter>());
@@ -265,7 +266,7 @@ TEST(ServiceRepository, TheLibraryRepositoryServesTheDefaultFormattersAndTheGlob
   ServiceRepositoryExtensions::RegisterValueFormatter(*library, original);
   EXPECT_EQ(Inkwell::DefaultValueFormatter(), original);
 
-  // The log manager's accessor takes over the global lookups.
+  // An installed accessor takes over the global lookups.
   static std::shared_ptr<ServiceRepository> installed;
   installed = ServiceRepositoryInternal::Create();
   const auto previous = Inkwell::Config::SetGlobalServiceRepositoryAccessor([] { return installed; });

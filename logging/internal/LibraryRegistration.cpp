@@ -8,6 +8,7 @@
 #include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
+#include "logging/Logger.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/RuleRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
@@ -103,6 +104,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeTypedAndCompoundLayouts(module);
     Targets::DescribeTargetBases(module);
     Targets::DescribeFileTarget(module);
+    DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
   });

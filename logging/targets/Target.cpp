@@ -48,16 +48,18 @@ bool IsDependencyResolveFailure(const std::exception_ptr& error) {
 // ---- LockScope ----
 
 namespace {
-// The scopes this thread holds, innermost last. Frames are owned by their LockScope.
-thread_local std::vector<void*> tFrames;
+// The innermost scope this thread holds; each frame links to the one entered before it. Frames are
+// owned by their LockScope. A plain pointer, with no destructor: the process-exit handlers, which
+// flush and close targets, run after the exiting thread's thread-local objects were destroyed.
+thread_local void* tInnermost = nullptr;
 }  // namespace
 
 Target::LockScope::Frame* Target::LockScope::OutermostFrameOf(const Target* target) noexcept {
-  for (void* entry : tFrames) {
-    auto* frame = static_cast<Frame*>(entry);
-    if (frame->target == target) return frame;
+  Frame* outermost = nullptr;
+  for (auto* frame = static_cast<Frame*>(tInnermost); frame != nullptr; frame = frame->outer) {
+    if (frame->target == target) outermost = frame;
   }
-  return nullptr;
+  return outermost;
 }
 
 Target::LockScope::LockScope(const Target& target) : target_(target) {
@@ -78,18 +80,22 @@ Target::LockScope::LockScope(const Target& target, std::chrono::milliseconds tim
 
 void Target::LockScope::Enter() {
   frame_.target = &target_;
-  try {
-    tFrames.push_back(&frame_);
-  } catch (...) {
-    owns_ = false;
-    target_.lock_.unlock();
-    throw;
-  }
+  frame_.outer = static_cast<Frame*>(tInnermost);
+  tInnermost = &frame_;
 }
 
 std::vector<std::pair<AsyncContinuation, std::exception_ptr>> Target::LockScope::Leave() noexcept {
-  const auto found = std::find(tFrames.begin(), tFrames.end(), static_cast<void*>(&frame_));
-  if (found != tFrames.end()) tFrames.erase(found);
+  // Scopes end innermost first; one released early is unlinked wherever it sits.
+  if (tInnermost == &frame_) {
+    tInnermost = frame_.outer;
+  } else {
+    for (auto* frame = static_cast<Frame*>(tInnermost); frame != nullptr; frame = frame->outer) {
+      if (frame->outer == &frame_) {
+        frame->outer = frame_.outer;
+        break;
+      }
+    }
+  }
   owns_ = false;
   target_.lock_.unlock();
   return std::move(frame_.queue);

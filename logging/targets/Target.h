@@ -221,6 +221,7 @@ class Target : public Platform::Object, public Internal::ISupportsInitialize, pu
     // The queue of one held scope (kept in the scope itself: taking the lock allocates nothing).
     struct Frame {
       const Target* target = nullptr;
+      Frame* outer = nullptr;  // the scope this thread entered before this one
       std::vector<std::pair<AsyncContinuation, std::exception_ptr>> queue;
     };
     // The outermost scope of `target` on this thread, or null.

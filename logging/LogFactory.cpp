@@ -1,0 +1,684 @@
+#include "logging/LogFactory.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+#include "logging/IValueFormatter.h"
+#include "logging/InkwellRuntimeException.h"
+#include "logging/InternalLogger.h"
+#include "logging/LogFactoryFormatting.h"
+#include "logging/config/LoggingConfiguration.h"
+#include "logging/config/ServiceRepositoryInternal.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
+#include "logging/internal/AsyncHelpers.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "logging/internal/LibraryRegistration.h"
+#include "logging/message_templates/ILogMessageFormatter.h"
+#include "logging/message_templates/LogMessageTemplateFormatter.h"
+#include "platform/Exception.h"
+#include "platform/ManualResetEvent.h"
+#include "platform/ThreadPool.h"
+#include "platform/Timer.h"
+
+namespace Inkwell {
+
+namespace {
+
+using Internal::ExceptionHelper;
+
+std::atomic<int64_t> gDisposeLockTimeoutMs{500};
+std::atomic<int64_t> gShutdownFlushTimeoutMs{1500};
+
+// The process-wide application environment of factories made without one (never destroyed).
+const std::shared_ptr<Internal::IAppEnvironment>& DefaultAppEnvironment() {
+  static const auto* environment =
+      new std::shared_ptr<Internal::IAppEnvironment>(std::make_shared<Internal::AppEnvironmentWrapper>());
+  return *environment;
+}
+
+// The process-wide LoggerShutdown event: the stop handlers of the factories. The first handler
+// subscribes the exit handler to the process-exit event, the last one to go unsubscribes it.
+class LoggerShutdown {
+ public:
+  static LoggerShutdown& Instance() {
+    static auto* instance = new LoggerShutdown();  // never destroyed: raised at process exit
+    return *instance;
+  }
+
+  uint64_t Add(std::function<void()> handler, Internal::IAppEnvironment& environment) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (handlers_.empty()) {
+      InternalLogger::Debug("Registered shutdown event handler for ProcessExit.");
+      processExit_ = environment.ProcessExit().Add([this] { OnLoggerShutdown(); });
+    }
+    const uint64_t id = nextId_++;
+    handlers_.emplace_back(id, std::move(handler));
+    return id;
+  }
+
+  void Remove(uint64_t id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto found = std::find_if(handlers_.begin(), handlers_.end(), [id](const auto& entry) { return entry.first == id; });
+    if (found == handlers_.end()) return;
+    handlers_.erase(found);
+    if (handlers_.empty()) {
+      InternalLogger::Debug("Unregistered shutdown event handler for ProcessExit.");
+      processExit_.Disconnect();
+    }
+  }
+
+ private:
+  void OnLoggerShutdown() {
+    std::vector<std::pair<uint64_t, std::function<void()>>> handlers;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      handlers.swap(handlers_);
+      processExit_.Disconnect();
+    }
+    for (const auto& [id, handler] : handlers) {
+      try {
+        handler();
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+        InternalLogger::Error(error, "LogFactory failed to shutdown properly.");
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<std::pair<uint64_t, std::function<void()>>> handlers_;
+  uint64_t nextId_ = 1;
+  Platform::EventConnection processExit_;
+};
+
+}  // namespace
+
+// The factory as its formatters see it. Held by the formatters weakly; the factory clears its
+// back pointer when it goes.
+class LogFactory::FactoryFormatting final : public ILogFactoryFormatting {
+ public:
+  explicit FactoryFormatting(const LogFactory* owner) : owner_(owner) {}
+
+  void SetRepository(const std::shared_ptr<Config::ServiceRepositoryInternal>& repository) { repository_ = repository; }
+  void Detach() noexcept { owner_.store(nullptr, std::memory_order_release); }
+
+  std::shared_ptr<IValueFormatter> ValueFormatter() const override {
+    const auto repository = repository_.lock();
+    return repository ? repository->TryGetService<IValueFormatter>() : nullptr;
+  }
+  const Platform::CultureInfo* DefaultCulture() const override {
+    const LogFactory* owner = owner_.load(std::memory_order_acquire);
+    return owner != nullptr ? owner->DefaultCulture() : nullptr;
+  }
+
+ private:
+  std::atomic<const LogFactory*> owner_;
+  std::weak_ptr<Config::ServiceRepositoryInternal> repository_;  // set once, before the factory is shared
+};
+
+LogFactory::LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader,
+                       std::shared_ptr<Internal::IAppEnvironment> appEnvironment)
+    : configLoader_(configLoader ? std::move(configLoader) : std::make_shared<NullConfigurationLoader>()),
+      appEnvironment_(appEnvironment ? std::move(appEnvironment) : DefaultAppEnvironment()),
+      globalThreshold_(LogLevel::Trace.Ordinal()) {
+  // Nothing here (nor in the repository's defaults) may reach ConfigurationItemFactory::Default or
+  // the global repository: the shared factory is made by their first use, which would recurse.
+  Internal::RegisterLibrary();
+  formatting_ = std::make_shared<FactoryFormatting>(this);
+  repository_ = Config::ServiceRepositoryInternal::Create(formatting_);
+  formatting_->SetRepository(repository_);
+  repositoryConnection_ = repository_->TypeRegistered().Add(
+      [this](Config::ServiceRepository*, const Config::ServiceRepositoryUpdateEventArgs& args) {
+        OnServiceTypeRegistered(args.ServiceType());
+      });
+  RebuildMessageFormatters();
+  RefreshValueFormatter();
+  SubscribeShutdown();
+}
+
+LogFactory::~LogFactory() {
+  try {
+    DisposeInternal(true);
+  } catch (...) {
+  }
+  repositoryConnection_.Disconnect();
+  UnsubscribeShutdown();
+  formatting_->Detach();
+}
+
+// ---- Settings ----
+
+std::optional<bool> LogFactory::ThrowConfigExceptions() const {
+  const int8_t value = throwConfigExceptions_.load(std::memory_order_relaxed);
+  return value < 0 ? std::nullopt : std::optional<bool>(value != 0);
+}
+
+void LogFactory::SetThrowConfigExceptions(std::optional<bool> value) noexcept {
+  throwConfigExceptions_.store(value ? static_cast<int8_t>(*value ? 1 : 0) : static_cast<int8_t>(-1),
+                               std::memory_order_relaxed);
+}
+
+LogLevel LogFactory::GlobalThreshold() const noexcept {
+  return LogLevel::FromOrdinal(globalThreshold_.load(std::memory_order_acquire));
+}
+
+void LogFactory::SetGlobalThreshold(const std::optional<LogLevel>& level) {
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    const LogLevel value = level.value_or(LogLevel::Trace);
+    if (value.Ordinal() == globalThreshold_.load(std::memory_order_relaxed)) return;
+    InternalLogger::Info("LogFactory GlobalThreshold changing to LogLevel: {0}", value);
+    globalThreshold_.store(value.Ordinal(), std::memory_order_release);
+  }
+  ReconfigExistingLoggers();
+}
+
+void LogFactory::SuspendLogging() {
+  if (suspendCounter_.fetch_add(1, std::memory_order_acq_rel) == 0) ReconfigExistingLoggers();
+}
+
+void LogFactory::ResumeLogging() {
+  if (suspendCounter_.fetch_sub(1, std::memory_order_acq_rel) == 1) ReconfigExistingLoggers();
+}
+
+void LogFactory::SetAutoShutdown(bool value) {
+  autoShutdown_.store(value, std::memory_order_relaxed);
+  if (value && !IsDisposing()) {
+    SubscribeShutdown();
+  } else {
+    UnsubscribeShutdown();
+  }
+}
+
+const Platform::CultureInfo* LogFactory::DefaultCulture() const {
+  if (const auto configuration = configuration_.Load()) {
+    if (const Platform::CultureInfo* culture = configuration->DefaultCultureInfo()) return culture;
+  }
+  return defaultCulture_.load();
+}
+
+void LogFactory::SetThreadPool(std::shared_ptr<Platform::IThreadPool> pool) {
+  std::lock_guard<std::mutex> guard(servicesMutex_);
+  pool_ = std::move(pool);
+}
+
+void LogFactory::SetTimerFactory(std::shared_ptr<Platform::ITimerFactory> timerFactory) {
+  std::lock_guard<std::mutex> guard(servicesMutex_);
+  timerFactory_ = std::move(timerFactory);
+}
+
+std::shared_ptr<Platform::IThreadPool> LogFactory::Pool() const {
+  std::lock_guard<std::mutex> guard(servicesMutex_);
+  return pool_ ? pool_ : Platform::IThreadPool::Current();
+}
+
+std::shared_ptr<Platform::ITimerFactory> LogFactory::Timers() const {
+  std::lock_guard<std::mutex> guard(servicesMutex_);
+  return timerFactory_ ? timerFactory_ : Platform::ITimerFactory::Current();
+}
+
+std::chrono::milliseconds LogFactory::DisposeLockTimeout() noexcept {
+  return std::chrono::milliseconds(gDisposeLockTimeoutMs.load(std::memory_order_relaxed));
+}
+void LogFactory::SetDisposeLockTimeout(std::chrono::milliseconds timeout) noexcept {
+  gDisposeLockTimeoutMs.store(timeout.count(), std::memory_order_relaxed);
+}
+std::chrono::milliseconds LogFactory::ShutdownFlushTimeout() noexcept {
+  return std::chrono::milliseconds(gShutdownFlushTimeoutMs.load(std::memory_order_relaxed));
+}
+void LogFactory::SetShutdownFlushTimeout(std::chrono::milliseconds timeout) noexcept {
+  gShutdownFlushTimeoutMs.store(timeout.count(), std::memory_order_relaxed);
+}
+
+// ---- Services and formatters ----
+
+std::shared_ptr<const ILogFactoryFormatting> LogFactory::Formatting() const { return formatting_; }
+
+void LogFactory::RebuildMessageFormatters() {
+  std::lock_guard<std::mutex> guard(formattersMutex_);
+  std::shared_ptr<const ILogMessageFormatter> formatter = repository_->TryGetService<const ILogMessageFormatter>();
+  if (!formatter) return;  // registered as another type: the previous formatters stay
+  std::shared_ptr<const ILogMessageFormatter> singleTarget;
+  const auto* templates = dynamic_cast<const MessageTemplates::LogMessageTemplateFormatter*>(formatter.get());
+  if (templates != nullptr && !templates->ForceTemplateRenderer()) {
+    singleTarget = std::make_shared<const MessageTemplates::LogMessageTemplateFormatter>(formatting_, false, true);
+  }
+  messageFormatter_.Store(std::move(formatter));
+  singleTargetMessageFormatter_.Store(std::move(singleTarget));
+}
+
+void LogFactory::RefreshValueFormatter() {
+  std::lock_guard<std::mutex> guard(formattersMutex_);
+  if (auto formatter = repository_->TryGetService<IValueFormatter>()) valueFormatter_.Store(std::move(formatter));
+}
+
+void LogFactory::OnServiceTypeRegistered(const Config::ServiceType& serviceType) {
+  if (const auto configuration = configuration_.Load()) configuration->CheckForMissingServiceTypes(serviceType);
+  if (serviceType == Config::ServiceType::Of<ILogMessageFormatter>()) RebuildMessageFormatters();
+  if (serviceType == Config::ServiceType::Of<IValueFormatter>()) RefreshValueFormatter();
+}
+
+// ---- Configuration ----
+
+std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
+  if (configLoaded_.load(std::memory_order_acquire)) return configuration_.Load();
+  std::vector<std::shared_ptr<Logger>> loggers;
+  std::shared_ptr<Config::LoggingConfiguration> loaded;
+  {
+    std::unique_lock<std::recursive_mutex> guard(lock_);
+    if (!configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
+      loaded = configLoader_->Load(*this);
+      if (loaded) loggers = ActivateUnderLock(loaded);
+    }
+  }
+  if (loaded) {
+    RefreshLoggers(loggers);
+    InternalLogger::Info("Configuration initialized: {0}", loaded->ToString());
+  }
+  return configuration_.Load();
+}
+
+void LogFactory::SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration) {
+  std::shared_ptr<Config::LoggingConfiguration> old;
+  std::vector<std::shared_ptr<Logger>> loggers;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    old = configuration_.Load();
+    if (old) {
+      InternalLogger::Info("Closing old configuration.");
+      old->OnConfigurationAssigned(nullptr);
+      Flush();
+      old->Close();
+    }
+    if (configuration) {
+      loggers = ActivateUnderLock(configuration);
+    } else {
+      configuration_.Store(nullptr);
+      configLoaded_.store(false, std::memory_order_release);
+      loggers = LiveLoggersUnderLock();
+    }
+  }
+  RefreshLoggers(loggers);
+  if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
+  configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
+}
+
+std::vector<std::shared_ptr<Logger>> LogFactory::ActivateUnderLock(
+    const std::shared_ptr<Config::LoggingConfiguration>& configuration) {
+  if (!everActivated_) {
+    everActivated_ = true;
+    try {
+      InternalLogger::Info("{0}", Internal::RegisterLibrary().FullName());
+    } catch (...) {
+      InternalLogger::Debug(std::current_exception(), "Not running in full trust");
+    }
+  }
+  // The factory's default culture is the configuration's unless it names its own.
+  if (configuration->DefaultCultureInfo() == nullptr) configuration->SetDefaultCultureInfo(DefaultCultureInfo());
+  configuration_.Store(configuration);
+  configLoaded_.store(true, std::memory_order_release);
+  configuration->OnConfigurationAssigned(this);
+  configuration->Dump();
+  configuration->InitializeAll();
+  return LiveLoggersUnderLock();
+}
+
+std::vector<std::shared_ptr<Logger>> LogFactory::LiveLoggersUnderLock() {
+  std::vector<std::shared_ptr<Logger>> loggers;
+  loggers.reserve(loggerCache_.size());
+  for (auto entry = loggerCache_.begin(); entry != loggerCache_.end();) {
+    if (auto logger = entry->second.lock()) {
+      loggers.push_back(std::move(logger));
+      ++entry;
+    } else {
+      entry = loggerCache_.erase(entry);
+    }
+  }
+  return loggers;
+}
+
+TargetWithFilterChain::LevelChainsPtr LogFactory::BuildLoggerConfiguration(std::string_view name) {
+  const LogLevel threshold = IsLoggingEnabled() ? GlobalThreshold() : LogLevel::Off;
+  const auto configuration = configuration_.Load();
+  return configuration ? configuration->BuildLoggerConfiguration(name, threshold)
+                       : TargetWithFilterChain::EmptyConfiguration();
+}
+
+void LogFactory::RefreshLoggers(const std::vector<std::shared_ptr<Logger>>& loggers) {
+  // The version is taken before the configuration is read, so a later version never carries older chains.
+  const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  for (const auto& logger : loggers) logger->SetConfiguration(BuildLoggerConfiguration(logger->Name()), version);
+}
+
+void LogFactory::ReconfigExistingLoggers() {
+  std::vector<std::shared_ptr<Logger>> loggers;
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (const auto configuration = configuration_.Load()) configuration->InitializeAll();
+    loggers = LiveLoggersUnderLock();
+  }
+  RefreshLoggers(loggers);
+}
+
+std::vector<std::string> LogFactory::GetCandidateConfigFilePaths(std::optional<std::string_view> fileName) const {
+  {
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (candidateConfigFilePaths_ && !fileName) return *candidateConfigFilePaths_;
+  }
+  return configLoader_->GetDefaultCandidateConfigFilePaths(fileName);
+}
+
+void LogFactory::SetCandidateConfigFilePaths(std::vector<std::string> paths) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  candidateConfigFilePaths_ = std::move(paths);
+}
+
+void LogFactory::ResetCandidateConfigFilePath() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  candidateConfigFilePaths_.reset();
+}
+
+// ---- Loggers ----
+
+std::shared_ptr<Logger> LogFactory::GetLogger(std::string name) {
+  return GetLoggerThreadSafe(std::move(name), typeid(Logger), Platform::NameOf<Logger>(),
+                             [] { return std::make_shared<Logger>(); });
+}
+
+std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::type_index type,
+                                                        const std::string& typeName, const LoggerFactory& create) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  LoggerCacheKey key{name, type};
+  if (const auto found = loggerCache_.find(key); found != loggerCache_.end()) {
+    if (auto logger = found->second.lock()) return logger;
+    loggerCache_.erase(found);
+  }
+
+  std::shared_ptr<Logger> logger;
+  try {
+    logger = create();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error,
+                          "GetLogger / GetCurrentClassLogger. Cannot create instance of type '{0}'. It should have an "
+                          "default constructor.",
+                          typeName);
+    if (ThrowExceptions() || ExceptionHelper::MustBeRethrown(error)) throw;
+  }
+  if (!logger) logger = std::make_shared<Logger>();
+
+  LiveLoggersUnderLock();  // drops expired entries, so "empty" means no live logger
+  const bool firstLogger = !configuration_.Load() && loggerCache_.empty();
+  if (firstLogger) Configuration();
+
+  const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
+  logger->Initialize(name, weak_from_this().lock());
+  logger->SetConfiguration(BuildLoggerConfiguration(name), version);
+  if (firstLogger && !configuration_.Load()) InternalLogger::Info("Inkwell Configuration has not been loaded.");
+  loggerCache_[std::move(key)] = logger;
+  return logger;
+}
+
+// ---- Flush ----
+
+bool LogFactory::Flush(std::chrono::milliseconds timeout) { return FlushInternal(timeout, nullptr); }
+
+void LogFactory::Flush(AsyncContinuation asyncContinuation, std::chrono::milliseconds timeout) {
+  FlushInternal(timeout, std::move(asyncContinuation));
+}
+
+namespace {
+
+// What a synchronous flush shares with the targets' callbacks, which may come after it gave up.
+struct FlushWait {
+  Platform::ManualResetEvent done;
+  AsyncContinuation continuation;
+};
+
+}  // namespace
+
+bool LogFactory::FlushInternal(std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation) {
+  const AsyncContinuation continuation = Internal::AsyncHelpers::PreventMultipleCalls(std::move(asyncContinuation));
+  try {
+    InternalLogger::Debug("LogFactory Starting Flush with timeout={0} secs", static_cast<double>(timeout.count()) / 1000.0);
+    std::shared_ptr<Config::LoggingConfiguration> configuration;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock_);
+      if (configLoaded_.load(std::memory_order_acquire)) configuration = configuration_.Load();
+    }
+    if (!configuration) {
+      continuation(nullptr);
+      return true;
+    }
+    auto wait = std::make_shared<FlushWait>();
+    wait->continuation = continuation;
+    const Config::LoggingConfiguration::TimeoutAction pending =
+        configuration->FlushAllTargets([wait](const std::exception_ptr& error) {
+          wait->continuation(error);
+          wait->done.Set();
+        });
+    if (pending) {
+      const bool completed = wait->done.WaitOne(timeout.count());
+      pending();
+      if (!completed) continuation(std::make_exception_ptr(InkwellRuntimeException("LogFactory Flush Timeout")));
+      return completed;
+    }
+    continuation(nullptr);
+    return true;
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "LogFactory failed to flush targets.");
+    continuation(error);
+    return false;
+  }
+}
+
+namespace {
+
+// What an asynchronous flush shares with the targets' callbacks, the timer and the cancellation.
+struct AsyncFlush {
+  std::atomic<bool> finished{false};
+  std::function<void(const std::exception_ptr&)> done;
+  std::mutex mutex;
+  std::shared_ptr<Platform::ITimer> timer;
+  Platform::CancellationTokenRegistration registration;
+  Config::LoggingConfiguration::TimeoutAction pending;
+
+  static void Finish(const std::shared_ptr<AsyncFlush>& state, const std::exception_ptr& error, bool timedOut) {
+    if (state->finished.exchange(true, std::memory_order_acq_rel)) return;
+    std::shared_ptr<Platform::ITimer> timer;
+    Config::LoggingConfiguration::TimeoutAction pending;
+    Platform::CancellationTokenRegistration registration;
+    {
+      std::lock_guard<std::mutex> guard(state->mutex);
+      timer = std::move(state->timer);
+      pending = std::move(state->pending);
+      registration = std::move(state->registration);
+    }
+    if (timer) timer->Dispose();
+    if (timedOut && pending) pending();
+    auto done = std::move(state->done);
+    done(error);
+  }
+};
+
+}  // namespace
+
+void LogFactory::StartFlushAsync(const Platform::CancellationToken& cancellationToken,
+                                 std::function<void(const std::exception_ptr&)> done) {
+  InternalLogger::Debug("LogFactory Starting Flush Async");
+  std::shared_ptr<Config::LoggingConfiguration> configuration;
+  if (configLoaded_.load(std::memory_order_acquire)) configuration = configuration_.Load();
+  if (!configuration) {
+    done(nullptr);
+    return;
+  }
+  auto state = std::make_shared<AsyncFlush>();
+  state->done = std::move(done);
+  Config::LoggingConfiguration::TimeoutAction pending = configuration->FlushAllTargets(
+      [state](const std::exception_ptr& error) { AsyncFlush::Finish(state, error, false); });
+  if (!pending) {
+    AsyncFlush::Finish(state, nullptr, false);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    if (!state->finished.load(std::memory_order_acquire)) state->pending = std::move(pending);
+  }
+  if (cancellationToken.CanBeCanceled()) {
+    Platform::CancellationTokenRegistration registration = cancellationToken.Register([state] {
+      AsyncFlush::Finish(state, std::make_exception_ptr(Platform::OperationCanceledException()), true);
+    });
+    std::lock_guard<std::mutex> guard(state->mutex);
+    if (!state->finished.load(std::memory_order_acquire)) state->registration = std::move(registration);
+  } else {
+    std::shared_ptr<Platform::ITimer> timer = Timers()->CreateTimer(
+        [state] {
+          AsyncFlush::Finish(
+              state, std::make_exception_ptr(Platform::OperationCanceledException("Inkwell LogFactory Flush Timeout")),
+              true);
+        },
+        15000, Platform::ITimer::Infinite);
+    std::unique_lock<std::mutex> guard(state->mutex);
+    if (!state->finished.load(std::memory_order_acquire)) {
+      state->timer = std::move(timer);
+    } else {
+      guard.unlock();
+      timer->Dispose();
+    }
+  }
+}
+
+std::future<void> LogFactory::FlushAsync(Platform::CancellationToken cancellationToken) {
+  auto promise = std::make_shared<std::promise<void>>();
+  std::future<void> future = promise->get_future();
+  StartFlushAsync(cancellationToken, [promise](const std::exception_ptr& error) {
+    if (error) {
+      promise->set_exception(error);
+    } else {
+      promise->set_value();
+    }
+  });
+  return future;
+}
+
+// ---- Disposal and shutdown ----
+
+void LogFactory::Dispose() { DisposeInternal(true); }
+
+void LogFactory::DisposeInternal(bool flushed) {
+  if (isDisposing_.exchange(true, std::memory_order_acq_rel)) return;
+  repositoryConnection_.Disconnect();
+  UnsubscribeShutdown();
+
+  std::unique_lock<std::recursive_mutex> guard(lock_, std::defer_lock);
+  const auto deadline = std::chrono::steady_clock::now() + DisposeLockTimeout();
+  while (!guard.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (guard.owns_lock() && configuration_.Load()) {
+    if (flushed) {
+      CloseConfigurationUnderLock();
+    } else {
+      InternalLogger::Warn(
+          "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
+    }
+  }
+  if (guard.owns_lock()) guard.unlock();
+  configurationChanged_.Clear();
+  InternalLogger::Info("LogFactory has been disposed.");
+}
+
+void LogFactory::CloseConfigurationUnderLock() {
+  try {
+    const std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
+    old->OnConfigurationAssigned(nullptr);
+    configuration_.Store(nullptr);  // still counted as loaded, so nothing is loaded again
+    RefreshLoggers(LiveLoggersUnderLock());
+    old->Close();
+    configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{nullptr, old});
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+  }
+}
+
+std::future<void> LogFactory::DisposeAsync(Platform::CancellationToken cancellationToken) {
+  auto promise = std::make_shared<std::promise<void>>();
+  std::future<void> future = promise->get_future();
+  if (!configuration_.Load() || IsDisposing()) {
+    DisposeInternal(false);
+    promise->set_value();
+    return future;
+  }
+  std::shared_ptr<LogFactory> self = shared_from_this();
+  StartFlushAsync(cancellationToken, [self, promise](const std::exception_ptr& flushError) {
+    if (flushError) InternalLogger::Error(flushError, "LogFactory DisposeAsync Flush Failed.");
+    const bool flushed = !flushError;
+    // The disposal runs on the pool; the first of its end and the 15-second timer settles the future.
+    auto settled = std::make_shared<std::atomic<bool>>(false);
+    auto timerSlot = std::make_shared<Internal::PublishedPointer<Platform::ITimer>>();
+    auto settle = [promise, settled, timerSlot](const std::exception_ptr& error) {
+      if (settled->exchange(true, std::memory_order_acq_rel)) return;
+      if (auto timer = timerSlot->Exchange(nullptr)) timer->Dispose();
+      if (error) {
+        InternalLogger::Error(error, "LogFactory DisposeAsync Failed.");
+        promise->set_exception(error);
+      } else {
+        promise->set_value();
+      }
+    };
+    timerSlot->Store(self->Timers()->CreateTimer(
+        [settle] {
+          settle(std::make_exception_ptr(Platform::OperationCanceledException("Inkwell LogFactory Dispose Timeout")));
+        },
+        15000, Platform::ITimer::Infinite));
+    if (settled->load(std::memory_order_acquire)) {
+      if (auto timer = timerSlot->Exchange(nullptr)) timer->Dispose();
+    }
+    self->Pool()->QueueUserWorkItem([self, settle, flushed] {
+      try {
+        self->DisposeInternal(flushed);
+        settle(nullptr);
+      } catch (...) {
+        settle(std::current_exception());
+      }
+    });
+  });
+  return future;
+}
+
+void LogFactory::SubscribeShutdown() {
+  std::lock_guard<std::mutex> guard(shutdownMutex_);
+  if (shutdownHandler_ != 0) return;
+  shutdownHandler_ = LoggerShutdown::Instance().Add([this] { OnStopLogging(); }, *appEnvironment_);
+}
+
+void LogFactory::UnsubscribeShutdown() {
+  uint64_t handler = 0;
+  {
+    std::lock_guard<std::mutex> guard(shutdownMutex_);
+    handler = std::exchange(shutdownHandler_, 0);
+  }
+  if (handler != 0) LoggerShutdown::Instance().Remove(handler);
+}
+
+void LogFactory::OnStopLogging() {
+  try {
+    InternalLogger::Info("AppDomain Shutting down. LogFactory closing...");
+    const bool flushed = FlushInternal(ShutdownFlushTimeout(), nullptr);
+    DisposeInternal(flushed);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "LogFactory failed to close down.");
+  }
+}
+
+}  // namespace Inkwell

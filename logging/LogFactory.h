@@ -1,0 +1,290 @@
+// LogFactory: owns the active logging configuration and the loggers made from it.
+//
+// A factory is always held by a std::shared_ptr (make it with std::make_shared): its loggers hold
+// it. It loads a configuration through its loader when the first logger is made, hands each logger
+// its per-level target chains, rebuilds them when the configuration or the threshold changes,
+// flushes and closes the targets, and shuts itself down when the process ends (AutoShutdown).
+//
+// Locks: one re-entrant factory lock guards the configuration, the logger cache and the settings
+// that shape chains; Dispose waits at most 500 ms for it. Lock order: factory, configuration,
+// targets; the factory never takes its lock while a target lock is held by the same thread.
+// The active configuration is published under the lock and read without it. Loggers are refreshed
+// outside the lock; each refresh carries a version, so a slower refresh never overwrites a newer
+// one.
+//
+// At process exit every factory with AutoShutdown flushes for at most 1.5 seconds and then
+// disposes itself: after a completed flush its configuration is closed (footers written, files
+// closed); after a time-out the targets stay open and a Warn says so.
+//
+// Example:
+//   auto factory = std::make_shared<Inkwell::LogFactory>();
+//   auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory.get());
+//   configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, target, "*");
+//   factory->SetConfiguration(configuration);
+//   factory->GetLogger("MyApp")->Info("started");
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "logging/AsyncContinuation.h"
+#include "logging/LogFactoryExceptionSettings.h"
+#include "logging/LogLevel.h"
+#include "logging/Logger.h"
+#include "logging/TargetWithFilterChain.h"
+#include "logging/internal/PublishedPointer.h"
+#include "platform/CancellationToken.h"
+#include "platform/Event.h"
+#include "platform/TypeOf.h"
+
+namespace Platform {
+class CultureInfo;
+class IThreadPool;
+class ITimerFactory;
+}  // namespace Platform
+
+namespace Inkwell {
+
+class ILogMessageFormatter;
+class ILogFactoryFormatting;
+class IValueFormatter;
+
+namespace Config {
+class LoggingConfiguration;
+class ServiceRepository;
+class ServiceRepositoryInternal;
+class ServiceType;
+}  // namespace Config
+
+namespace Internal {
+class IAppEnvironment;
+}
+
+class LogFactory;
+
+// Finds and reads the configuration a factory starts with.
+class ILoggingConfigurationLoader {
+ public:
+  virtual ~ILoggingConfigurationLoader() = default;
+  // The configuration to activate, or null when none is found.
+  virtual std::shared_ptr<Config::LoggingConfiguration> Load(LogFactory& logFactory) = 0;
+  // The files the loader looks for (with a file name: that file in the usual places).
+  virtual std::vector<std::string> GetDefaultCandidateConfigFilePaths(std::optional<std::string_view> fileName) = 0;
+
+ protected:
+  ILoggingConfigurationLoader() = default;
+  ILoggingConfigurationLoader(const ILoggingConfigurationLoader&) = default;
+  ILoggingConfigurationLoader& operator=(const ILoggingConfigurationLoader&) = default;
+};
+
+// The loader of a factory made without one: finds nothing.
+class NullConfigurationLoader final : public ILoggingConfigurationLoader {
+ public:
+  std::shared_ptr<Config::LoggingConfiguration> Load(LogFactory&) override { return nullptr; }
+  std::vector<std::string> GetDefaultCandidateConfigFilePaths(std::optional<std::string_view>) override { return {}; }
+};
+
+// What ConfigurationChanged reports: the configuration now active and the one it replaced.
+struct LoggingConfigurationChangedEventArgs {
+  std::shared_ptr<Config::LoggingConfiguration> ActivatedConfiguration;
+  std::shared_ptr<Config::LoggingConfiguration> DeactivatedConfiguration;
+};
+
+class LogFactory : public ILogFactoryExceptionSettings, public std::enable_shared_from_this<LogFactory> {
+ public:
+  using ConfigurationChangedEvent = Platform::Event<const LoggingConfigurationChangedEventArgs&>;
+
+  // Both optional: the loader (none: NullConfigurationLoader) and the application environment
+  // (none: the process-wide default).
+  explicit LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader = nullptr,
+                      std::shared_ptr<Internal::IAppEnvironment> appEnvironment = nullptr);
+  ~LogFactory() override;
+  LogFactory(const LogFactory&) = delete;
+  LogFactory& operator=(const LogFactory&) = delete;
+
+  // ---- Configuration ----
+
+  // The active configuration; the first read asks the loader (unless disposing). Null when none.
+  std::shared_ptr<Config::LoggingConfiguration> Configuration();
+  // The active configuration without loading one (null when none).
+  std::shared_ptr<Config::LoggingConfiguration> ActiveConfiguration() const { return configuration_.Load(); }
+  // Closes the active configuration (flushing it first) and activates the new one (null: none).
+  void SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration);
+  // Rebuilds every live logger's chains from the active configuration.
+  void ReconfigExistingLoggers();
+  ConfigurationChangedEvent& ConfigurationChanged() noexcept { return configurationChanged_; }
+
+  // The files the application set, else the loader's candidates.
+  std::vector<std::string> GetCandidateConfigFilePaths(std::optional<std::string_view> fileName = std::nullopt) const;
+  void SetCandidateConfigFilePaths(std::vector<std::string> paths);
+  void ResetCandidateConfigFilePath();
+
+  // ---- Loggers ----
+
+  // The logger of that name, made on first request.
+  std::shared_ptr<Logger> GetLogger(std::string name);
+  // The logger of that name and class TLogger (derived from Logger, default-constructible). When
+  // its constructor fails, the failure is written at Error and a plain Logger takes its place
+  // (unless the exception policy rethrows).
+  template <typename TLogger>
+  std::shared_ptr<Logger> GetLogger(std::string name) {
+    static_assert(std::is_base_of_v<Logger, TLogger>, "a logger class must derive from Inkwell::Logger");
+    static_assert(std::is_default_constructible_v<TLogger>, "a logger class needs a default constructor");
+    return GetLoggerThreadSafe(std::move(name), typeid(TLogger), Platform::NameOf<TLogger>(),
+                               [] { return std::shared_ptr<Logger>(std::make_shared<TLogger>()); });
+  }
+
+  // ---- Settings ----
+
+  // Events below the threshold are not routed (default Trace).
+  LogLevel GlobalThreshold() const noexcept;
+  void SetGlobalThreshold(const std::optional<LogLevel>& level);
+  // While suspended (the counter above 0) every logger is built as if the threshold were Off.
+  void SuspendLogging();
+  void ResumeLogging();
+  bool IsLoggingEnabled() const noexcept { return suspendCounter_.load(std::memory_order_acquire) <= 0; }
+
+  bool ThrowExceptions() const override { return throwExceptions_.load(std::memory_order_relaxed); }
+  void SetThrowExceptions(bool value) noexcept { throwExceptions_.store(value, std::memory_order_relaxed); }
+  std::optional<bool> ThrowConfigExceptions() const override;
+  void SetThrowConfigExceptions(std::optional<bool> value) noexcept;
+  bool AutoShutdown() const noexcept { return autoShutdown_.load(std::memory_order_relaxed); }
+  void SetAutoShutdown(bool value);
+  bool KeepVariablesOnReload() const noexcept { return keepVariablesOnReload_.load(std::memory_order_relaxed); }
+  void SetKeepVariablesOnReload(bool value) noexcept { keepVariablesOnReload_.store(value, std::memory_order_relaxed); }
+  // The factory's own default culture (null: none); copied into a configuration without one when
+  // the configuration is activated.
+  const Platform::CultureInfo* DefaultCultureInfo() const noexcept { return defaultCulture_.load(); }
+  void SetDefaultCultureInfo(const Platform::CultureInfo* culture) noexcept { defaultCulture_.store(culture); }
+  // The active configuration's DefaultCultureInfo, else the factory's (null: none).
+  const Platform::CultureInfo* DefaultCulture() const;
+
+  // The pool and timers FlushAsync and DisposeAsync use (null: the process-wide current ones).
+  void SetThreadPool(std::shared_ptr<Platform::IThreadPool> pool);
+  void SetTimerFactory(std::shared_ptr<Platform::ITimerFactory> timerFactory);
+
+  // ---- Services and formatters ----
+
+  const std::shared_ptr<Config::ServiceRepositoryInternal>& ServiceRepository() const noexcept { return repository_; }
+  // The formatter events of this factory's loggers use, and the one for chains of one target (null
+  // when the template parser is forced or the registered formatter is not the template formatter).
+  std::shared_ptr<const ILogMessageFormatter> ActiveMessageFormatter() const { return messageFormatter_.Load(); }
+  std::shared_ptr<const ILogMessageFormatter> SingleTargetMessageFormatter() const {
+    return singleTargetMessageFormatter_.Load();
+  }
+  // The value formatter registered in the repository (kept up to date without a lock; an entry
+  // registered as another type leaves the previous one).
+  std::shared_ptr<IValueFormatter> ValueFormatterService() const { return valueFormatter_.Load(); }
+  // The factory as its formatters see it.
+  std::shared_ptr<const ILogFactoryFormatting> Formatting() const;
+
+  // ---- Flush and shutdown ----
+
+  // Flushes every target, waiting at most the time-out (default 15 s); false when it ran out.
+  bool Flush(std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Flushes and then calls the continuation (with the failure, "LogFactory Flush Timeout" after a
+  // time-out).
+  void Flush(AsyncContinuation asyncContinuation, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // Flushes without blocking. The future fails with OperationCanceledException "Inkwell LogFactory
+  // Flush Timeout" after 15 s when the token cannot be cancelled, or when the token is cancelled.
+  std::future<void> FlushAsync(Platform::CancellationToken cancellationToken = {});
+  // Disposes once: closes the active configuration (its targets) and drops the subscribers.
+  void Dispose();
+  // Flushes without blocking, then disposes on the thread pool (at most 15 s).
+  std::future<void> DisposeAsync(Platform::CancellationToken cancellationToken = {});
+  bool IsDisposing() const noexcept { return isDisposing_.load(std::memory_order_acquire); }
+
+  // ---- Test hooks ----
+
+  // The factory lock's wait in Dispose (500 ms).
+  static std::chrono::milliseconds DisposeLockTimeout() noexcept;
+  static void SetDisposeLockTimeout(std::chrono::milliseconds timeout) noexcept;
+  // The flush limit at process exit (1.5 s).
+  static std::chrono::milliseconds ShutdownFlushTimeout() noexcept;
+  static void SetShutdownFlushTimeout(std::chrono::milliseconds timeout) noexcept;
+
+ private:
+  class FactoryFormatting;
+  struct LoggerCacheKey {
+    std::string name;
+    std::type_index type;
+    friend bool operator==(const LoggerCacheKey&, const LoggerCacheKey&) = default;
+  };
+  struct LoggerCacheKeyHash {
+    std::size_t operator()(const LoggerCacheKey& key) const noexcept {
+      return key.type.hash_code() ^ std::hash<std::string>()(key.name);
+    }
+  };
+  using LoggerFactory = std::function<std::shared_ptr<Logger>()>;
+
+  std::shared_ptr<Logger> GetLoggerThreadSafe(std::string name, std::type_index type, const std::string& typeName,
+                                              const LoggerFactory& create);
+  // Under the lock: the chains a logger of that name gets now.
+  TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(std::string_view name);
+  // Under the lock: stores the configuration and initialises its items; returns the loggers to refresh.
+  std::vector<std::shared_ptr<Logger>> ActivateUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
+  // Under the lock: the live loggers (expired cache entries are dropped).
+  std::vector<std::shared_ptr<Logger>> LiveLoggersUnderLock();
+  // Outside the lock: gives each logger its rebuilt chains.
+  void RefreshLoggers(const std::vector<std::shared_ptr<Logger>>& loggers);
+  void RebuildMessageFormatters();
+  void RefreshValueFormatter();
+  void OnServiceTypeRegistered(const Config::ServiceType& serviceType);
+  bool FlushInternal(std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation);
+  // Starts a flush of the active configuration; `done` runs once with the outcome (at once when
+  // there is nothing to flush).
+  void StartFlushAsync(const Platform::CancellationToken& cancellationToken,
+                       std::function<void(const std::exception_ptr&)> done);
+  void DisposeInternal(bool flushed);
+  void CloseConfigurationUnderLock();
+  void OnStopLogging();
+  void SubscribeShutdown();
+  void UnsubscribeShutdown();
+  std::shared_ptr<Platform::IThreadPool> Pool() const;
+  std::shared_ptr<Platform::ITimerFactory> Timers() const;
+
+  mutable std::recursive_mutex lock_;
+  std::unordered_map<LoggerCacheKey, std::weak_ptr<Logger>, LoggerCacheKeyHash> loggerCache_;
+  std::shared_ptr<ILoggingConfigurationLoader> configLoader_;
+  std::shared_ptr<Internal::IAppEnvironment> appEnvironment_;
+  std::shared_ptr<FactoryFormatting> formatting_;
+  std::shared_ptr<Config::ServiceRepositoryInternal> repository_;
+  Platform::EventConnection repositoryConnection_;
+  Internal::PublishedPointer<Config::LoggingConfiguration> configuration_;
+  std::atomic<bool> configLoaded_{false};
+  bool everActivated_ = false;  // under the lock
+  std::optional<std::vector<std::string>> candidateConfigFilePaths_;  // under the lock
+  Internal::PublishedPointer<const ILogMessageFormatter> messageFormatter_;
+  Internal::PublishedPointer<const ILogMessageFormatter> singleTargetMessageFormatter_;
+  Internal::PublishedPointer<IValueFormatter> valueFormatter_;
+  std::mutex formattersMutex_;
+  std::atomic<int32_t> globalThreshold_;
+  std::atomic<int32_t> suspendCounter_{0};
+  std::atomic<bool> throwExceptions_{false};
+  std::atomic<int8_t> throwConfigExceptions_{-1};  // -1 unset, 0 false, 1 true
+  std::atomic<bool> autoShutdown_{true};
+  std::atomic<bool> keepVariablesOnReload_{false};
+  std::atomic<const Platform::CultureInfo*> defaultCulture_{nullptr};
+  std::atomic<bool> isDisposing_{false};
+  std::atomic<uint64_t> configurationVersion_{0};
+  std::mutex shutdownMutex_;  // guards shutdownHandler_
+  uint64_t shutdownHandler_ = 0;
+  mutable std::mutex servicesMutex_;
+  std::shared_ptr<Platform::IThreadPool> pool_;
+  std::shared_ptr<Platform::ITimerFactory> timerFactory_;
+  ConfigurationChangedEvent configurationChanged_;
+};
+
+}  // namespace Inkwell

@@ -1,0 +1,87 @@
+// The exit handler: a process that logs and ends (returning from main or calling exit) flushes
+// its targets for at most 1.5 seconds and closes them; a flush that never completes leaves the
+// targets open and does not hold up the exit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "logging/LogManager.h"
+#include "testing/HeldLinesTarget.h"
+#include "testing/ProgramRunner.h"
+#include "testing/ScratchFolder.h"
+
+namespace TestSupport {
+namespace {
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(Shutdown, ReturningFromMainFlushesAndClosesTheTargets) {
+  ScratchFolder folder;
+  const std::string path = folder.File("log.txt");
+  const ProgramRun run = ProgramRunner(QUILLON_SHUTDOWN_CHILD).Run({path});
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_THAT(ReadLines(path), ElementsAre(EndsWith("|INFO|Child|first"), EndsWith("|ERROR|Child|second"), "closed"));
+  const std::string internal = ReadText(path + ".internal");
+  EXPECT_THAT(internal, HasSubstr("Info AppDomain Shutting down. LogFactory closing..."));
+  EXPECT_THAT(internal, HasSubstr("Info LogFactory has been disposed."));
+}
+
+TEST(Shutdown, AHangingFlushDoesNotHoldUpTheExit) {
+  ScratchFolder folder;
+  const std::string path = folder.File("log.txt");
+  const ProgramRun run = ProgramRunner(QUILLON_SHUTDOWN_CHILD).SetWatchdog(std::chrono::seconds(30)).Run({path, "hang"});
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_THAT(ReadLines(path), testing::Not(testing::Contains("closed")));
+  EXPECT_THAT(ReadText(path + ".internal"),
+              HasSubstr("Warn Target flush timeout. One or more targets did not complete flush operation, skipping "
+                        "target close."));
+}
+
+// The file of the death test's child, named after the parent process (the child is re-run from the
+// start of the test, so it finds the same name through its parent's id).
+std::string DeathTestFile(pid_t parent) {
+  return "/tmp/quillon-shutdown-" + std::to_string(parent) + ".log";
+}
+
+TEST(ShutdownDeathTest, ExitFlushesAndClosesTheTargets) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string path = DeathTestFile(getpid());
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        TestSupport::ConfigureHeldLinesLogging(DeathTestFile(getppid()), false);
+        Inkwell::LogManager::GetLogger("Child")->Info("first");
+        std::exit(-1);
+      },
+      testing::ExitedWithCode(255), "");
+  EXPECT_THAT(ReadLines(path), ElementsAre(EndsWith("|INFO|Child|first"), "closed"));
+  std::remove(path.c_str());
+  std::remove((path + ".internal").c_str());
+}
+
+}  // namespace
+}  // namespace TestSupport
