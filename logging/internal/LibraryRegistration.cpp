@@ -8,6 +8,8 @@
 #include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
+#include "logging/conditions/ConditionMethods.h"
+#include "logging/conditions/ConditionParser.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/RuleRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
@@ -99,8 +101,10 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Conditions::DescribeConditions(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
+    Conditions::RegisterConditionConversions();
   });
   return *registered;
 }
