@@ -46,16 +46,15 @@ int RankOf(const Value& value) {
   }
 }
 
-std::optional<Platform::TypeCode> TypeCodeOfRank(int rank) {
+const Platform::TypeInfo& TypeOfRank(int rank) {
   switch (rank) {
-    case 0: return Platform::TypeCode::DateTime;
-    case 1: return Platform::TypeCode::Double;
-    case 2: return Platform::TypeCode::Single;
-    case 3: return Platform::TypeCode::Decimal;
-    case 4: return Platform::TypeCode::Int64;
-    case 5: return Platform::TypeCode::Int32;
-    case 6: return Platform::TypeCode::Boolean;
-    default: return std::nullopt;
+    case 0: return Platform::TypeOf<Platform::DateTime>();
+    case 1: return Platform::TypeOf<double>();
+    case 2: return Platform::TypeOf<float>();
+    case 3: return Platform::TypeOf<Platform::Decimal>();
+    case 4: return Platform::TypeOf<int64_t>();
+    case 5: return Platform::TypeOf<int32_t>();
+    default: return Platform::TypeOf<bool>();
   }
 }
 
@@ -68,7 +67,8 @@ bool TryConvert(const Value& value, const Value& like, int rank, Value& result) 
     } else if (rank == 8) {
       result = Value(InvariantText(value));
     } else {
-      result = Platform::ChangeType(value, *TypeCodeOfRank(rank), Invariant());
+      // Through the value type's own conversion hooks too (a level gives its ordinal as an integer).
+      result = Platform::ChangeType(value, TypeOfRank(rank), Invariant());
     }
     return true;
   } catch (...) {
