@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,8 +13,14 @@
 #include "logging/config/ServiceRepositoryInternal.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/internal/SimpleStringReader.h"
+#include "logging/layouts/LayoutRegistration.h"
+#include "logging/layouts/LayoutRenderer.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "platform/Exception.h"
+#include "platform/ModuleBuilder.h"
 #include "platform/TypeOf.h"
+#include "platform/TypeRegistry.h"
+#include "testing/LogEventFixtures.h"
 #include "testing/ExpectedError.h"
 #include "testing/InternalLogCapture.h"
 
@@ -178,6 +185,63 @@ TEST_F(ConditionParserTest, ConditionTypedSettingsConvertFromText) {
     Config::PropertyConversionMapper::Instance().TryConvert(Platform::TypeOf<ConditionExpression>(), "true)",
                                                             *factory_);
   }));
+}
+
+// A renderer with a condition-typed option: "yes" when it holds, "no" when not, "unset" without one.
+class TestWhenRenderer : public LayoutRenderers::LayoutRenderer {
+ public:
+  ConditionExpressionPtr when_;
+  std::string ToString() const override { return when_ ? "test-when[" + when_->ToString() + "]" : "test-when"; }
+
+ protected:
+  void Append(std::string& builder, const LogEventInfo& logEvent) override {
+    builder += !when_ ? "unset" : when_->Evaluate(logEvent) == Value(true) ? "yes" : "no";
+  }
+};
+
+void RegisterTestWhenRenderer() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Platform::ModuleBuilder module("TestSupport.Conditions", "1.0.0.0");
+    module.Class<TestWhenRenderer>("TestSupport.Conditions.TestWhenRenderer")
+        .Base<LayoutRenderers::LayoutRenderer>()
+        .Attribute(std::string(LayoutRenderers::kRendererNameAttribute), {Value("test-when")})
+        .Property("When", &TestWhenRenderer::when_);
+    Platform::TypeRegistry::Instance().Register(std::move(module));
+  });
+}
+
+// "${name:option=condition}" parses the condition in place; it ends at the next ':' or '}', and
+// a condition inside a quoted layout inside a condition goes on counting from the outer level.
+TEST_F(ConditionParserTest, ConditionOptionsOfLayoutsParseInPlace) {
+  RegisterTestWhenRenderer();
+  factory_->GetLayoutRendererFactory().RegisterType<TestWhenRenderer>("test-when");
+  const auto warn = TestSupport::LogEvents::MakeEvent(LogLevel::Warn, "Net.Http", "a:b");
+  const auto info = TestSupport::LogEvents::MakeEvent(LogLevel::Info, "Net.Http", "a:b");
+
+  const auto layout = Layouts::Layout::FromString(
+      "${test-when:when=level >= LogLevel.Warn and message == 'a:b'}|${test-when:when=false:when=true}|${level}",
+      factory_.get());
+  EXPECT_EQ(layout->Render(*warn), "yes|yes|Warn");
+  EXPECT_EQ(layout->Render(*info), "no|yes|Info");
+
+  // A condition holding a layout whose option holds a condition.
+  const ConditionExpressionPtr nested = Parse("'${test-when:when=not (level < LogLevel.Warn)}' == 'yes'");
+  EXPECT_EQ(nested->ToString(), "('${test-when:when=not (level < LogLevel.Warn)}' == 'yes')");
+  EXPECT_EQ(nested->Evaluate(*warn), Value(true));
+  EXPECT_EQ(nested->Evaluate(*info), Value(false));
+
+  // 60 outer parentheses leave the inner condition room for 40 more: 40 parse, 41 do not (the
+  // layout parser reports it and leaves the option unset).
+  TestSupport::InternalLogCapture log(LogLevel::Warn);
+  auto outerAround = [](int inner) {
+    return Repeat("(", 60) + "'${test-when:when=" + Parens(inner) + "}'" + Repeat(")", 60);
+  };
+  EXPECT_EQ(Parse(outerAround(40))->Evaluate(*info), Value("yes"));
+  EXPECT_FALSE(log.Contains(kTooDeep)) << log.Text();
+  EXPECT_EQ(Parse(outerAround(41))->Evaluate(*info), Value("unset"));
+  EXPECT_TRUE(log.Contains("cannot parse ConditionExpression for property 'when='. Error: " + std::string(kTooDeep)))
+      << log.Text();
 }
 
 }  // namespace
