@@ -11,8 +11,10 @@
 #include "logging/conditions/ConditionMethods.h"
 #include "logging/conditions/ConditionParser.h"
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/ObjectGraphScanner.h"
 #include "logging/config/ServiceRepositoryInternal.h"
 #include "logging/internal/LibraryRegistration.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "platform/Decimal.h"
 #include "platform/Exception.h"
 #include "testing/ExpectedError.h"
@@ -248,6 +250,16 @@ TEST_F(ConditionExpressionTest, NodesRefuseMissingPartsWithTheirParameterNames) 
       {one, ConditionLiteralExpression::Null()}, true);
   EXPECT_EQ(count->Evaluate(*infoEvent_), Value("Net.Http/3"));
   EXPECT_EQ(count->ToString(), "count(True, null)");
+}
+
+// A scan of the configuration reaches the layouts inside a condition, through every kind of node.
+TEST_F(ConditionExpressionTest, ScanReachesTheLayoutsInsideATree) {
+  const ConditionExpressionPtr tree =
+      Parse("not ('${level}' == 'Warn') or contains('${logger}', 'x') and '${message}' != ''");
+  const auto layouts = Config::ObjectGraphScanner::FindReachableObjects<Layouts::SimpleLayout>(*factory_, false, {tree});
+  std::vector<std::string> texts;
+  for (const auto& layout : layouts) texts.push_back(layout->Text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"${level}", "${logger}", "${message}"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "logging/conditions/ConditionExpression.h"
 #include "logging/conditions/ConditionParseException.h"
+#include "logging/config/ConfigurationAttributes.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "platform/Exception.h"
 #include "platform/ModuleBuilder.h"
@@ -83,12 +84,26 @@ void DescribeConditions(Platform::ModuleBuilder& module) {
   module.Class<ConditionEvaluationException>("Inkwell.Conditions.ConditionEvaluationException")
       .Base<Platform::Exception>();
 
-  module.Class<ConditionExpression>("Inkwell.Conditions.ConditionExpression").Base<Platform::Object>();
-  module.Class<ConditionAndExpression>("Inkwell.Conditions.ConditionAndExpression").Base<ConditionExpression>();
-  module.Class<ConditionOrExpression>("Inkwell.Conditions.ConditionOrExpression").Base<ConditionExpression>();
-  module.Class<ConditionNotExpression>("Inkwell.Conditions.ConditionNotExpression").Base<ConditionExpression>();
+  module.Class<ConditionExpression>("Inkwell.Conditions.ConditionExpression")
+      .Base<Platform::Object>()
+      .Abstract()
+      .Attribute(Config::kInkwellConfigurationItemAttribute);
+  // Operands are read-only properties, so a scan of the configuration reaches the layouts inside.
+  module.Class<ConditionAndExpression>("Inkwell.Conditions.ConditionAndExpression")
+      .Base<ConditionExpression>()
+      .ReadOnly("Left", [](const ConditionAndExpression& e) { return e.Left(); })
+      .ReadOnly("Right", [](const ConditionAndExpression& e) { return e.Right(); });
+  module.Class<ConditionOrExpression>("Inkwell.Conditions.ConditionOrExpression")
+      .Base<ConditionExpression>()
+      .ReadOnly("LeftExpression", [](const ConditionOrExpression& e) { return e.LeftExpression(); })
+      .ReadOnly("RightExpression", [](const ConditionOrExpression& e) { return e.RightExpression(); });
+  module.Class<ConditionNotExpression>("Inkwell.Conditions.ConditionNotExpression")
+      .Base<ConditionExpression>()
+      .ReadOnly("Expression", [](const ConditionNotExpression& e) { return e.Expression(); });
   module.Class<ConditionRelationalExpression>("Inkwell.Conditions.ConditionRelationalExpression")
-      .Base<ConditionExpression>();
+      .Base<ConditionExpression>()
+      .ReadOnly("LeftExpression", [](const ConditionRelationalExpression& e) { return e.LeftExpression(); })
+      .ReadOnly("RightExpression", [](const ConditionRelationalExpression& e) { return e.RightExpression(); });
   module.Class<ConditionLiteralExpression>("Inkwell.Conditions.ConditionLiteralExpression")
       .Base<ConditionExpression>()
       .ReadOnly("LiteralValue", [](const ConditionLiteralExpression& e) { return e.LiteralValue(); });
@@ -103,7 +118,8 @@ void DescribeConditions(Platform::ModuleBuilder& module) {
       .Base<ConditionExpression>();
   module.Class<ConditionMethodExpression>("Inkwell.Conditions.ConditionMethodExpression")
       .Base<ConditionExpression>()
-      .ReadOnly("MethodName", [](const ConditionMethodExpression& e) { return e.MethodName(); });
+      .ReadOnly("MethodName", [](const ConditionMethodExpression& e) { return e.MethodName(); })
+      .ReadOnly("MethodParameters", [](const ConditionMethodExpression& e) { return e.MethodParameters(); });
 
   const Value ignoreCaseDefault(true);
   module.Class<ConditionMethods>("Inkwell.Conditions.ConditionMethods")
