@@ -48,8 +48,8 @@ void BM_EvaluateCondition(benchmark::State& state) {
     warn = !warn;
   }
   benchmark::DoNotOptimize(hits);
-  state.counters["allocs_per_event"] = benchmark::Counter(
-      static_cast<double>(Bench::Allocations() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs_per_event"] =
+      benchmark::Counter(static_cast<double>(Bench::Allocations() - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EvaluateCondition);
 

@@ -33,7 +33,7 @@ TEST(ConditionConcurrencyTest, ThreadsEvaluatingOneTreeShareItsLayoutBufferSafel
       TestSupport::LogEvents::MakeEvent(LogLevel::Error, "Net.Http", "other"),         // both false
   };
   const bool expected[] = {true, true, false};
-  tree->Evaluate(*events[0]);                            // initialises the layouts
+  tree->Evaluate(*events[0]);                           // initialises the layouts
   ASSERT_TRUE(layoutNode->Layout()->ThreadAgnostic());  // so renders take the pooled buffer
 
   constexpr int kThreads = 8;

@@ -137,9 +137,8 @@ const char* OperatorText(ConditionRelationalOperator relationalOperator) {
     case ConditionRelationalOperator::LessOrEqual: return "<=";
     case ConditionRelationalOperator::GreaterOrEqual: return ">=";
   }
-  throw Platform::NotSupportedException("Relational operator " +
-                                        std::to_string(static_cast<int32_t>(relationalOperator)) +
-                                        " is not supported.");
+  throw Platform::NotSupportedException(
+      "Relational operator " + std::to_string(static_cast<int32_t>(relationalOperator)) + " is not supported.");
 }
 
 std::shared_ptr<ConditionLiteralExpression> MakeShared(Value value) {
@@ -394,9 +393,8 @@ std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMeth
   if (methodName.empty()) throw Platform::ArgumentNullException("methodName");
   if (!method) throw Platform::ArgumentNullException("method");
   return std::shared_ptr<ConditionMethodExpression>(new ConditionMethodExpression(
-      std::move(methodName), {}, [method = std::move(method)](const LogEventInfo& logEvent) {
-        return method(BoxLogEvent(logEvent));
-      }));
+      std::move(methodName), {},
+      [method = std::move(method)](const LogEventInfo& logEvent) { return method(BoxLogEvent(logEvent)); }));
 }
 
 std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMethodNoParameters(
@@ -404,9 +402,8 @@ std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMeth
   if (methodName.empty()) throw Platform::ArgumentNullException("methodName");
   if (!method) throw Platform::ArgumentNullException("method");
   return std::shared_ptr<ConditionMethodExpression>(new ConditionMethodExpression(
-      std::move(methodName), {}, [method = std::move(method)](const LogEventInfo& logEvent) {
-        return Boxed(method(BoxLogEvent(logEvent)));
-      }));
+      std::move(methodName), {},
+      [method = std::move(method)](const LogEventInfo& logEvent) { return Boxed(method(BoxLogEvent(logEvent))); }));
 }
 
 std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMethodOneParameter(
@@ -416,12 +413,12 @@ std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMeth
   if (!method) throw Platform::ArgumentNullException("method");
   CheckParameters(methodParameters, 1, {"methodParameter"});
   ConditionExpressionPtr p1 = methodParameters[0];
-  return std::shared_ptr<ConditionMethodExpression>(new ConditionMethodExpression(
-      std::move(methodName), std::move(methodParameters),
-      [method = std::move(method), p1 = std::move(p1)](const LogEventInfo& logEvent) {
-        const Value a = p1->Evaluate(logEvent);
-        return method(BoxLogEvent(logEvent), a);
-      }));
+  return std::shared_ptr<ConditionMethodExpression>(
+      new ConditionMethodExpression(std::move(methodName), std::move(methodParameters),
+                                    [method = std::move(method), p1 = std::move(p1)](const LogEventInfo& logEvent) {
+                                      const Value a = p1->Evaluate(logEvent);
+                                      return method(BoxLogEvent(logEvent), a);
+                                    }));
 }
 
 std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMethodTwoParameters(
@@ -450,15 +447,15 @@ std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMeth
   ConditionExpressionPtr p1 = methodParameters[0];
   ConditionExpressionPtr p2 = methodParameters[1];
   ConditionExpressionPtr p3 = methodParameters[2];
-  return std::shared_ptr<ConditionMethodExpression>(new ConditionMethodExpression(
-      std::move(methodName), std::move(methodParameters),
-      [method = std::move(method), p1 = std::move(p1), p2 = std::move(p2), p3 = std::move(p3)](
-          const LogEventInfo& logEvent) {
-        const Value a = p1->Evaluate(logEvent);
-        const Value b = p2->Evaluate(logEvent);
-        const Value c = p3->Evaluate(logEvent);
-        return method(BoxLogEvent(logEvent), a, b, c);
-      }));
+  return std::shared_ptr<ConditionMethodExpression>(
+      new ConditionMethodExpression(std::move(methodName), std::move(methodParameters),
+                                    [method = std::move(method), p1 = std::move(p1), p2 = std::move(p2),
+                                     p3 = std::move(p3)](const LogEventInfo& logEvent) {
+                                      const Value a = p1->Evaluate(logEvent);
+                                      const Value b = p2->Evaluate(logEvent);
+                                      const Value c = p3->Evaluate(logEvent);
+                                      return method(BoxLogEvent(logEvent), a, b, c);
+                                    }));
 }
 
 std::shared_ptr<ConditionMethodExpression> ConditionMethodExpression::CreateMethodManyParameters(

@@ -178,20 +178,20 @@ TEST_F(ConditionExpressionTest, RelationalComparisonPromotesByRank) {
   };
   using Op = ConditionRelationalOperator;
   const Row rows[] = {
-      {Value(int32_t{5}), Value(5.0), Op::Equal, true},                 // int32 to double
+      {Value(int32_t{5}), Value(5.0), Op::Equal, true},  // int32 to double
       {Value(5.0), Value(int32_t{5}), Op::Equal, true},
-      {Value(int32_t{3}), Value(int64_t{3}), Op::Equal, true},          // int32 to int64
+      {Value(int32_t{3}), Value(int64_t{3}), Op::Equal, true},            // int32 to int64
       {Value(int64_t{4}), Value(Platform::Decimal(4)), Op::Equal, true},  // int64 to decimal
-      {Value(2.5f), Value(2.5), Op::Equal, true},                       // single to double
-      {Value(true), Value(int32_t{1}), Op::Equal, true},                // bool to int32
-      {Value(int32_t{2}), Value(true), Op::Equal, false},               // bool 1 vs 2
-      {Value("x"), Value(int32_t{1}), Op::Equal, false},                // text not a number: int32 to text
-      {Value("10"), Value(int32_t{9}), Op::Greater, true},              // text to int32
-      {level, Value("warn"), Op::Equal, true},                          // text to level
-      {level, Value("Verbose"), Op::Greater, true},                     // level to text "Warn" > "Verbose"
-      {level, Value(int32_t{3}), Op::Equal, true},                      // level to int32: its ordinal
-      {level, Value(1.5), Op::Equal, std::nullopt},                     // neither way
-      {level, Value(true), Op::Equal, std::nullopt},                    // neither way
+      {Value(2.5f), Value(2.5), Op::Equal, true},                         // single to double
+      {Value(true), Value(int32_t{1}), Op::Equal, true},                  // bool to int32
+      {Value(int32_t{2}), Value(true), Op::Equal, false},                 // bool 1 vs 2
+      {Value("x"), Value(int32_t{1}), Op::Equal, false},                  // text not a number: int32 to text
+      {Value("10"), Value(int32_t{9}), Op::Greater, true},                // text to int32
+      {level, Value("warn"), Op::Equal, true},                            // text to level
+      {level, Value("Verbose"), Op::Greater, true},                       // level to text "Warn" > "Verbose"
+      {level, Value(int32_t{3}), Op::Equal, true},                        // level to int32: its ordinal
+      {level, Value(1.5), Op::Equal, std::nullopt},                       // neither way
+      {level, Value(true), Op::Equal, std::nullopt},                      // neither way
       {Value(Platform::DateTime(2024, 1, 2)), Value("2024-01-02"), Op::Equal, true},  // text to date
       {Value(Platform::DateTime(2024, 1, 2)), Value(1.0), Op::Equal, std::nullopt},
       {Value(), Value(int32_t{0}), Op::Less, true},
@@ -206,8 +206,8 @@ TEST_F(ConditionExpressionTest, RelationalComparisonPromotesByRank) {
     if (row.expected) {
       EXPECT_EQ(ConditionRelationalExpression::Compare(row.left, row.right, row.op), *row.expected);
     } else {
-      EXPECT_TRUE(Raises({kEvaluationError, "Cannot find common type for '" + row.left.GetType()->FullName() + "' and '" +
-                                                row.right.GetType()->FullName() + "'."},
+      EXPECT_TRUE(Raises({kEvaluationError, "Cannot find common type for '" + row.left.GetType()->FullName() +
+                                                "' and '" + row.right.GetType()->FullName() + "'."},
                          [&] { ConditionRelationalExpression::Compare(row.left, row.right, row.op); }));
     }
   }
@@ -217,9 +217,12 @@ TEST_F(ConditionExpressionTest, RelationalComparisonPromotesByRank) {
 TEST_F(ConditionExpressionTest, NodesRefuseMissingPartsWithTheirParameterNames) {
   using M = ConditionMethodExpression;
   const ConditionExpressionPtr one = ConditionLiteralExpression::True();
-  auto named = [](const char* name) { return TestSupport::ExpectedError{"System.ArgumentNullException",
-                                                                      TestSupport::WithParameter("Value cannot be null.", name)}; };
-  EXPECT_TRUE(Raises(named("method"), [&] { M::CreateMethodNoParameters("f", Config::MethodFactory::NoParametersFunction()); }));
+  auto named = [](const char* name) {
+    return TestSupport::ExpectedError{"System.ArgumentNullException",
+                                      TestSupport::WithParameter("Value cannot be null.", name)};
+  };
+  EXPECT_TRUE(Raises(named("method"),
+                     [&] { M::CreateMethodNoParameters("f", Config::MethodFactory::NoParametersFunction()); }));
   EXPECT_TRUE(Raises(named("methodParameter"), [&] {
     M::CreateMethodOneParameter("f", [](const Value&, const Value& a) { return a; }, {nullptr});
   }));
@@ -227,23 +230,25 @@ TEST_F(ConditionExpressionTest, NodesRefuseMissingPartsWithTheirParameterNames) 
     M::CreateMethodTwoParameters("f", [](const Value&, const Value& a, const Value&) { return a; }, {one, nullptr});
   }));
   EXPECT_TRUE(Raises(named("methodParameters"), [&] {
-    M::CreateMethodThreeParameters("f", [](const Value&, const Value& a, const Value&, const Value&) { return a; }, {one});
+    M::CreateMethodThreeParameters("f", [](const Value&, const Value& a, const Value&, const Value&) { return a; },
+                                   {one});
   }));
   EXPECT_TRUE(Raises(named("inputParameters"), [&] {
-    M::CreateMethodManyParameters("f", [](std::span<const Value>) { return Value(); }, {nullptr}, true);
+    M::CreateMethodManyParameters(
+        "f", [](std::span<const Value>) { return Value(); }, {nullptr}, true);
   }));
-  EXPECT_TRUE(Raises({"System.NotSupportedException", "Relational operator 9 is not supported."}, [&] {
-    ConditionRelationalExpression(one, one, static_cast<ConditionRelationalOperator>(9));
-  }));
+  EXPECT_TRUE(Raises({"System.NotSupportedException", "Relational operator 9 is not supported."},
+                     [&] { ConditionRelationalExpression(one, one, static_cast<ConditionRelationalOperator>(9)); }));
 
   // A no-argument function returning a boolean; the many form gets the event first.
   const auto isWarn = M::CreateMethodNoParameters("is-warn", std::function<bool(const Value&)>([](const Value& event) {
-    return event.AsObjectOf<LogEventInfo>()->Level() == LogLevel::Warn;
-  }));
+                                                    return event.AsObjectOf<LogEventInfo>()->Level() == LogLevel::Warn;
+                                                  }));
   EXPECT_EQ(isWarn->Evaluate(*warnEvent_), Value(true));
   EXPECT_EQ(isWarn->ToString(), "is-warn()");
   const auto count = M::CreateMethodManyParameters(
-      "count", [](std::span<const Value> arguments) {
+      "count",
+      [](std::span<const Value> arguments) {
         return Value(arguments.front().AsObjectOf<LogEventInfo>()->LoggerName() + "/" +
                      std::to_string(arguments.size()));
       },
@@ -256,7 +261,8 @@ TEST_F(ConditionExpressionTest, NodesRefuseMissingPartsWithTheirParameterNames) 
 TEST_F(ConditionExpressionTest, ScanReachesTheLayoutsInsideATree) {
   const ConditionExpressionPtr tree =
       Parse("not ('${level}' == 'Warn') or contains('${logger}', 'x') and '${message}' != ''");
-  const auto layouts = Config::ObjectGraphScanner::FindReachableObjects<Layouts::SimpleLayout>(*factory_, false, {tree});
+  const auto layouts =
+      Config::ObjectGraphScanner::FindReachableObjects<Layouts::SimpleLayout>(*factory_, false, {tree});
   std::vector<std::string> texts;
   for (const auto& layout : layouts) texts.push_back(layout->Text());
   EXPECT_EQ(texts, (std::vector<std::string>{"${level}", "${logger}", "${message}"}));

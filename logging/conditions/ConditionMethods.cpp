@@ -43,9 +43,7 @@ int32_t ConditionMethods::Length(const Value& value) {
   return text ? static_cast<int32_t>(Platform::Utf16Length(*text)) : 0;
 }
 
-bool ConditionMethods::Equals(const Value& first, const Value& second) {
-  return TextForm(first) == TextForm(second);
-}
+bool ConditionMethods::Equals(const Value& first, const Value& second) { return TextForm(first) == TextForm(second); }
 
 bool ConditionMethods::StrEquals(const Value& first, const Value& second, const Value& ignoreCase) {
   if (!IgnoresCase(ignoreCase)) return Equals(first, second);
@@ -127,10 +125,12 @@ void DescribeConditions(Platform::ModuleBuilder& module) {
       .StaticMethod("Equals", &ConditionMethods::Equals, {{"firstValue"}, {"secondValue"}})
       .StaticMethod("StrEquals", &ConditionMethods::StrEquals,
                     {{"firstValue"}, {"secondValue"}, {"ignoreCase", ignoreCaseDefault}})
-      .StaticMethod("Contains", &ConditionMethods::Contains, {{"haystack"}, {"needle"}, {"ignoreCase", ignoreCaseDefault}})
+      .StaticMethod("Contains", &ConditionMethods::Contains,
+                    {{"haystack"}, {"needle"}, {"ignoreCase", ignoreCaseDefault}})
       .StaticMethod("StartsWith", &ConditionMethods::StartsWith,
                     {{"haystack"}, {"needle"}, {"ignoreCase", ignoreCaseDefault}})
-      .StaticMethod("EndsWith", &ConditionMethods::EndsWith, {{"haystack"}, {"needle"}, {"ignoreCase", ignoreCaseDefault}});
+      .StaticMethod("EndsWith", &ConditionMethods::EndsWith,
+                    {{"haystack"}, {"needle"}, {"ignoreCase", ignoreCaseDefault}});
 }
 
 }  // namespace Inkwell::Conditions

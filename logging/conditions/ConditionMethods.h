@@ -31,10 +31,12 @@ class ConditionMethods {
   static bool Equals(const Platform::Value& first, const Platform::Value& second);
   // As Equals, ignoring case unless ignoreCase is the boolean false.
   static bool StrEquals(const Platform::Value& first, const Platform::Value& second, const Platform::Value& ignoreCase);
-  static bool Contains(const Platform::Value& haystack, const Platform::Value& needle, const Platform::Value& ignoreCase);
+  static bool Contains(const Platform::Value& haystack, const Platform::Value& needle,
+                       const Platform::Value& ignoreCase);
   static bool StartsWith(const Platform::Value& haystack, const Platform::Value& needle,
                          const Platform::Value& ignoreCase);
-  static bool EndsWith(const Platform::Value& haystack, const Platform::Value& needle, const Platform::Value& ignoreCase);
+  static bool EndsWith(const Platform::Value& haystack, const Platform::Value& needle,
+                       const Platform::Value& ignoreCase);
 };
 
 // Describes the condition expression classes, the parse and evaluation failures and

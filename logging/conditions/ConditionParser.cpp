@@ -126,16 +126,16 @@ ConditionExpressionPtr ConditionParser::ParseLiteralExpression() {
         throw ConditionParseException("Number expected, got " + ToString(tokenizer_.TokenType()));
       }
       return ParseNumber(true);
-    case ConditionTokenType::Number:
-      return ParseNumber(false);
-    case ConditionTokenType::String:
-      return ParseString();
+    case ConditionTokenType::Number: return ParseNumber(false);
+    case ConditionTokenType::String: return ParseString();
     case ConditionTokenType::Keyword: {
       const std::string keyword = tokenizer_.EatKeyword();
       if (Platform::EqualsOrdinalIgnoreCase(keyword, "level")) return std::make_shared<ConditionLevelExpression>();
-      if (Platform::EqualsOrdinalIgnoreCase(keyword, "logger")) return std::make_shared<ConditionLoggerNameExpression>();
+      if (Platform::EqualsOrdinalIgnoreCase(keyword, "logger"))
+        return std::make_shared<ConditionLoggerNameExpression>();
       if (Platform::EqualsOrdinalIgnoreCase(keyword, "message")) return std::make_shared<ConditionMessageExpression>();
-      if (Platform::EqualsOrdinalIgnoreCase(keyword, "exception")) return std::make_shared<ConditionExceptionExpression>();
+      if (Platform::EqualsOrdinalIgnoreCase(keyword, "exception"))
+        return std::make_shared<ConditionExceptionExpression>();
       if (Platform::EqualsOrdinalIgnoreCase(keyword, "true")) return ConditionLiteralExpression::True();
       if (Platform::EqualsOrdinalIgnoreCase(keyword, "false")) return ConditionLiteralExpression::False();
       if (Platform::EqualsOrdinalIgnoreCase(keyword, "null")) return ConditionLiteralExpression::Null();
@@ -150,8 +150,7 @@ ConditionExpressionPtr ConditionParser::ParseLiteralExpression() {
       }
       throw ConditionParseException("Unexpected token: " + tokenizer_.TokenValue());
     }
-    default:
-      throw ConditionParseException("Unexpected token: " + tokenizer_.TokenValue());
+    default: throw ConditionParseException("Unexpected token: " + tokenizer_.TokenValue());
   }
 }
 
@@ -223,8 +222,7 @@ ConditionExpressionPtr ConditionParser::CreateMethodExpression(const std::string
           return ConditionMethodExpression::CreateMethodThreeParameters(name, std::move(method), std::move(arguments));
         }
         break;
-      default:
-        break;
+      default: break;
     }
     int32_t minimum = 0;
     int32_t maximum = 0;

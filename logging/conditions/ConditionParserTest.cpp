@@ -20,9 +20,9 @@
 #include "platform/ModuleBuilder.h"
 #include "platform/TypeOf.h"
 #include "platform/TypeRegistry.h"
-#include "testing/LogEventFixtures.h"
 #include "testing/ExpectedError.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/LogEventFixtures.h"
 
 namespace Inkwell::Conditions {
 namespace {
@@ -65,8 +65,8 @@ class ConditionParserTest : public ::testing::Test {
 TEST_F(ConditionParserTest, ParsesTextIntoTreesOrExactErrors) {
   struct Row {
     std::string text;
-    std::string treeText;                                  // when it parses
-    std::optional<ExpectedError> error = std::nullopt;      // when it fails
+    std::string treeText;                               // when it parses
+    std::optional<ExpectedError> error = std::nullopt;  // when it fails
     std::optional<std::string> innerMessage = std::nullopt;
   };
   auto fails = [](std::string text, const char* type, std::string message,
@@ -141,10 +141,14 @@ TEST_F(ConditionParserTest, RefusesNestingBeyondOneHundredLevels) {
     bool parses;
   };
   const Row rows[] = {
-      {"100 parentheses", Parens(100), true},        {"101 parentheses", Parens(101), false},
-      {"100 negations", Negations(100), true},       {"101 negations", Negations(101), false},
-      {"and chain of 101 terms", AndChain(101), true}, {"and chain of 102 terms", AndChain(102), false},
-      {"100 nested calls", Calls(100), true},        {"101 nested calls", Calls(101), false},
+      {"100 parentheses", Parens(100), true},
+      {"101 parentheses", Parens(101), false},
+      {"100 negations", Negations(100), true},
+      {"101 negations", Negations(101), false},
+      {"and chain of 101 terms", AndChain(101), true},
+      {"and chain of 102 terms", AndChain(102), false},
+      {"100 nested calls", Calls(100), true},
+      {"101 nested calls", Calls(101), false},
       {"100000 parentheses", Repeat("(", 100000), false},
       {"100000 negations", Negations(100000), false},
       {"and chain of 100000 terms", AndChain(100000), false},

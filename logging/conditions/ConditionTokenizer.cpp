@@ -12,9 +12,15 @@ constexpr int32_t kEnd = -1;
 
 // Characters beyond the Basic Multilingual Plane count as neither letter, digit nor white space.
 bool IsSupplementary(int32_t c) noexcept { return c > 0xFFFF; }
-bool IsWhiteSpace(int32_t c) noexcept { return c >= 0 && !IsSupplementary(c) && Platform::IsWhiteSpace(static_cast<char32_t>(c)); }
-bool IsLetter(int32_t c) noexcept { return c >= 0 && !IsSupplementary(c) && Platform::IsLetter(static_cast<char32_t>(c)); }
-bool IsDigit(int32_t c) noexcept { return c >= 0 && !IsSupplementary(c) && Platform::IsDigit(static_cast<char32_t>(c)); }
+bool IsWhiteSpace(int32_t c) noexcept {
+  return c >= 0 && !IsSupplementary(c) && Platform::IsWhiteSpace(static_cast<char32_t>(c));
+}
+bool IsLetter(int32_t c) noexcept {
+  return c >= 0 && !IsSupplementary(c) && Platform::IsLetter(static_cast<char32_t>(c));
+}
+bool IsDigit(int32_t c) noexcept {
+  return c >= 0 && !IsSupplementary(c) && Platform::IsDigit(static_cast<char32_t>(c));
+}
 
 // A decimal digit: ASCII, or a Unicode digit beyond Latin-1.
 bool StartsNumber(int32_t c) noexcept { return (c >= '0' && c <= '9') || (c > 0xFF && IsDigit(c)); }
@@ -44,11 +50,10 @@ std::string CharText(int32_t c) {
 
 std::string ToString(ConditionTokenType type) {
   static constexpr std::array<const char*, 27> kNames = {
-      "EndOfInput", "BeginningOfInput", "Number",      "String",     "Keyword",   "Whitespace",
-      "FirstPunct", "LessThan",         "GreaterThan", "LessThanOrEqualTo", "GreaterThanOrEqualTo",
-      "EqualTo",    "NotEqual",         "LeftParen",   "RightParen", "Dot",       "Comma",
-      "Not",        "And",              "Or",          "Minus",      "LastPunct", "Invalid",
-      "ClosingCurlyBrace", "Colon",     "Exclamation", "Ampersand"};
+      "EndOfInput", "BeginningOfInput", "Number", "String", "Keyword", "Whitespace", "FirstPunct", "LessThan",
+      "GreaterThan", "LessThanOrEqualTo", "GreaterThanOrEqualTo", "EqualTo", "NotEqual", "LeftParen", "RightParen",
+      "Dot", "Comma", "Not", "And", "Or", "Minus", "LastPunct", "Invalid", "ClosingCurlyBrace", "Colon",
+      "Exclamation", "Ampersand"};
   const auto index = static_cast<int32_t>(type);
   if (index < 0 || index >= static_cast<int32_t>(kNames.size())) return std::to_string(index);
   return kNames[static_cast<std::size_t>(index)];
@@ -62,8 +67,8 @@ bool ConditionTokenizer::IsKeyword(std::string_view keyword) const {
 
 void ConditionTokenizer::Expect(ConditionTokenType type) {
   if (tokenType_ != type) {
-    throw ConditionParseException("Expected token of type: " + ToString(type) + ", got " + ToString(tokenType_) +
-                                  " (" + tokenValue_ + ").");
+    throw ConditionParseException("Expected token of type: " + ToString(type) + ", got " + ToString(tokenType_) + " (" +
+                                  tokenValue_ + ").");
   }
   GetNextToken();
 }
@@ -157,8 +162,7 @@ void ConditionTokenizer::ReadPunctuation(int32_t c) {
       if (next == '=') return take(ConditionTokenType::EqualTo);
       tokenType_ = ConditionTokenType::EqualTo;
       return;
-    default:
-      break;
+    default: break;
   }
   if (c < 32 || c >= 128) throw ConditionParseException("Invalid token: " + tokenValue_);
   const ConditionTokenType type = CharTable()[static_cast<std::size_t>(c)];
