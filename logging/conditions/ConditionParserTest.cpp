@@ -132,6 +132,26 @@ TEST_F(ConditionParserTest, ParsesTextIntoTreesOrExactErrors) {
   EXPECT_TRUE(log.Contains("Warn Failed to resolve condition method: 'nosuch'")) << log.Text();
 }
 
+// Every operator and punctuation mark, with the value each token keeps; then the end, past which
+// nothing reads.
+TEST_F(ConditionParserTest, TokenizerCutsOperatorsNumbersTextsAndKeywords) {
+  Internal::SimpleStringReader reader(
+      "<> <= >= < > != ! == = && || - . , ( ) 1.2.3 '\xC3\xA9''x' _a-b9 \xD9\xA3\xD9\xA4 \t\n");
+  ConditionTokenizer tokenizer(reader);
+  std::string seen;
+  while (!tokenizer.IsEndOfInput()) {
+    seen += ToString(tokenizer.TokenType()) + "(" + tokenizer.TokenValue() + ") ";
+    tokenizer.GetNextToken();
+  }
+  EXPECT_EQ(seen,
+            "NotEqual(<>) LessThanOrEqualTo(<=) GreaterThanOrEqualTo(>=) LessThan(<) GreaterThan(>) NotEqual(!=) "
+            "Not(!) EqualTo(==) EqualTo(=) And(&&) Or(||) Minus(-) Dot(.) Comma(,) LeftParen(() RightParen()) "
+            "Number(1.2.3) String('\xC3\xA9''x') Keyword(_a-b9) Number(\xD9\xA3\xD9\xA4) ");
+  EXPECT_TRUE(Raises({kParseError, "Cannot read past end of stream."}, [&] { tokenizer.GetNextToken(); }));
+  EXPECT_EQ(ToString(ConditionTokenType::Ampersand), "Ampersand");
+  EXPECT_EQ(static_cast<int>(ConditionTokenType::Ampersand), 26);
+}
+
 // Nesting is bounded: parentheses, negations and argument lists at most 100 deep, trees at most 100
 // high; far deeper text fails cleanly instead of exhausting the stack.
 TEST_F(ConditionParserTest, RefusesNestingBeyondOneHundredLevels) {
