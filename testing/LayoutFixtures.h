@@ -23,6 +23,8 @@
 //                            initialisations and closes (atomic counters).
 //   PassThroughWrapper       "test-wrapper", ThreadAgnostic: a wrapper whose Inner (the default
 //                            option, from the wrapper base) is appended unchanged.
+//   SettableTextLayout       a layout (not registered) whose text the test changes between reads,
+//                            as a configuration variable would; safe from several threads.
 //
 // Options are set before a renderer is shared between threads; the counters and the per-thread
 // text may be used from any thread.
@@ -171,6 +173,27 @@ class PassThroughWrapper final : public Inkwell::LayoutRenderers::WrapperLayoutR
  protected:
   std::string Transform(std::string text) override { return text; }
 };
+
+// A layout whose text the test changes between reads, as a configuration variable would.
+class SettableTextLayout final : public Inkwell::Layouts::Layout {
+ public:
+  explicit SettableTextLayout(std::string text) : text_(std::move(text)) {}
+  void SetText(std::string text) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    text_ = std::move(text);
+  }
+
+ protected:
+  std::optional<std::string> GetFormattedMessage(const Inkwell::LogEventInfo&) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
 
 // Registers the classes above once per process (after the logging library, whose types they use).
 inline const Platform::ModuleInfo& RegisterLayoutFixtures() {

@@ -307,7 +307,6 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // rows resolve: delete it here then. Empty when the library is complete.
 const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     // Targets
-    "Inkwell.Targets.TargetWithContext+TargetWithContextLayout",
     "Inkwell.Targets.ColoredConsoleTarget",
     "Inkwell.Targets.ConsoleRowHighlightingRule",
     "Inkwell.Targets.ConsoleTarget",
@@ -320,7 +319,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Targets.MethodCallParameter",
     "Inkwell.Targets.MethodCallTarget",
     "Inkwell.Targets.NullTarget",
-    "Inkwell.Targets.TargetPropertyWithContext",
     "Inkwell.Targets.Wrappers.AsyncTargetWrapper",
     "Inkwell.Targets.Wrappers.AutoFlushTargetWrapper",
     "Inkwell.Targets.Wrappers.BufferingTargetWrapper",

@@ -1,9 +1,8 @@
 // The culture a configuration asks layouts and renderers to format under when neither the renderer
 // nor the event names one (the configuration's DefaultCultureInfo setting).
 //
-// Configurations carry no settings of their own yet: until they do, every configuration (and a
-// null one) gives null, and callers fall back to their own default (no provider, or the current
-// culture). The body is the one place that changes when configurations gain the setting.
+// A configuration that sets none (and a null configuration) gives null, and callers fall back to
+// their own default (no provider, or the current culture).
 #pragma once
 
 namespace Platform {

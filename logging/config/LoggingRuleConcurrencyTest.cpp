@@ -16,6 +16,7 @@
 #include "logging/config/DynamicLevelFilters.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "testing/LayoutFixtures.h"
 #include "testing/ProbeFilter.h"
 
 namespace TestSupport {
@@ -23,25 +24,6 @@ namespace {
 
 using Inkwell::LogLevel;
 using Inkwell::Config::LoggingRule;
-
-class TextLayout final : public Inkwell::Layouts::Layout {
- public:
-  explicit TextLayout(std::string text) : text_(std::move(text)) {}
-  void SetText(std::string text) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    text_ = std::move(text);
-  }
-
- protected:
-  std::optional<std::string> GetFormattedMessage(const Inkwell::LogEventInfo&) override {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-};
 
 // Two threads each switch their own level off and on while readers render the rule: no change
 // made by code is lost (each ends with its level on), and readers see whole filters and lists.
@@ -96,7 +78,7 @@ TEST(LoggingRuleConcurrency, ChangesByCodeAreNotLostWhileReadersRead) {
 // Readers of dynamic levels race over the remembered snapshot while the text changes.
 TEST(LoggingRuleConcurrency, DynamicLevelsReadFromManyThreads) {
   LoggingRule rule;
-  auto layout = std::make_shared<TextLayout>("Debug,Error");
+  auto layout = std::make_shared<Layouts::SettableTextLayout>("Debug,Error");
   rule.SetLevelFilter(std::make_shared<Inkwell::Config::DynamicLogLevelFilter>(rule, layout));
   std::atomic<int> broken{0};
   std::latch start(5);

@@ -19,10 +19,9 @@
 #include "platform/Exception.h"
 #include "platform/TypeRegistry.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/LayoutFixtures.h"
 #include "testing/ProbeFilter.h"
-#if __has_include("testing/ProbeTarget.h")
 #include "testing/ProbeTarget.h"
-#endif
 
 namespace TestSupport {
 namespace {
@@ -32,26 +31,6 @@ using Inkwell::Config::DynamicLogLevelFilter;
 using Inkwell::Config::DynamicRangeLevelFilter;
 using Inkwell::Config::LoggingRule;
 using Inkwell::Filters::FilterResult;
-
-// A layout whose text the test changes between reads, as a configuration variable would.
-class TextLayout final : public Inkwell::Layouts::Layout {
- public:
-  explicit TextLayout(std::string text) : text_(std::move(text)) {}
-  void SetText(std::string text) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    text_ = std::move(text);
-  }
-
- protected:
-  std::optional<std::string> GetFormattedMessage(const Inkwell::LogEventInfo&) override {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return text_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::string text_;
-};
 
 std::string Names(const std::vector<LogLevel>& levels) {
   std::string text;
@@ -174,7 +153,7 @@ TEST(LoggingRule, DynamicLevelListTakesKnownNamesAndWarnsAboutOthers) {
   InternalLogCapture log(LogLevel::Warn);
   LoggingRule rule("dyn");
   rule.SetLoggerNamePattern("App.*");
-  auto layout = std::make_shared<TextLayout>(" Debug, ,Error ");
+  auto layout = std::make_shared<Layouts::SettableTextLayout>(" Debug, ,Error ");
   rule.SetLevelFilter(std::make_shared<DynamicLogLevelFilter>(rule, layout));
   EXPECT_EQ(Names(rule.Levels()), "Debug Error ");
   EXPECT_TRUE(log.Lines().empty());
@@ -229,16 +208,16 @@ TEST(LoggingRule, DynamicRangeAndFinalMinimumLevel) {
     SCOPED_TRACE(std::string(row.minimum) + ".." + row.maximum);
     log.Clear();
     LoggingRule rule;
-    auto filter = std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<TextLayout>(row.minimum),
-                                                            std::make_shared<TextLayout>(row.maximum));
+    auto filter = std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<Layouts::SettableTextLayout>(row.minimum),
+                                                            std::make_shared<Layouts::SettableTextLayout>(row.maximum));
     rule.SetLevelFilter(filter);
     EXPECT_EQ(Names(rule.Levels()), row.levels);
     EXPECT_EQ(static_cast<int>(log.Lines().size()), row.warnings);
   }
 
   LoggingRule rule;
-  auto finalMinimum = std::make_shared<TextLayout>(" Warn ");
-  rule.SetLevelFilter(std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<TextLayout>("Info"), nullptr,
+  auto finalMinimum = std::make_shared<Layouts::SettableTextLayout>(" Warn ");
+  rule.SetLevelFilter(std::make_shared<DynamicRangeLevelFilter>(rule, std::make_shared<Layouts::SettableTextLayout>("Info"), nullptr,
                                                                 finalMinimum));
   EXPECT_EQ(rule.FinalMinLevel(), LogLevel::Warn);
   finalMinimum->SetText("");
@@ -251,8 +230,8 @@ TEST(LoggingRule, DynamicRangeAndFinalMinimumLevel) {
 
 TEST(LoggingRule, ChangingDynamicLevelsByCodeFixesThem) {
   LoggingRule rule;
-  auto layout = std::make_shared<TextLayout>("Debug,Error");
-  auto finalMinimum = std::make_shared<TextLayout>("Error");
+  auto layout = std::make_shared<Layouts::SettableTextLayout>("Debug,Error");
+  auto finalMinimum = std::make_shared<Layouts::SettableTextLayout>("Error");
   rule.SetLevelFilter(std::make_shared<DynamicLogLevelFilter>(rule, layout, finalMinimum));
   rule.EnableLoggingForLevel(LogLevel::Trace);
   layout->SetText("Fatal");
@@ -304,8 +283,7 @@ TEST(LoggingRule, IsAConfigurationItemWithOptionsSetFromText) {
   EXPECT_EQ(rule->FilterDefaultAction(), FilterResult::LogFinal);
 }
 
-// Rule texts that name targets: built once the target base and its test double exist.
-#if __has_include("testing/ProbeTarget.h")
+// Rule texts that name targets.
 TEST(LoggingRuleTargets, ToStringNamesEachTargetOrItsTextForm) {
   auto logfile = std::make_shared<ProbeTarget>();
   logfile->SetName("logfile");
@@ -323,7 +301,6 @@ TEST(LoggingRuleTargets, ToStringNamesEachTargetOrItsTextForm) {
   EXPECT_EQ(rule.ToString(), "logNamePattern: (:All) levels: [ Debug Info Warn Error Fatal ] writeTo: [ logfile " +
                                  unnamed->ToString() + " ] finalMinLevel: Warn");
 }
-#endif
 
 }  // namespace
 }  // namespace TestSupport

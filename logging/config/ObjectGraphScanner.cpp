@@ -42,7 +42,7 @@ class Scan {
       if (!PropertyHelper::IsConfigurationItemType(registry_, &property->PropertyType())) continue;
       const Value value = ReadValue(*object, *property);
       if (value.IsNull()) continue;
-      visited_.insert(object.get());
+      MarkVisited(object);
       ScanPropertyForObject(value, *property, level);
     }
   }
@@ -68,16 +68,16 @@ class Scan {
     }
     const std::shared_ptr<Platform::Object>& object = value.AsObject();
     if (const auto* enumerable = dynamic_cast<const Platform::IEnumerable*>(object.get())) {
-      const std::vector<Value> items = ToList(*object, *enumerable);
+      const std::vector<Value> items = ToList(object, *enumerable);
       if (!items.empty()) ScanList(items, level);
     } else {
       ScanProperties(object, level);
     }
   }
 
-  std::vector<Value> ToList(const Platform::Object& object, const Platform::IEnumerable& enumerable) {
+  std::vector<Value> ToList(const std::shared_ptr<Platform::Object>& object, const Platform::IEnumerable& enumerable) {
     if (enumerable.Count() == std::optional<std::size_t>(0)) return {};
-    if (!visited_.insert(&object).second) return {};
+    if (!MarkVisited(object)) return {};
     // The items are the collection's own snapshot: a property's getter returns a copy taken under
     // its owner's lock, and a collection object lists its items under its own.
     return enumerable.GetItems();
@@ -89,10 +89,20 @@ class Scan {
     for (const Value& item : items) ScanProperties(item.AsObject(), level);
   }
 
+  // Visited objects are kept alive until the scan ends: a getter may return a new object (the boxed
+  // copy of a list), and a freed one's address could come back for the next value and read as
+  // visited.
+  bool MarkVisited(const std::shared_ptr<Platform::Object>& object) {
+    if (!visited_.insert(object.get()).second) return false;
+    keepAlive_.push_back(object);
+    return true;
+  }
+
   ConfigurationItemFactory& registry_;
   bool aggressive_;
   const std::function<bool(const Platform::Object&)>& isKind_;
   std::unordered_set<const Platform::Object*> visited_;
+  std::vector<std::shared_ptr<Platform::Object>> keepAlive_;
   std::vector<std::shared_ptr<Platform::Object>> result_;
 };
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Object.h"
@@ -36,9 +37,19 @@ class ObjectGraphScanner {
   static std::vector<std::shared_ptr<T>> FindReachableObjects(ConfigurationItemFactory& registry, bool aggressiveSearch,
                                                               std::span<const std::shared_ptr<Platform::Object>> roots) {
     std::vector<std::shared_ptr<T>> result;
-    const auto isKind = [](const Platform::Object& object) { return dynamic_cast<const T*>(&object) != nullptr; };
+    const auto isKind = [](const Platform::Object& object) {
+      if constexpr (std::is_base_of_v<T, Platform::Object>) {
+        return true;  // every object is of this kind (a cast to it would test a reference for null)
+      } else {
+        return dynamic_cast<const T*>(&object) != nullptr;
+      }
+    };
     for (const auto& found : FindReachable(registry, aggressiveSearch, roots, isKind, Platform::NameOf<T>())) {
-      result.push_back(std::dynamic_pointer_cast<T>(found));
+      if constexpr (std::is_base_of_v<T, Platform::Object>) {
+        result.push_back(found);
+      } else {
+        result.push_back(std::dynamic_pointer_cast<T>(found));
+      }
     }
     return result;
   }

@@ -10,6 +10,7 @@
 #include "logging/config/LoggingRule.h"
 #include "logging/filters/Filter.h"
 #include "logging/filters/FilterResult.h"
+#include "logging/targets/Target.h"
 #include "platform/ModuleBuilder.h"
 
 namespace Inkwell::Config {
@@ -35,6 +36,7 @@ void DescribeRulesAndFilters(Platform::ModuleBuilder& module) {
       .Property("FilterDefaultAction", &LoggingRule::FilterDefaultAction, &LoggingRule::SetFilterDefaultAction)
       .Property("DefaultFilterResult", &LoggingRule::DefaultFilterResult, &LoggingRule::SetDefaultFilterResult)
       .ReadOnly("Levels", &LoggingRule::Levels)
+      .ReadOnly("Targets", [](const LoggingRule& rule) { return *rule.GetTargetsThreadSafe(); })
       .ReadOnly("Filters", [](const LoggingRule& rule) { return *rule.GetFiltersThreadSafe(); })
       .ReadOnly("ChildRules", [](const LoggingRule& rule) { return *rule.GetChildRulesThreadSafe(); });
 }

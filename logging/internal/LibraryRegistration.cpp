@@ -16,6 +16,7 @@
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/LineEndingMode.h"
+#include "logging/targets/TargetRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -102,6 +103,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
     Conditions::DescribeConditions(module);
+    Targets::DescribeTargetBases(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
     Conditions::RegisterConditionConversions();

@@ -98,8 +98,6 @@ uint32_t GetUnicode(std::string_view text, std::size_t& pos, int maxDigits) {
   return value;
 }
 
-bool IsHighSurrogate(uint32_t value) { return value >= 0xD800 && value <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t value) { return value >= 0xDC00 && value <= 0xDFFF; }
 
 // The simple class name used in messages ("MessageLayoutRenderer").
 std::string TypeName(const Platform::Object& object) { return std::string(object.GetType().Name()); }
@@ -661,24 +659,22 @@ std::string LayoutParser::EscapeUnicodeStringValue(std::string_view text) {
       case 'v': result += '\v'; break;
       case 'U': {
         const uint32_t value = GetUnicode(text, i, 8);
-        Platform::AppendUtf8(result, value > 0x10FFFF || IsHighSurrogate(value) || IsLowSurrogate(value)
-                                         ? U'\uFFFD'
-                                         : static_cast<char32_t>(value));
+        Platform::AppendUtf8(result, value > 0x10FFFF || Platform::IsSurrogate(value) ? U'\uFFFD'
+                                                                                      : static_cast<char32_t>(value));
         break;
       }
       case 'u':
       case 'x': {
         uint32_t value = GetUnicode(text, i, 4);
-        if (IsHighSurrogate(value) && i + 1 < text.size() && text[i] == '\\' && (text[i + 1] == 'u' || text[i + 1] == 'x')) {
+        if (Platform::IsHighSurrogate(value) && i + 1 < text.size() && text[i] == '\\' && (text[i + 1] == 'u' || text[i + 1] == 'x')) {
           std::size_t next = i + 2;
           const uint32_t low = GetUnicode(text, next, 4);
-          if (IsLowSurrogate(low)) {
-            value = 0x10000 + ((value - 0xD800) << 10) + (low - 0xDC00);
+          if (Platform::IsLowSurrogate(low)) {
+            value = Platform::ToCodePoint(value, low);
             i = next;
           }
         }
-        Platform::AppendUtf8(result, IsHighSurrogate(value) || IsLowSurrogate(value) ? U'\uFFFD'
-                                                                                     : static_cast<char32_t>(value));
+        Platform::AppendUtf8(result, Platform::IsSurrogate(value) ? U'\uFFFD' : static_cast<char32_t>(value));
         break;
       }
       default:

@@ -1,0 +1,432 @@
+#include "logging/config/LoggingConfiguration.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "logging/InternalLogger.h"
+#include "logging/LogFactoryExceptionSettings.h"
+#include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/InkwellDependencyResolveException.h"
+#include "logging/config/LoggingRule.h"
+#include "logging/config/ObjectGraphScanner.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "logging/internal/ISupportsInitialize.h"
+#include "logging/targets/Target.h"
+#include "platform/Exception.h"
+#include "platform/ThreadPool.h"
+
+namespace Inkwell::Config {
+
+namespace {
+
+using TargetPtr = std::shared_ptr<Targets::Target>;
+
+void AppendOnce(std::vector<TargetPtr>& list, const TargetPtr& target) {
+  if (target && std::find(list.begin(), list.end(), target) == list.end()) list.push_back(target);
+}
+
+// The rule's targets, then its child rules' (each right after its rule), as the chain builder
+// visits them.
+void CollectRuleTargets(const LoggingRule& rule, bool includeChildRules, std::vector<TargetPtr>& list) {
+  for (const auto& target : *rule.GetTargetsThreadSafe()) AppendOnce(list, target);
+  if (!includeChildRules) return;
+  for (const auto& child : *rule.GetChildRulesThreadSafe()) {
+    if (child) CollectRuleTargets(*child, true, list);
+  }
+}
+
+std::string TypeNameOf(const Platform::Object& item) { return std::string(item.GetType().Name()); }
+
+// Whether the registered target attribute of the item's class sets the named flag.
+bool HasTargetFlag(const Targets::Target& target, const char* flag) {
+  if (const Platform::Attribute* attribute = target.GetType().FindAttribute(Targets::kTargetAttribute, false)) {
+    if (const Platform::Value* value = attribute->Named(flag)) {
+      if (const bool* set = value->TryGet<bool>()) return *set;
+    }
+  }
+  return false;
+}
+
+bool IsDependencyResolveFailure(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const InkwellDependencyResolveException&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// Whether the failure, or an inner failure of the same kind, waits for the service type.
+bool WaitsFor(const std::exception_ptr& error, const ServiceType& serviceType) {
+  std::exception_ptr current = error;
+  while (current) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const InkwellDependencyResolveException& failure) {
+      if (failure.ServiceType() == serviceType) return true;
+      current = failure.InnerException();
+    } catch (...) {
+      return false;
+    }
+  }
+  return false;
+}
+
+// Completion state of one FlushAllTargets call, shared by the work items and the time-out action.
+struct FlushState {
+  std::mutex mutex;
+  std::vector<TargetPtr> pending;
+  std::exception_ptr lastError;
+  AsyncContinuation continuation;
+};
+
+void CompleteFlush(const std::shared_ptr<FlushState>& state, const TargetPtr& target, const std::exception_ptr& error) {
+  if (error) {
+    InternalLogger::Warn(error, "Flush failed for target {0}(Name={1})", TypeNameOf(*target), target->Name());
+  }
+  bool complete = false;
+  std::exception_ptr lastError;
+  {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    if (error) state->lastError = error;
+    const auto found = std::find(state->pending.begin(), state->pending.end(), target);
+    if (found == state->pending.end()) return;  // already completed, or forgotten by the time-out
+    state->pending.erase(found);
+    complete = state->pending.empty();
+    lastError = state->lastError;
+  }
+  if (!complete) return;
+  if (lastError) {
+    InternalLogger::Warn("Flush completed with errors");
+  } else {
+    InternalLogger::Debug("Flush completed");
+  }
+  state->continuation(lastError);
+}
+
+}  // namespace
+
+LoggingConfiguration::LoggingConfiguration(const ILogFactoryExceptionSettings* logFactory)
+    : logFactory_(logFactory), variables_(this), pool_(Platform::IThreadPool::Current()) {}
+
+LoggingConfiguration::~LoggingConfiguration() = default;
+
+// ---- Targets and rules ----
+
+void LoggingConfiguration::AddTarget(const TargetPtr& target) {
+  if (!target) throw Platform::ArgumentNullException("target");
+  InternalLogger::Debug("Adding target {0}(Name={1})", TypeNameOf(*target), target->Name());
+  if (target->Name().empty()) throw Platform::ArgumentException("target.Name cannot be empty", "target");
+  RegisterTarget(target, std::nullopt);
+}
+
+void LoggingConfiguration::AddTarget(std::optional<std::string_view> name, const TargetPtr& target) {
+  if (!name) throw Platform::ArgumentNullException("name");
+  if (!target) throw Platform::ArgumentNullException("target");
+  InternalLogger::Debug("Adding target {0}(Name={1})", TypeNameOf(*target),
+                        name->empty() ? target->Name() : std::string(*name));
+  if (name->empty()) throw Platform::ArgumentException("Target name cannot be empty", "name");
+  RegisterTarget(target, name);
+}
+
+void LoggingConfiguration::RegisterTarget(const TargetPtr& target, std::optional<std::string_view> alias) {
+  const std::string targetName = target->Name();
+  std::string key;
+  {
+    std::lock_guard<std::mutex> guard(targetsMutex_);
+    if (alias && !alias->empty()) {
+      key = std::string(*alias);
+    } else {
+      key = targetName;
+      if (targets_.ContainsKey(key)) return;
+    }
+    if (const TargetPtr* existing = targets_.Find(key); existing != nullptr && *existing == target) return;
+    targets_.Set(key, target);
+  }
+  if (!targetName.empty() && !Platform::OrdinalIgnoreCaseEqual()(targetName, key)) {
+    InternalLogger::Info("Registered target {0}(Name={1}) (Extra alias={2})", TypeNameOf(*target), targetName, key);
+  } else {
+    InternalLogger::Info("Registered target {0}(Name={1})", TypeNameOf(*target), targetName);
+  }
+}
+
+TargetPtr LoggingConfiguration::FindTargetByName(std::optional<std::string_view> name) const {
+  if (!name) throw Platform::ArgumentNullException("name");
+  std::lock_guard<std::mutex> guard(targetsMutex_);
+  const TargetPtr* found = targets_.Find(std::string(*name));
+  return found != nullptr ? *found : nullptr;
+}
+
+std::vector<TargetPtr> LoggingConfiguration::ConfiguredNamedTargets() const {
+  std::lock_guard<std::mutex> guard(targetsMutex_);
+  std::vector<TargetPtr> result;
+  result.reserve(targets_.Count());
+  for (const auto& [key, target] : targets_) result.push_back(target);
+  return result;
+}
+
+std::vector<TargetPtr> LoggingConfiguration::AllTargets() const {
+  std::vector<TargetPtr> result;
+  for (const auto& item : ConfigurationItems()) AppendOnce(result, std::dynamic_pointer_cast<Targets::Target>(item));
+  for (const auto& target : ConfiguredNamedTargets()) AppendOnce(result, target);
+  return result;
+}
+
+void LoggingConfiguration::AddRule(LogLevel minLevel, LogLevel maxLevel, const TargetPtr& target,
+                                   std::string_view loggerNamePattern, bool final) {
+  if (!target) throw Platform::ArgumentNullException("target");
+  RegisterTarget(target, std::nullopt);
+  auto rule = std::make_shared<LoggingRule>(loggerNamePattern, minLevel, maxLevel, target);
+  rule->SetFinal(final);
+  AddRule(std::move(rule));
+}
+
+void LoggingConfiguration::AddRule(std::shared_ptr<LoggingRule> rule) {
+  if (!rule) throw Platform::ArgumentNullException("rule");
+  std::lock_guard<std::mutex> guard(rulesMutex_);
+  rules_.push_back(std::move(rule));
+}
+
+std::vector<std::shared_ptr<LoggingRule>> LoggingConfiguration::LoggingRules() const {
+  std::lock_guard<std::mutex> guard(rulesMutex_);
+  return rules_;
+}
+
+std::vector<TargetPtr> LoggingConfiguration::RuleTargets(bool includeChildRules) const {
+  std::vector<TargetPtr> result;
+  for (const auto& rule : LoggingRules()) {
+    if (rule) CollectRuleTargets(*rule, includeChildRules, result);
+  }
+  return result;
+}
+
+// ---- Variables and settings ----
+
+void LoggingConfiguration::InsertParsedConfigVariable(std::string_view name, std::shared_ptr<Layouts::Layout> layout,
+                                                      bool keepVariablesOnReload) {
+  variables_.InsertParsedConfigVariable(name, std::move(layout), keepVariablesOnReload);
+}
+
+std::shared_ptr<Platform::IThreadPool> LoggingConfiguration::ThreadPool() const {
+  std::lock_guard<std::mutex> guard(poolMutex_);
+  return pool_;
+}
+
+void LoggingConfiguration::SetThreadPool(std::shared_ptr<Platform::IThreadPool> pool) {
+  std::lock_guard<std::mutex> guard(poolMutex_);
+  pool_ = pool ? std::move(pool) : Platform::IThreadPool::Current();
+}
+
+bool LoggingConfiguration::ThrowExceptionsSetting() const {
+  if (logFactory_ != nullptr && logFactory_->ThrowExceptions()) return true;
+  const ILogFactoryExceptionSettings* global = GlobalLogFactorySettings();
+  return global != nullptr && global->ThrowExceptions();
+}
+
+// ---- Life cycle ----
+
+void LoggingConfiguration::OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory) {
+  if (logFactory == nullptr || logFactory == logFactory_) return;
+  if (logFactory_ == nullptr || logFactory_ == GlobalLogFactorySettings()) {
+    InternalLogger::Info("Configuration assigned to local LogFactory, but constructed using global LogFactory");
+  } else {
+    InternalLogger::Info("Configuration assigned to LogFactory, but constructed using other LogFactory");
+  }
+}
+
+std::vector<std::shared_ptr<Platform::Object>> LoggingConfiguration::ConfigurationItems() const {
+  std::lock_guard<std::mutex> guard(itemsMutex_);
+  return items_;
+}
+
+void LoggingConfiguration::InitializeAll() {
+  const bool firstInitialization = ConfigurationItems().empty();
+  if (firstInitialization && ThrowExceptionsSetting()) {
+    InternalLogger::Info(
+        "LogManager.ThrowExceptions = true can crash the application! Use only for unit-testing and last resort "
+        "troubleshooting.");
+  }
+
+  // Roots: the rules, their targets (also when the rule class is not searched), the named targets.
+  std::vector<std::shared_ptr<Platform::Object>> roots;
+  for (const auto& rule : LoggingRules()) roots.push_back(rule);
+  for (const auto& target : RuleTargets(true)) roots.push_back(target);
+  for (const auto& target : ConfiguredNamedTargets()) roots.push_back(target);
+  auto items = ObjectGraphScanner::FindReachableObjects<Platform::Object>(ConfigurationItemFactory::Default(), true,
+                                                                          std::span(roots));
+  {
+    std::lock_guard<std::mutex> guard(itemsMutex_);
+    items_ = items;
+  }
+
+  if (firstInitialization) {
+    bool hasNamedTargets = false;
+    {
+      std::lock_guard<std::mutex> guard(targetsMutex_);
+      hasNamedTargets = !targets_.Empty();
+    }
+    if (hasNamedTargets) CheckUnusedTargets();
+  }
+
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    const std::shared_ptr<Platform::Object>& item = *it;
+    auto* initializable = dynamic_cast<Internal::ISupportsInitialize*>(item.get());
+    if (initializable == nullptr) continue;
+    InternalLogger::Trace("Initializing {0}", item->ToString());
+    try {
+      initializable->Initialize(this);
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      if (Internal::ExceptionHelper::MustBeRethrown(error, dynamic_cast<const IInternalLoggerContext*>(item.get()))) {
+        throw;
+      }
+    }
+    if (const auto* target = dynamic_cast<const Targets::Target*>(item.get())) {
+      if (IsDependencyResolveFailure(target->InitializeException())) missingServiceTypes_.store(true);
+    }
+  }
+}
+
+void LoggingConfiguration::CheckForMissingServiceTypes(const ServiceType& serviceType) {
+  if (!missingServiceTypes_.load()) return;
+  bool stillMissing = false;
+  const bool isProvider = serviceType == ServiceType::Of<IServiceProvider>();
+  for (const auto& target : AllTargets()) {
+    const std::exception_ptr error = target->InitializeException();
+    if (!IsDependencyResolveFailure(error)) continue;
+    stillMissing = true;
+    if (isProvider || WaitsFor(error, serviceType)) target->Close();
+  }
+  missingServiceTypes_.store(stillMissing);
+  if (stillMissing) InitializeAll();
+}
+
+void LoggingConfiguration::Close() {
+  InternalLogger::Debug("Closing logging configuration...");
+  for (const auto& item : ConfigurationItems()) {
+    auto* initializable = dynamic_cast<Internal::ISupportsInitialize*>(item.get());
+    if (initializable == nullptr) continue;
+    InternalLogger::Trace("Closing {0}", item->ToString());
+    try {
+      initializable->Close();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      InternalLogger::Warn(error, "Exception while closing.");
+      if (Internal::ExceptionHelper::MustBeRethrown(error)) throw;
+    }
+  }
+  InternalLogger::Debug("Finished closing logging configuration.");
+}
+
+void LoggingConfiguration::Dump() const {
+  if (!InternalLogger::IsDebugEnabled()) return;
+  InternalLogger::Debug("--- Inkwell configuration dump ---");
+  InternalLogger::Debug("Targets:");
+  for (const auto& target : ConfiguredNamedTargets()) InternalLogger::Debug(target->ToString());
+  InternalLogger::Debug("Rules:");
+  for (const auto& rule : LoggingRules()) InternalLogger::Debug(rule->ToString());
+  InternalLogger::Debug("--- End of Inkwell configuration dump ---");
+}
+
+void LoggingConfiguration::CheckUnusedTargets() {
+  if (!InternalLogger::IsWarnEnabled()) return;
+  const std::vector<TargetPtr> named = ConfiguredNamedTargets();
+  const std::vector<std::shared_ptr<LoggingRule>> rules = LoggingRules();
+  InternalLogger::Debug("Unused target checking is started... Rule Count: {0}, Target Count: {1}", rules.size(),
+                        named.size());
+
+  std::vector<std::string> referenced;
+  for (const auto& target : RuleTargets(false)) referenced.push_back(target->Name());
+  const auto isReferenced = [&referenced](const std::string& name) {
+    return std::find(referenced.begin(), referenced.end(), name) != referenced.end();
+  };
+
+  // Holders: wrappers and groups (flagged on their registered target attribute) and the targets
+  // they hold directly.
+  std::vector<std::pair<TargetPtr, TargetPtr>> heldBy;  // (held, holder)
+  for (const auto& holder : AllTargets()) {
+    if (!HasTargetFlag(*holder, "IsWrapper") && !HasTargetFlag(*holder, "IsCompound")) continue;
+    std::vector<std::shared_ptr<Platform::Object>> root{holder};
+    for (const auto& held : ObjectGraphScanner::FindReachableObjects<Targets::Target>(ConfigurationItemFactory::Default(),
+                                                                                     false, std::span(root))) {
+      if (held && held != holder) heldBy.emplace_back(held, holder);
+    }
+  }
+  const auto isHeld = [&heldBy](const TargetPtr& target) {
+    return std::any_of(heldBy.begin(), heldBy.end(), [&](const auto& pair) { return pair.first == target; });
+  };
+
+  std::size_t unused = 0;
+  for (const auto& target : named) {
+    bool used = isReferenced(target->Name());
+    for (const auto& [held, holder] : heldBy) {
+      if (used) break;
+      if (held == target && (isReferenced(holder->Name()) || isHeld(holder))) used = true;
+    }
+    if (!used) {
+      ++unused;
+      InternalLogger::Warn(
+          "Unused target detected. Add a rule for this target to the configuration. TargetName: {0}", target->Name());
+    }
+  }
+  InternalLogger::Debug(
+      "Unused target checking is completed. Total Rule Count: {0}, Total Target Count: {1}, Unused Target Count: {2}",
+      rules.size(), named.size(), unused);
+}
+
+LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncContinuation asyncContinuation) {
+  std::vector<TargetPtr> pending = RuleTargets(true);
+  if (pending.empty()) {
+    asyncContinuation(nullptr);
+    return {};
+  }
+  InternalLogger::Trace("Flushing all {0} targets...", pending.size());
+
+  auto state = std::make_shared<FlushState>();
+  state->pending = pending;
+  state->continuation = std::move(asyncContinuation);
+  const std::shared_ptr<Platform::IThreadPool> pool = ThreadPool();
+  for (const auto& target : pending) {
+    pool->QueueUserWorkItem([state, target] {
+      try {
+        target->Flush([state, target](const std::exception_ptr& error) { CompleteFlush(state, target, error); });
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+        CompleteFlush(state, target, error);
+      }
+    });
+  }
+
+  return [state] {
+    std::lock_guard<std::mutex> guard(state->mutex);
+    for (const auto& target : state->pending) {
+      InternalLogger::Warn("Flush timeout for target {0}(Name={1})", TypeNameOf(*target), target->Name());
+    }
+    state->pending.clear();
+  };
+}
+
+std::string LoggingConfiguration::ToString() const {
+  std::vector<TargetPtr> targets = RuleTargets(false);
+  if (targets.empty()) targets = ConfiguredNamedTargets();
+  if (targets.empty()) targets = AllTargets();
+  const std::size_t items = ConfigurationItems().size();
+  if (targets.empty() || targets.size() > 4) {
+    return "Targets=" + std::to_string(targets.size()) + ", ConfigItems=" + std::to_string(items);
+  }
+  std::string names;
+  for (const auto& target : targets) {
+    const std::string name = target->Name();
+    if (name.empty()) continue;
+    if (!names.empty()) names += ", ";
+    names += name;
+  }
+  return "TargetNames=" + names + ", ConfigItems=" + std::to_string(items);
+}
+
+}  // namespace Inkwell::Config

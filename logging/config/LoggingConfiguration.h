@@ -1,0 +1,165 @@
+// LoggingConfiguration: the in-memory model of one logging set-up: targets known by name, the
+// ordered rules, the configuration variables and every configuration item reachable from them
+// (filled by InitializeAll, in discovery order: a holder before what it holds).
+//
+// Targets are registered under their own name (AddRule, AddTarget(target)) or an alias
+// (AddTarget(name, target)); names ignore case. Registering another target under a taken name
+// replaces it; registering the same target again does nothing.
+//
+// Life cycle: InitializeAll initialises the items in reverse discovery order (renderers before
+// layouts before targets); Close closes them in discovery order. A failing item is handed to the
+// exception policy with the item as context and the loop goes on unless the policy rethrows.
+//
+// FlushAllTargets flushes every target of the rules, child rules included, each once, one work
+// item per target on the configuration's thread pool (IThreadPool::Current() when constructed,
+// unless one is set). The continuation runs once, from the last target to complete, with the last
+// error; the returned time-out action reports and forgets the targets still pending, so later
+// completions change nothing.
+//
+// Threads: the named targets and the rules each have their own lock; reads work on snapshots, so
+// targets and rules may be added while loggers are configured.
+//
+// Example:
+//   LoggingConfiguration configuration;
+//   configuration.AddRule(LogLevel::Debug, LogLevel::Fatal, target, "*");
+//   configuration.InitializeAll();
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logging/AsyncContinuation.h"
+#include "logging/LogLevel.h"
+#include "logging/config/ConfigVariablesDictionary.h"
+#include "logging/config/IServiceProvider.h"
+#include "platform/OrderedMap.h"
+#include "platform/Text.h"
+
+namespace Platform {
+class CultureInfo;
+class IThreadPool;
+class Object;
+}  // namespace Platform
+
+namespace Inkwell {
+class ILogFactoryExceptionSettings;
+}
+
+namespace Inkwell::Targets {
+class Target;
+}
+
+namespace Inkwell::Config {
+
+class LoggingRule;
+
+class LoggingConfiguration {
+ public:
+  // `logFactory` (not owned, may be null) is the owning factory; null stands for the global one.
+  explicit LoggingConfiguration(const ILogFactoryExceptionSettings* logFactory = nullptr);
+  virtual ~LoggingConfiguration();
+  LoggingConfiguration(const LoggingConfiguration&) = delete;
+  LoggingConfiguration& operator=(const LoggingConfiguration&) = delete;
+
+  const ILogFactoryExceptionSettings* LogFactory() const noexcept { return logFactory_; }
+
+  // ---- Targets and rules ----
+
+  // Registers the target under its own name. ArgumentNullException ("target") for null;
+  // ArgumentException "target.Name cannot be empty" when it has no name.
+  void AddTarget(const std::shared_ptr<Targets::Target>& target);
+  // Registers the target under `name` (an alias when it differs from the target's name).
+  // ArgumentNullException ("name", "target"); ArgumentException "Target name cannot be empty".
+  void AddTarget(std::optional<std::string_view> name, const std::shared_ptr<Targets::Target>& target);
+  // The target registered under the name (ignoring case), or null. ArgumentNullException ("name").
+  std::shared_ptr<Targets::Target> FindTargetByName(std::optional<std::string_view> name) const;
+  // The named targets, in registration order.
+  std::vector<std::shared_ptr<Targets::Target>> ConfiguredNamedTargets() const;
+  // The targets among the configuration items, then the named targets, each once.
+  std::vector<std::shared_ptr<Targets::Target>> AllTargets() const;
+
+  // Registers the target under its own name and appends a rule (pattern, min, max, target).
+  // ArgumentNullException ("target").
+  void AddRule(LogLevel minLevel, LogLevel maxLevel, const std::shared_ptr<Targets::Target>& target,
+               std::string_view loggerNamePattern = "*", bool final = false);
+  // Appends a rule as it is.
+  void AddRule(std::shared_ptr<LoggingRule> rule);
+  // A snapshot of the rules, in evaluation order.
+  std::vector<std::shared_ptr<LoggingRule>> LoggingRules() const;
+
+  // ---- Variables and settings ----
+
+  ConfigVariablesDictionary& Variables() noexcept { return variables_; }
+  const ConfigVariablesDictionary& Variables() const noexcept { return variables_; }
+  void InsertParsedConfigVariable(std::string_view name, std::shared_ptr<Layouts::Layout> layout,
+                                  bool keepVariablesOnReload);
+  std::string ExpandSimpleVariables(std::optional<std::string_view> text,
+                                    std::optional<std::string>& matchingVariableName) const {
+    return variables_.ExpandSimpleVariables(text, matchingVariableName);
+  }
+
+  // The culture layouts format under when nothing else names one (null: none).
+  const Platform::CultureInfo* DefaultCultureInfo() const noexcept { return defaultCulture_.load(); }
+  void SetDefaultCultureInfo(const Platform::CultureInfo* culture) noexcept { defaultCulture_.store(culture); }
+
+  // The pool FlushAllTargets queues on.
+  std::shared_ptr<Platform::IThreadPool> ThreadPool() const;
+  void SetThreadPool(std::shared_ptr<Platform::IThreadPool> pool);
+
+  // ---- Life cycle ----
+
+  // The configuration to use after a reload: this one.
+  virtual LoggingConfiguration* Reload() { return this; }
+  // Reports a configuration adopted by another factory than the one it was made for.
+  virtual void OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory);
+
+  void InitializeAll();
+  void Close();
+  void Dump() const;
+  // Re-initialises targets that waited for a service once a matching one is registered.
+  void CheckForMissingServiceTypes(const ServiceType& serviceType);
+  // The configuration items of the last InitializeAll, in discovery order.
+  std::vector<std::shared_ptr<Platform::Object>> ConfigurationItems() const;
+
+  using TimeoutAction = std::function<void()>;
+  // Flushes the rules' targets; returns the action to run when the caller's wait times out (empty
+  // when there was nothing to flush and the continuation already ran).
+  TimeoutAction FlushAllTargets(AsyncContinuation asyncContinuation);
+
+  virtual std::string ToString() const;
+
+ private:
+  void RegisterTarget(const std::shared_ptr<Targets::Target>& target, std::optional<std::string_view> alias);
+  // The targets of the rules and their child rules, each once, in rule order.
+  std::vector<std::shared_ptr<Targets::Target>> RuleTargets(bool includeChildRules) const;
+  void CheckUnusedTargets();
+  bool ThrowExceptionsSetting() const;
+
+  const ILogFactoryExceptionSettings* logFactory_;
+  ConfigVariablesDictionary variables_;
+  std::atomic<const Platform::CultureInfo*> defaultCulture_{nullptr};
+  std::atomic<bool> missingServiceTypes_{false};
+
+  mutable std::mutex targetsMutex_;
+  Platform::OrderedMap<std::string, std::shared_ptr<Targets::Target>, Platform::OrdinalIgnoreCaseHash,
+                       Platform::OrdinalIgnoreCaseEqual>
+      targets_;
+
+  mutable std::mutex rulesMutex_;
+  std::vector<std::shared_ptr<LoggingRule>> rules_;
+
+  mutable std::mutex itemsMutex_;
+  std::vector<std::shared_ptr<Platform::Object>> items_;
+
+  mutable std::mutex poolMutex_;
+  std::shared_ptr<Platform::IThreadPool> pool_;
+};
+
+}  // namespace Inkwell::Config
