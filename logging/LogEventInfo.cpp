@@ -311,6 +311,14 @@ bool LogEventInfo::HasProperties() const {
   return HasMessageTemplateParameters();
 }
 
+void LogEventInfo::PublishProperty(Platform::Value key, Platform::Value value) {
+  const std::shared_ptr<PropertiesDictionary> current = CreateOrUpdatePropertiesInternal(false, std::nullopt);
+  std::shared_ptr<PropertiesDictionary> copy =
+      current ? CopyWithParameters(*current, current->MessageProperties()) : std::make_shared<PropertiesDictionary>();
+  copy->Set(std::move(key), std::move(value));
+  properties_.Store(std::move(copy));
+}
+
 std::shared_ptr<PropertiesDictionary> LogEventInfo::CopyWithParameters(const PropertiesDictionary& from,
                                                                        ParameterList templateParameters) {
   auto copy = std::make_shared<PropertiesDictionary>();

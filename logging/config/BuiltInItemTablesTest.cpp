@@ -388,13 +388,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.LayoutRenderers.Wrappers.OnHasPropertiesLayoutRendererWrapper",
     "Inkwell.LayoutRenderers.Wrappers.WhenEmptyLayoutRendererWrapper",
     "Inkwell.LayoutRenderers.Wrappers.WhenLayoutRendererWrapper",
-    // Filters
-    "Inkwell.Filters.ConditionBasedFilter",
-    "Inkwell.Filters.WhenContainsFilter",
-    "Inkwell.Filters.WhenEqualFilter",
-    "Inkwell.Filters.WhenNotContainsFilter",
-    "Inkwell.Filters.WhenNotEqualFilter",
-    "Inkwell.Filters.WhenRepeatedFilter",
 };
 
 TEST(BuiltInItemTablesTest, RowsWaitingForTheirClassAreExactlyTheListedOnes) {

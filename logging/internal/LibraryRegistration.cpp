@@ -12,6 +12,7 @@
 #include "logging/conditions/ConditionParser.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/RuleRegistration.h"
+#include "logging/filters/FilterRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
@@ -103,6 +104,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
     Conditions::DescribeConditions(module);
+    Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
