@@ -23,7 +23,8 @@
 //     destroyed, so the references Message() and FormattedMessage() return never dangle (an event
 //     whose message is reset over and over keeps every version);
 //   - the properties dictionary is created first-wins; a change of its template parameters after
-//     formatting (message reset, re-capture) replaces it as a whole, never edits it under a reader.
+//     formatting (message reset, re-capture) replaces it as a whole, never edits it under a reader;
+//     replacements are compare-and-swap loops, so two threads replacing it at once lose nothing.
 //     Readers keep what Properties() gave them. Explicit properties are written by the writing
 //     thread before sharing, or afterwards only through PublishProperty (copy and replace);
 //   - the sequence number is taken from a process-wide counter on first read (compare-exchange);
@@ -229,6 +230,11 @@ class LogEventInfo final : public Platform::Object {
   const std::string* Retain(std::string text) const;
   // Parameters present, nothing formatted yet and the formatter says the template gives properties.
   bool HasMessageTemplateParameters() const;
+  // Replaces the dictionary with change(current) (which may return current: no change), again with
+  // the newer dictionary when another thread replaced it meanwhile, so no replacement is lost.
+  // Returns the dictionary the event holds afterwards.
+  template <typename Change>
+  std::shared_ptr<PropertiesDictionary> ReplaceProperties(Change change) const;
   // A dictionary with the explicit properties of `from` and `templateParameters`.
   static std::shared_ptr<PropertiesDictionary> CopyWithParameters(const PropertiesDictionary& from,
                                                                   ParameterList templateParameters);
