@@ -209,11 +209,13 @@ void LogEventInfo::SetMessageFormatter(MessageFormatterPtr formatter, MessageFor
 }
 
 const std::string& LogEventInfo::FormattedMessage() const {
-  if (const std::string* formatted = formatted_.load(std::memory_order_acquire)) return *formatted;
-  if (parameters_.empty() && IsLibraryFormatter(MessageFormatter().get())) return Message();
-  CalcFormattedMessage();
-  if (const std::string* formatted = formatted_.load(std::memory_order_acquire)) return *formatted;
-  return Message();  // reset by another thread meanwhile
+  for (;;) {
+    if (const std::string* formatted = formatted_.load(std::memory_order_acquire)) return *formatted;
+    if (parameters_.empty() && IsLibraryFormatter(MessageFormatter().get())) return Message();
+    // Another thread may replace the message while this one formats: the result is then withdrawn
+    // and the new message formatted, so a reader never takes the raw template for the text.
+    CalcFormattedMessage();
+  }
 }
 
 void LogEventInfo::CalcFormattedMessage() const {
@@ -262,14 +264,23 @@ void LogEventInfo::ResetFormattedMessage(bool rebuildMessageTemplateParameters) 
   if (rebuildMessageTemplateParameters && HasMessageTemplateParameters()) CalcFormattedMessage();
 }
 
-bool LogEventInfo::ResetMessageTemplateParameters() {
-  std::shared_ptr<PropertiesDictionary> properties = properties_.Load();
-  if (!properties) return false;
-  if (!properties->MessageProperties().empty()) {
-    properties = CopyWithParameters(*properties, {});
-    properties_.Store(properties);
+template <typename Change>
+std::shared_ptr<PropertiesDictionary> LogEventInfo::ReplaceProperties(Change change) const {
+  std::shared_ptr<PropertiesDictionary> current = properties_.Load();
+  for (;;) {
+    std::shared_ptr<PropertiesDictionary> next = change(current);
+    if (next == current) return current;
+    if (properties_.CompareExchange(current, next)) return next;
   }
-  return properties->Count() > 0;
+}
+
+bool LogEventInfo::ResetMessageTemplateParameters() {
+  const std::shared_ptr<PropertiesDictionary> properties =
+      ReplaceProperties([](const std::shared_ptr<PropertiesDictionary>& current) {
+        if (!current || current->MessageProperties().empty()) return current;
+        return CopyWithParameters(*current, {});
+      });
+  return properties && properties->Count() > 0;
 }
 
 bool LogEventInfo::HasMessageTemplateParameters() const {
@@ -311,6 +322,16 @@ bool LogEventInfo::HasProperties() const {
   return HasMessageTemplateParameters();
 }
 
+void LogEventInfo::PublishProperty(Platform::Value key, Platform::Value value) {
+  CreateOrUpdatePropertiesInternal(false, std::nullopt);  // the template's properties first
+  ReplaceProperties([&](const std::shared_ptr<PropertiesDictionary>& current) {
+    std::shared_ptr<PropertiesDictionary> copy = current ? CopyWithParameters(*current, current->MessageProperties())
+                                                         : std::make_shared<PropertiesDictionary>();
+    copy->Set(key, value);
+    return copy;
+  });
+}
+
 std::shared_ptr<PropertiesDictionary> LogEventInfo::CopyWithParameters(const PropertiesDictionary& from,
                                                                        ParameterList templateParameters) {
   auto copy = std::make_shared<PropertiesDictionary>();
@@ -328,9 +349,11 @@ std::shared_ptr<PropertiesDictionary> LogEventInfo::CreateOrUpdatePropertiesInte
   std::shared_ptr<PropertiesDictionary> properties = properties_.Load();
   if (properties) {
     // A dictionary that readers may hold is never edited: new template parameters replace it.
-    if (templateParameters && (!templateParameters->empty() || !properties->MessageProperties().empty())) {
-      properties = CopyWithParameters(*properties, std::move(*templateParameters));
-      properties_.Store(properties);
+    if (templateParameters) {
+      properties = ReplaceProperties([&](const std::shared_ptr<PropertiesDictionary>& current) {
+        if (templateParameters->empty() && current->MessageProperties().empty()) return current;
+        return CopyWithParameters(*current, *templateParameters);
+      });
     }
     return properties;
   }

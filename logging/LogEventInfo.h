@@ -23,9 +23,10 @@
 //     destroyed, so the references Message() and FormattedMessage() return never dangle (an event
 //     whose message is reset over and over keeps every version);
 //   - the properties dictionary is created first-wins; a change of its template parameters after
-//     formatting (message reset, re-capture) replaces it as a whole, never edits it under a reader.
+//     formatting (message reset, re-capture) replaces it as a whole, never edits it under a reader;
+//     replacements are compare-and-swap loops, so two threads replacing it at once lose nothing.
 //     Readers keep what Properties() gave them. Explicit properties are written by the writing
-//     thread before sharing;
+//     thread before sharing, or afterwards only through PublishProperty (copy and replace);
 //   - the sequence number is taken from a process-wide counter on first read (compare-exchange);
 //   - the layout cache is created first-wins and then locked for every access. Its keys are layout
 //     identity numbers (NewLayoutIdentity), never addresses: a layout made later at the address of
@@ -170,6 +171,11 @@ class LogEventInfo final : public Platform::Object {
   std::shared_ptr<PropertiesDictionary> PropertiesIfCreated() const { return properties_.Load(); }
   // Whether the event has a property, counting those its template would give.
   bool HasProperties() const;
+  // Sets an explicit property on an event that other threads may already be reading (a filter on
+  // the write path): the template's properties are captured first, then a new dictionary with the
+  // current entries and this one replaces the old as a whole. Readers on other threads see the old
+  // dictionary or the new one, never one being changed. One writer at a time (the logging thread).
+  void PublishProperty(Platform::Value key, Platform::Value value);
   // The formatters' hook. A given list (captured by formatting; empty when nothing was) becomes the
   // template parameters, replacing the dictionary when it exists. Without a list, a template that
   // gives properties is formatted first to capture them. forceCreate makes an empty dictionary when
@@ -224,6 +230,11 @@ class LogEventInfo final : public Platform::Object {
   const std::string* Retain(std::string text) const;
   // Parameters present, nothing formatted yet and the formatter says the template gives properties.
   bool HasMessageTemplateParameters() const;
+  // Replaces the dictionary with change(current) (which may return current: no change), again with
+  // the newer dictionary when another thread replaced it meanwhile, so no replacement is lost.
+  // Returns the dictionary the event holds afterwards.
+  template <typename Change>
+  std::shared_ptr<PropertiesDictionary> ReplaceProperties(Change change) const;
   // A dictionary with the explicit properties of `from` and `templateParameters`.
   static std::shared_ptr<PropertiesDictionary> CopyWithParameters(const PropertiesDictionary& from,
                                                                   ParameterList templateParameters);

@@ -299,6 +299,26 @@ TEST(LogEventInfo, ResetRebuildsTemplateParametersAndKeepsExplicitProperties) {
   EXPECT_TRUE(onlyTemplate->Properties()->IsEmpty());
 }
 
+TEST(LogEventInfo, PublishPropertyReplacesTheDictionaryAndKeepsTheTemplate) {
+  const auto event = MakeEvent("Hello {name}", {"World"});
+  event->Properties()->Set("extra", 5);
+  const std::shared_ptr<PropertiesDictionary> before = event->Properties();
+  event->PublishProperty("count", 2);
+  event->PublishProperty("extra", 6);
+  EXPECT_EQ(Describe(*event->Properties()), "name=World, extra=6, count=2");
+  EXPECT_EQ(Describe(*before), "name=World, extra=5");  // a reader's copy is never changed
+  event->SetMessage("Bye {who}");
+  EXPECT_EQ(Describe(*event->Properties()), "who=World, extra=6, count=2");
+
+  // Before anything was formatted, the template's properties are captured first.
+  const auto fresh = MakeEvent("Hello {name}", {"World"});
+  fresh->PublishProperty("count", 1);
+  EXPECT_EQ(Describe(*fresh->Properties()), "name=World, count=1");
+  const auto plain = MakeEvent("plain", {});
+  plain->PublishProperty("count", 1);
+  EXPECT_EQ(Describe(*plain->Properties()), "count=1");
+}
+
 TEST(LogEventInfo, ThreadAgnosticImmutable) {
   struct Case {
     const char* name;

@@ -333,6 +333,14 @@ const auto kRegistryRows = std::to_array<ItemRow>({
 // defaults (Resolve made sure they have one).
 Value Invoke(const Platform::MethodDescriptor& method, std::initializer_list<const Value*> given) {
   const auto parameters = method.Parameters();
+  constexpr std::size_t kInline = 4;  // every built-in function: no allocation per call
+  if (given.size() <= kInline && parameters.size() <= kInline) {
+    std::array<Value, kInline> inlineArguments;
+    std::size_t count = 0;
+    for (const Value* argument : given) inlineArguments[count++] = *argument;
+    for (std::size_t i = count; i < parameters.size(); ++i) inlineArguments[count++] = *parameters[i].DefaultValue;
+    return method.Invoke(std::span<const Value>(inlineArguments.data(), count));
+  }
   std::vector<Value> arguments;
   arguments.reserve(parameters.size());
   for (const Value* argument : given) arguments.push_back(*argument);

@@ -387,31 +387,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.LayoutRenderers.Wrappers.OnHasPropertiesLayoutRendererWrapper",
     "Inkwell.LayoutRenderers.Wrappers.WhenEmptyLayoutRendererWrapper",
     "Inkwell.LayoutRenderers.Wrappers.WhenLayoutRendererWrapper",
-    // Filters
-    "Inkwell.Filters.ConditionBasedFilter",
-    "Inkwell.Filters.WhenContainsFilter",
-    "Inkwell.Filters.WhenEqualFilter",
-    "Inkwell.Filters.WhenNotContainsFilter",
-    "Inkwell.Filters.WhenNotEqualFilter",
-    "Inkwell.Filters.WhenRepeatedFilter",
-    // Conditions
-    "Inkwell.Conditions.ConditionAndExpression",
-    "Inkwell.Conditions.ConditionExceptionExpression",
-    "Inkwell.Conditions.ConditionLayoutExpression",
-    "Inkwell.Conditions.ConditionLevelExpression",
-    "Inkwell.Conditions.ConditionLiteralExpression",
-    "Inkwell.Conditions.ConditionLoggerNameExpression",
-    "Inkwell.Conditions.ConditionMessageExpression",
-    "Inkwell.Conditions.ConditionMethodExpression",
-    "Inkwell.Conditions.ConditionNotExpression",
-    "Inkwell.Conditions.ConditionOrExpression",
-    "Inkwell.Conditions.ConditionRelationalExpression",
-    "Inkwell.Conditions.ConditionMethods.Length",
-    "Inkwell.Conditions.ConditionMethods.Equals",
-    "Inkwell.Conditions.ConditionMethods.StrEquals",
-    "Inkwell.Conditions.ConditionMethods.Contains",
-    "Inkwell.Conditions.ConditionMethods.StartsWith",
-    "Inkwell.Conditions.ConditionMethods.EndsWith",
 };
 
 TEST(BuiltInItemTablesTest, RowsWaitingForTheirClassAreExactlyTheListedOnes) {

@@ -9,8 +9,11 @@
 #include "logging/LogLevel.h"
 #include "logging/LogLevelTypeConverter.h"
 #include "logging/Logger.h"
+#include "logging/conditions/ConditionMethods.h"
+#include "logging/conditions/ConditionParser.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/RuleRegistration.h"
+#include "logging/filters/FilterRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
@@ -102,11 +105,14 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Conditions::DescribeConditions(module);
+    Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
     Targets::DescribeFileTarget(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
+    Conditions::RegisterConditionConversions();
   });
   return *registered;
 }

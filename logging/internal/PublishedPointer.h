@@ -41,6 +41,18 @@ class PublishedPointer {
     value_.swap(value);
     return value;
   }
+  // CompareExchange: installs `desired` when the slot still holds the object `expected` points to
+  // (compared by address) and returns true; otherwise copies the object held now into `expected`
+  // and returns false. For read-copy-replace loops that must not lose a concurrent replacement.
+  bool CompareExchange(std::shared_ptr<T>& expected, std::shared_ptr<T> desired) noexcept {
+    Guard guard(flag_);
+    if (value_ != expected) {
+      expected = value_;
+      return false;
+    }
+    value_.swap(desired);  // the replaced object is released after the flag is cleared
+    return true;
+  }
   // PublishIfEmpty: installs `value` when the slot is empty; returns the object the slot holds
   // afterwards (the earlier one when another thread published first).
   std::shared_ptr<T> PublishIfEmpty(std::shared_ptr<T> value) noexcept {

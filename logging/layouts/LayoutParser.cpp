@@ -698,10 +698,13 @@ bool LayoutParser::IsConditionExpressionType(const TypeInfo& type) {
   return false;
 }
 
-void LayoutParser::SetConditionOptionParser(ConditionOptionParser parser) {
+LayoutParser::ConditionOptionParser LayoutParser::SetConditionOptionParser(ConditionOptionParser parser) {
   auto published = std::make_shared<const ConditionOptionParser>(std::move(parser));
-  std::lock_guard lock(HookMutex());
-  ConditionParserSlot().swap(published);
+  {
+    std::lock_guard lock(HookMutex());
+    ConditionParserSlot().swap(published);
+  }
+  return *published;  // the one it replaced
 }
 
 std::optional<Value> LayoutParser::TryMakeTypedLayout(const TypeInfo& type, std::shared_ptr<Layout> layout) {

@@ -93,7 +93,8 @@ class LayoutParser {
     std::function<Platform::Value(Internal::SimpleStringReader& reader, Config::ConfigurationItemFactory& factory)>
         Parse;
   };
-  static void SetConditionOptionParser(ConditionOptionParser parser);
+  // Installs `parser` and returns the one it replaces (for tests that put it back).
+  static ConditionOptionParser SetConditionOptionParser(ConditionOptionParser parser);
   static ConditionOptionParser DefaultConditionOptionParser();
   static bool IsConditionExpressionType(const Platform::TypeInfo& type);
 

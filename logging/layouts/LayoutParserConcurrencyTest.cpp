@@ -71,8 +71,8 @@ TEST(LayoutParserConcurrencyTest, ThreadsCompilingDeepLayoutsCountTheirOwnNestin
     while (done.load(std::memory_order_acquire) < kThreads) {
       LayoutParser::ConditionOptionParser parser = LayoutParser::DefaultConditionOptionParser();
       parser.Parse = [](Internal::SimpleStringReader&, Config::ConfigurationItemFactory&) { return Platform::Value(); };
-      LayoutParser::SetConditionOptionParser(parser);
-      LayoutParser::SetConditionOptionParser(LayoutParser::DefaultConditionOptionParser());
+      const LayoutParser::ConditionOptionParser installed = LayoutParser::SetConditionOptionParser(parser);
+      LayoutParser::SetConditionOptionParser(installed);
     }
   });
   for (auto& thread : threads) thread.join();

@@ -212,7 +212,7 @@ TEST_F(LayoutParserTest, ConditionOptionsGoThroughTheHook) {
     return Platform::Value(
         std::make_shared<TestCondition>(reader.ReadUntilMatch([](int32_t c) { return c == ':' || c == '}'; })));
   };
-  LayoutParser::SetConditionOptionParser(parser);
+  const LayoutParser::ConditionOptionParser installed = LayoutParser::SetConditionOptionParser(parser);
   const auto compiled = Compile("${choose:when=level>=Warn:inner=${message}}", true);
   EXPECT_EQ(Describe(compiled.Renderers), "choose[level>=Warn](message)");
 
@@ -223,7 +223,7 @@ TEST_F(LayoutParserTest, ConditionOptionsGoThroughTheHook) {
                                     "method is not supported."},
                      [&] { Compile("${choose:when=level>=Warn:inner=${message}}", true); }));
   EXPECT_EQ(Describe(Compile("${choose:when=level>=Warn:inner=${message}}", false).Renderers), "choose(message)");
-  LayoutParser::SetConditionOptionParser(LayoutParser::DefaultConditionOptionParser());
+  LayoutParser::SetConditionOptionParser(installed);
 }
 
 TEST_F(LayoutParserTest, WritesTheWrappingAndUnknownRendererLines) {
