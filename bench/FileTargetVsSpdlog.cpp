@@ -241,9 +241,10 @@ bool SameWork(const Variant& variant, const HalfResult& ours, const HalfResult& 
   if (!variant.archiving) {
     for (const auto* half : {&ours, &theirs}) {
       const long long calls = half->io.writeCalls;
-      // From several threads spdlog's sink may write two lines with one flush: it takes its lock
-      // again for the flush, after another thread's line went into the buffer. Fewer calls there.
-      const long long fewest = half == &theirs && variant.threads > 1 ? kEvents * 9 / 10 : kEvents;
+      // From several threads spdlog's sink may write several lines with one flush: it takes its lock
+      // again for the flush, after the other threads' lines went into the buffer (at most one each,
+      // as each of them flushes before its next line). Fewer calls there, at least N / threads.
+      const long long fewest = half == &theirs && variant.threads > 1 ? kEvents / variant.threads : kEvents;
       if (calls < fewest || calls > kEvents + kSetUpCalls)
         mismatch = Mismatch(variant.name, half == &ours ? "write calls (ours)" : "write calls (spdlog)", ours.io.writeCalls,
                             theirs.io.writeCalls);
