@@ -4,22 +4,30 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "logging/LogFactory.h"
 #include "logging/LogManager.h"
+#include "logging/Logger.h"
 #include "logging/config/LoggingConfiguration.h"
 #include "logging/config/LoggingRule.h"
+#include "logging/targets/FileTarget.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/TimeSource.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/TimeSpan.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/FixedClock.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ProbeTarget.h"
 #include "testing/ScopedTimeZone.h"
+#include "testing/ScratchFolder.h"
 
 namespace Quillon {
 class MyLog;  // the program's logging class; only its name matters here
@@ -67,6 +75,65 @@ TEST(ProgramLogSetUp, TheProgramsLoggerWritesTheDefaultLineToTheLogFile) {
   EXPECT_FALSE(logger->IsTraceEnabled());
   EXPECT_EQ(configuration->LoggingRules().at(0)->ToString(),
             "logNamePattern: (:All) levels: [ Debug Info Warn Error Fatal ] writeTo: [ logfile ]");
+}
+
+// The program's log file on disk: its logger, through a factory's rule, fills "Quillon_log.txt" and
+// the numbered files past 99999 bytes, keeping three.
+TEST(ProgramLogSetUp, TheProgramsLogRollsThroughNumberedFilesKeepingThree) {
+  ScopedTimeZone zone("Europe/Rome");
+  FixedClock clock(Platform::DateTime(2024, 3, 5, 13, 7, 9, Platform::DateTimeKind::Utc) + Platform::TimeSpan(1'234'567));
+  ScopedTimeSource timeSource(std::make_shared<Inkwell::Time::AccurateLocalTimeSource>());
+  ScratchFolder folder;
+  FailingFileSystem files;
+  const std::vector<std::string> names = {"Quillon_log.txt", "Quillon_log_01.txt", "Quillon_log_02.txt",
+                                          "Quillon_log_03.txt"};
+  for (const std::string& name : names) {
+    files.SetBirthTime(folder.File(name), Platform::DateTime(2024, 3, 5, 8, 0, 0, Platform::DateTimeKind::Utc));
+  }
+
+  auto factory = std::make_shared<Inkwell::LogFactory>();
+  auto logfile = std::make_shared<Inkwell::Targets::FileTarget>("logfile");
+  logfile->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("Quillon_log.txt")));
+  logfile->SetArchiveAboveSize(99999);
+  logfile->SetArchiveEvery(Inkwell::Targets::FileArchivePeriod::Day);
+  logfile->SetMaxArchiveFiles(3);
+  logfile->SetMaxArchiveDays(3);
+  auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory.get());
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, logfile, "*", false);
+  factory->SetConfiguration(configuration);
+  const auto logger = factory->GetLogger("Quillon.MyLog");
+
+  // 45 bytes of line around each 9955-byte message: ten lines make one full file.
+  const std::string prefix = "2024-03-05 14:07:09.1234|INFO|Quillon.MyLog|";
+  const auto message = [](int n) {
+    const std::string number = std::to_string(n);
+    return "line " + number + " " + std::string(9955 - 6 - number.size(), 'x');
+  };
+  const auto present = [&] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::vector<std::string>> expected = {
+      {names[0]}, {names[0], names[1]}, {names[0], names[1], names[2]}, {names[1], names[2], names[3]}};
+  int n = 0;
+  for (const auto& after : expected) {
+    for (int i = 0; i < 10; ++i) logger->Info(message(n++));
+    EXPECT_EQ(present(), after) << "after line " << n;
+  }
+  factory->Dispose();
+
+  int first = 10;
+  for (const std::string& name : {names[1], names[2], names[3]}) {
+    const Platform::Bytes bytes = ScratchFolder::ReadFile(folder.File(name));
+    std::string expectedText;
+    for (int i = first; i < first + 10; ++i) expectedText += prefix + message(i) + "\n";
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == expectedText) << name;
+    first += 10;
+  }
 }
 
 }  // namespace
