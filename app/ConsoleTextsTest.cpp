@@ -169,7 +169,7 @@ TEST(MyConsole, WritesToTheConsoleUnlessSilentAndLogsEveryLineWhole) {
   EXPECT_EQ(scope.console.Out(), "a line\n");
   EXPECT_EQ(scope.console.Error(), "! Error " + std::string(1020, 'a') + "..." + std::string(1020, 'z') + "\n");
   EXPECT_EQ(scope.Log(), (std::vector<std::string>{"INFO|a line", "ERROR|" + longError, "INFO|a silent line",
-                                                  "ERROR|a silent error"}));
+                                                    "ERROR|a silent error"}));
 }
 
 // A console that cannot take a line (a full device) and a log call that throws: neither ends the

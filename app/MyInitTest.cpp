@@ -104,8 +104,8 @@ TEST(MyInit, ACopyThatFailsIsLoggedAndLeavesNothingBehind) {
   EXPECT_FALSE(MyInit::CopyResourceStreamToFileIfNeeded(scope.MainDir() + "/README.html", "Quillon.README.html"));
   ASSERT_EQ(scope.Log().size(), 5u);
   EXPECT_EQ(scope.Log()[0].rfind("ERROR|The file is corrupted, not accessible or of wrong format: " + scope.MainDir() +
-                                   "/README.html\nSystem.UnauthorizedAccessException: Access to the path '",
-                               0),
+                                     "/README.html\nSystem.UnauthorizedAccessException: Access to the path '",
+                                 0),
             0u)
       << scope.Log()[0];
   std::vector<std::string> names;
