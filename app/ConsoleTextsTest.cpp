@@ -9,9 +9,11 @@
 #include "app/AppTestScope.h"
 #include "app/MyConsole.h"
 #include "app/MyInit.h"
+#include "app/MyLog.h"
 #include "app/MyOptions.h"
 #include "app/STRINGHE.h"
 #include "app/StringExt.h"
+#include "logging/LogManager.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
@@ -166,8 +168,8 @@ TEST(MyConsole, WritesToTheConsoleUnlessSilentAndLogsEveryLineWhole) {
   MyConsole::WriteError("a silent error");
   EXPECT_EQ(scope.console.Out(), "a line\n");
   EXPECT_EQ(scope.console.Error(), "! Error " + std::string(1020, 'a') + "..." + std::string(1020, 'z') + "\n");
-  EXPECT_EQ(scope.log, (std::vector<std::string>{"INFO|a line", "ERROR|" + longError, "INFO|a silent line",
-                                                  "ERROR|a silent error"}));
+  EXPECT_EQ(scope.Log(), (std::vector<std::string>{"INFO|a line", "ERROR|" + longError, "INFO|a silent line",
+                                                    "ERROR|a silent error"}));
 }
 
 // A console that cannot take a line (a full device) and a log call that throws: neither ends the
@@ -186,11 +188,12 @@ TEST(MyConsole, ALineTheConsoleCannotTakeIsLostAndAThrowingLogIsIgnored) {
   EXPECT_NO_THROW(MyConsole::WriteError("lost error"));
   Platform::Console::SetOut(previousOut);
   Platform::Console::SetError(previousError);
-  EXPECT_EQ(scope.log, (std::vector<std::string>{"INFO|lost line", "ERROR|lost error"}));
+  EXPECT_EQ(scope.Log(), (std::vector<std::string>{"INFO|lost line", "ERROR|lost error"}));
 
-  Quillon::MyLog::SetSinkForTesting([](std::string_view, std::string_view) {
-    throw Platform::InvalidOperationException("the log refuses");
-  });
+  // A configuration asking for exceptions makes a failing target throw out of the logging call.
+  Inkwell::LogManager::SetThrowExceptions(true);
+  scope.probe->SetFailWrite(true);
+  ASSERT_ANY_THROW(Quillon::MyLog::AppLogger().Info("refused"));
   EXPECT_NO_THROW(MyConsole::WriteLine("shown"));
   EXPECT_NO_THROW(MyConsole::WriteError("shown too"));
   EXPECT_EQ(scope.console.Out(), "shown\n");
@@ -204,11 +207,11 @@ TEST(MyConsole, ShowTitleAndShowHelpInItalian) {
   MyConsole::ShowHelp();
   // The settings are read again: the silent file hides the help from the console, not from the log.
   EXPECT_EQ(scope.console.Out(), "");
-  ASSERT_EQ(scope.log.size(), 6u);
-  EXPECT_EQ(scope.log[0], "INFO|" + STRINGHE::Banner());
-  EXPECT_EQ(scope.log[2], "INFO|" + STRINGHE::HelpText());
-  EXPECT_EQ(scope.log[4], "INFO|Linguaggio corrente: IT");
-  EXPECT_EQ(scope.log[5], "INFO|Modalità silenziosa => ON");
+  ASSERT_EQ(scope.Log().size(), 6u);
+  EXPECT_EQ(scope.Log()[0], "INFO|" + STRINGHE::Banner());
+  EXPECT_EQ(scope.Log()[2], "INFO|" + STRINGHE::HelpText());
+  EXPECT_EQ(scope.Log()[4], "INFO|Linguaggio corrente: IT");
+  EXPECT_EQ(scope.Log()[5], "INFO|Modalità silenziosa => ON");
 
   Quillon::MyOptions::SetSilent(false);
   MyConsole::ShowTitle();

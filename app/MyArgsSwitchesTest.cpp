@@ -87,7 +87,7 @@ TEST(MyArgsSwitches, SilentAndVerboseStoreTheSettingAndGoOn) {
   EXPECT_EQ(settingsAtOpen, "{\r\n  \"Silent\": 1\r\n}\r\n");
   EXPECT_TRUE(Quillon::MyOptions::Silent());
   EXPECT_EQ(scope.console.Out(), "");  // also "Starting xdg-open" is silent now
-  EXPECT_EQ(scope.log[0], "INFO|Auto silent => ON");
+  EXPECT_EQ(AppTestScope::LogFileEntries(scope.MainDir() + "/Quillon_log.txt")[0], "INFO|Auto silent => ON");
 
   EXPECT_EQ(MyArgsSwitches::ProcessSwitches({"-v", "a.msg"}), std::nullopt);
   EXPECT_FALSE(Quillon::MyOptions::Silent());
@@ -101,7 +101,8 @@ TEST(MyArgsSwitches, SwitchesMatchInAnyLetterCaseUnderEveryCulture) {
   AppTestScope scope([](TestSupport::FakeEnvironment& env) { env.SetVariable("LANG", "tr_TR.UTF-8"); });
   StartUp();
   EXPECT_EQ(MyArgsSwitches::ProcessSwitches({"--SILENT", "--VERBOSE"}), std::nullopt);
-  EXPECT_EQ(scope.log, (std::vector<std::string>{"INFO|Auto silent => ON", "INFO|Auto silent => OFF"}));
+  EXPECT_EQ(AppTestScope::LogFileEntries(scope.MainDir() + "/Quillon_log.txt"),
+            (std::vector<std::string>{"INFO|Auto silent => ON", "INFO|Auto silent => OFF"}));
   EXPECT_EQ(MyArgsSwitches::ProcessSwitches({"-H"}), 0);
   EXPECT_NE(scope.console.Out().find("*** Syntax:"), std::string::npos);
 }

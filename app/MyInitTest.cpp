@@ -82,17 +82,17 @@ TEST(MyInit, InitEmbeddedFilesCopiesTheMissingDocumentsOnly) {
     EXPECT_EQ(AppTestScope::ReadText(scope.MainDir() + "/" + file), Embedded(resource)) << file;
     log.push_back("INFO|OK copy " + scope.MainDir() + "/" + file);
   }
-  EXPECT_EQ(scope.log, log);
+  EXPECT_EQ(scope.Log(), log);
   EXPECT_NE(Embedded("Quillon.license.txt").find("Permission is hereby granted, free of charge"), std::string::npos);
   EXPECT_NE(Embedded("Quillon.licenza.txt").find("TRADUZIONE NON UFFICIALE"), std::string::npos);
 
   // A second start copies nothing; a deleted document comes back.
   scope.home.WriteFile("Documents/Quillon/README.html", Platform::Bytes{'m', 'i', 'n', 'e'});
   std::filesystem::remove(scope.MainDir() + "/licenza.txt");
-  scope.log.clear();
+  scope.ClearLog();
   EXPECT_TRUE(MyInit::InitEmbeddedFiles());
   EXPECT_EQ(AppTestScope::ReadText(scope.MainDir() + "/README.html"), "mine");
-  EXPECT_EQ(scope.log, std::vector<std::string>{"INFO|OK copy " + scope.MainDir() + "/licenza.txt"});
+  EXPECT_EQ(scope.Log(), std::vector<std::string>{"INFO|OK copy " + scope.MainDir() + "/licenza.txt"});
   EXPECT_EQ(scope.console.Out(), "");
 }
 
@@ -102,12 +102,12 @@ TEST(MyInit, ACopyThatFailsIsLoggedAndLeavesNothingBehind) {
   std::filesystem::create_directories(scope.MainDir() + "/README.html");
   EXPECT_TRUE(MyInit::InitEmbeddedFiles());
   EXPECT_FALSE(MyInit::CopyResourceStreamToFileIfNeeded(scope.MainDir() + "/README.html", "Quillon.README.html"));
-  ASSERT_EQ(scope.log.size(), 5u);
-  EXPECT_EQ(scope.log[0].rfind("ERROR|The file is corrupted, not accessible or of wrong format: " + scope.MainDir() +
-                                   "/README.html\nSystem.UnauthorizedAccessException: Access to the path '",
-                               0),
+  ASSERT_EQ(scope.Log().size(), 5u);
+  EXPECT_EQ(scope.Log()[0].rfind("ERROR|The file is corrupted, not accessible or of wrong format: " + scope.MainDir() +
+                                     "/README.html\nSystem.UnauthorizedAccessException: Access to the path '",
+                                 0),
             0u)
-      << scope.log[0];
+      << scope.Log()[0];
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(scope.MainDir())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
@@ -121,7 +121,7 @@ TEST(MyInit, ARenamedProgramFindsNoDocumentsAndLogsEach) {
   MyInit::InitVars();
   EXPECT_EQ(MyInit::MainDir(), scope.home.File("Documents/msg2eml"));
   EXPECT_TRUE(MyInit::InitEmbeddedFiles());
-  EXPECT_EQ(scope.log, (std::vector<std::string>{
+  EXPECT_EQ(scope.Log(), (std::vector<std::string>{
                            "ERROR|The file is corrupted, not accessible or of wrong format: " + MyInit::ReadmeFile(),
                            "ERROR|The file is corrupted, not accessible or of wrong format: " + MyInit::LeggimiFile(),
                            "ERROR|The file is corrupted, not accessible or of wrong format: " + MyInit::LicenseFile(),

@@ -1,10 +1,14 @@
 #include "app/MyLog.h"
 
-#include <utility>
+#include <memory>
 
 #include "app/MyInit.h"
 #include "app/MyShell.h"
-#include "platform/Exception.h"
+#include "logging/LogLevel.h"
+#include "logging/LogManager.h"
+#include "logging/config/LoggingConfiguration.h"
+#include "logging/layouts/Layout.h"
+#include "logging/targets/FileTarget.h"
 
 namespace Quillon {
 
@@ -12,7 +16,7 @@ namespace {
 
 struct LogState {
   std::string logFile = "log.txt";
-  MyLog::Sink sink;
+  std::shared_ptr<Inkwell::Logger> logger;
 };
 
 LogState& State() {
@@ -20,29 +24,40 @@ LogState& State() {
   return state;
 }
 
-}  // namespace
-
-void MyLog::Logger::Info(std::string_view message) { Log("INFO", message); }
-void MyLog::Logger::Error(std::string_view message) { Log("ERROR", message); }
-void MyLog::Logger::Error(const std::exception_ptr& failure) { Log("ERROR", Platform::ExceptionToString(failure)); }
-
-void MyLog::Logger::Log(std::string_view level, std::string_view message) {
-  if (State().sink) State().sink(level, message);
+std::shared_ptr<Inkwell::Config::LoggingConfiguration> BuildLogConfiguration(const std::string& logFile) {
+  auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(Inkwell::LogManager::LogFactory().get());
+  auto target = std::make_shared<Inkwell::Targets::FileTarget>();
+  target->SetName("logfile");
+  target->SetFileName(Inkwell::Layouts::Layout::FromLiteral(logFile));
+  target->SetMaxArchiveFiles(3);
+  target->SetArchiveAboveSize(99999);
+  target->SetCreateDirs(true);
+  target->SetKeepFileOpen(true);
+  target->SetMaxArchiveDays(3);
+  target->SetArchiveEvery(Inkwell::Targets::FileArchivePeriod::Day);
+  configuration->AddRule(Inkwell::LogLevel::Debug, Inkwell::LogLevel::Fatal, target, "*", false);
+  return configuration;
 }
 
-MyLog::Logger& MyLog::AppLogger() {
-  static Logger logger;
-  return logger;
+}  // namespace
+
+Inkwell::Logger& MyLog::AppLogger() {
+  LogState& state = State();
+  if (!state.logger) state.logger = Inkwell::LogManager::GetCurrentClassLogger<MyLog>();
+  return *state.logger;
 }
 
 void MyLog::InitLog() {
+  AppLogger();  // the logger exists before the log is configured
   State().logFile = MyShell::Combine(MyInit::MainDir(), MyInit::AppName() + "_log.txt");
+  Inkwell::LogManager::SetConfiguration(BuildLogConfiguration(State().logFile));
 }
 
 const std::string& MyLog::LogFile() { return State().logFile; }
 
-MyLog::Sink MyLog::SetSinkForTesting(Sink sink) { return std::exchange(State().sink, std::move(sink)); }
-
-void MyLog::ResetForTesting() { State().logFile = "log.txt"; }
+void MyLog::ResetForTesting() {
+  State().logFile = "log.txt";
+  State().logger.reset();
+}
 
 }  // namespace Quillon

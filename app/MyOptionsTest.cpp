@@ -136,7 +136,7 @@ TEST(MyOptions, AFailedWriteIsReportedOnStandardOutputAndKeepsFileAndSettings) {
       << scope.console.Out();
   EXPECT_EQ(AppTestScope::ReadText(scope.SettingsPath()), "{\r\n  \"Silent\": 0\r\n}\r\n");
   EXPECT_EQ(MyOptions::GetAutoSilentState(), "OFF");
-  EXPECT_TRUE(scope.log.empty());
+  EXPECT_TRUE(scope.Log().empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scope.MainDir()), {}), 1);
 
   // A folder in place of the file.

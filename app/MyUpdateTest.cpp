@@ -89,8 +89,8 @@ TEST(MyUpdate, EachAnswerGivesItsLineInBothLanguages) {
       const std::string error = scope.console.Error();
       EXPECT_EQ(error.rfind(prefix, 0), 0u) << c.name << ": " << error;
       EXPECT_EQ(Platform::Utf16Length(error), Platform::Utf16Length(prefix) + 26 + 1) << c.name << ": " << error;
-      ASSERT_FALSE(scope.log.empty()) << c.name;
-      EXPECT_EQ(scope.log.back().rfind("ERROR|" + c.failure + "\n   at ", 0), 0u) << c.name << ": " << scope.log.back();
+      ASSERT_FALSE(scope.Log().empty()) << c.name;
+      EXPECT_EQ(scope.Log().back().rfind("ERROR|" + c.failure + "\n   at ", 0), 0u) << c.name << ": " << scope.Log().back();
     }
   }
 }

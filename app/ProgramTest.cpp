@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AppTestScope.h"
 #include "app/EmbeddedFiles.h"
 #include "app/Program.h"
 #include "app/STRINGHE.h"
@@ -25,6 +26,7 @@
 
 namespace {
 
+using QuillonTest::AppTestScope;
 using TestSupport::HttpAnswer;
 using TestSupport::MsgStorageBuilder;
 using TestSupport::ProgramRun;
@@ -160,6 +162,18 @@ TEST_F(ProgramRuns, FirstRunInEitherLanguagePreparesTheWorkingFolderAndConverts)
     EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(MainDir("appsettings.json"))), "{\r\n  \"Silent\": 0\r\n}\r\n");
     EXPECT_TRUE(std::filesystem::is_regular_file(Work("good.eml")));
     EXPECT_FALSE(std::filesystem::exists(Work("bad.eml")));
+    // The log: the document copies and each console line (the conversion's own lines are not logged).
+    std::vector<std::string> log;
+    for (const char* name : {"README.html", "LEGGIMI.html", "license.txt", "licenza.txt"}) {
+      log.push_back("INFO|OK copy " + MainDir(name));
+    }
+    for (const std::string& line : {kStars, std::string("*** Quillon - " QUILLON_VERSION), Banner(c.italian), kStars,
+                                    update.substr(0, update.size() - 1), std::string(),
+                                    totals.substr(0, totals.find('\n')),
+                                    totals.substr(totals.find('\n') + 1, totals.size() - totals.find('\n') - 2)}) {
+      log.push_back("INFO|" + line);
+    }
+    EXPECT_EQ(AppTestScope::LogFileEntries(MainDir("Quillon_log.txt")), log);
   }
 }
 
@@ -172,6 +186,14 @@ TEST_F(ProgramRuns, WithoutArgumentsTheUsageErrorAndMinusOne) {
   EXPECT_EQ(run.error.rfind(update, 0), 0u) << run.error;
   const std::string usage = "\n! Error No arguments or file to process. Use --help or -h to get help\n";
   EXPECT_EQ(run.error.substr(run.error.size() - usage.size()), usage);
+  // Each error line is in the log whole and without its prefix; the update failure follows its line.
+  const std::vector<std::string> log = AppTestScope::LogFileEntries(MainDir("Quillon_log.txt"));
+  ASSERT_EQ(log.size(), 4u + 4u + 4u) << ::testing::PrintToString(log);
+  EXPECT_EQ(log[8], "ERROR|" + run.error.substr(8, run.error.size() - usage.size() - 8));
+  EXPECT_EQ(log[9].rfind("ERROR|System.Net.Http.HttpRequestException: ", 0), 0u) << log[9];
+  EXPECT_NE(log[9].find("\n   at "), std::string::npos) << log[9];
+  EXPECT_EQ(log[10], "INFO|");
+  EXPECT_EQ(log[11], "ERROR|No arguments or file to process. Use --help or -h to get help");
 }
 
 TEST_F(ProgramRuns, ASwitchThatGoesOnAndNoFileEndsWithZero) {
