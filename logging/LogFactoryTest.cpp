@@ -227,16 +227,24 @@ TEST(LogFactory, FlushReportsSuccessOrTimeOut) {
 }
 
 TEST(LogFactory, FlushAsyncEndsByCompletionCancellationOrTimeOut) {
+  // The target's flushes run on the test thread (RunAll), so every flush has reached the target
+  // before the test completes the pending ones.
+  auto pool = std::make_shared<ManualThreadPool>();
   auto timers = std::make_shared<ManualTimerFactory>();
   auto factory = std::make_shared<LogFactory>();
   factory->SetTimerFactory(timers);
   auto target = std::make_shared<ProbeTarget>("t");
-  factory->SetConfiguration(ConfigurationWith(factory, target));
+  auto configuration = ConfigurationWith(factory, target);
+  configuration->SetThreadPool(pool);
+  factory->SetConfiguration(configuration);
 
-  EXPECT_NO_THROW(factory->FlushAsync().get());
+  std::future<void> flushed = factory->FlushAsync();
+  pool->RunAll();
+  EXPECT_NO_THROW(flushed.get());
 
   target->SetNeverCallBack(true);
   std::future<void> timedOut = factory->FlushAsync();
+  pool->RunAll();
   timers->Advance(14999);
   EXPECT_EQ(timedOut.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   timers->Advance(1);
@@ -249,6 +257,7 @@ TEST(LogFactory, FlushAsyncEndsByCompletionCancellationOrTimeOut) {
 
   Platform::CancellationTokenSource source;
   std::future<void> cancelled = factory->FlushAsync(source.Token());
+  pool->RunAll();
   timers->Advance(60000);  // no time-out with a token that can be cancelled
   EXPECT_EQ(cancelled.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
   source.Cancel();
