@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/CultureInfo.h"
+#include "testing/RunThreads.h"
 
 namespace Inkwell {
 namespace {
+
+using TestSupport::RunThreads;
 
 using Platform::Value;
 
@@ -20,19 +23,6 @@ std::shared_ptr<LogEventInfo> MakeEvent(std::string message, std::vector<Value> 
   static const Platform::FormatProvider invariant(Platform::CultureInfo::InvariantCulture());
   return std::make_shared<LogEventInfo>(LogLevel::Info, "Concurrent", &invariant, std::move(message),
                                         std::move(parameters));
-}
-
-template <typename Body>
-void RunThreads(int count, Body body) {
-  std::latch start(count);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      body(t);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
 }
 
 // Readers race on the first formatting, numbering and property creation of one shared event: all

@@ -14,6 +14,7 @@
 #include "logging/layouts/SimpleLayout.h"
 #include "platform/Value.h"
 #include "testing/FilterFixtures.h"
+#include "testing/RunThreads.h"
 
 namespace TestSupport::FilterTests {
 namespace {
@@ -22,19 +23,6 @@ using Inkwell::LogEventInfo;
 using Inkwell::LogLevel;
 using Inkwell::Filters::FilterResult;
 using Inkwell::Filters::WhenRepeatedFilter;
-
-template <typename Body>
-void RunThreads(int count, Body body) {
-  std::latch start(count);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < count; ++t) {
-    threads.emplace_back([&, t] {
-      start.arrive_and_wait();
-      body(t);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
-}
 
 // Threads check events of a few messages through one filter, with pruning forced by a small cache:
 // each message is written once per window, every other event is a repetition.

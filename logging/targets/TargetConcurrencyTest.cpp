@@ -4,17 +4,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <latch>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "logging/LogLevel.h"
 #include "testing/LogEventFixtures.h"
 #include "testing/ProbeTarget.h"
+#include "testing/Watchdog.h"
 
 namespace TestSupport {
 namespace {
@@ -22,34 +19,6 @@ namespace {
 using Inkwell::AsyncContinuation;
 using Inkwell::AsyncLogEventInfo;
 using Inkwell::LogLevel;
-
-// Ends the process with a message when the test has not finished in time (a deadlock), instead of
-// leaving the run hanging.
-class Watchdog {
- public:
-  explicit Watchdog(std::chrono::seconds limit)
-      : thread_([this, limit] {
-          std::unique_lock<std::mutex> lock(mutex_);
-          if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
-            std::fprintf(stderr, "Watchdog: the test did not finish within its time limit (deadlock?)\n");
-            std::abort();
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      finished_ = true;
-    }
-    done_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread thread_;
-};
 
 TEST(TargetConcurrency, ContinuationsWritingIntoEachOthersTargetNeverNestTheirLocks) {
   constexpr int kEvents = 2000;
