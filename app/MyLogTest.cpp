@@ -23,6 +23,7 @@
 #include "platform/TimeSpan.h"
 #include "testing/FixedClock.h"
 #include "testing/ScopedTimeZone.h"
+#include "testing/ScratchFolder.h"
 
 namespace {
 
@@ -94,11 +95,9 @@ TEST(MyLog, ALogAbove99999BytesRollsAndKeepsAtMostThreeArchives) {
   }
 
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(scope.MainDir())) {
-    const std::string name = entry.path().filename().string();
+  for (const std::string& name : TestSupport::ScratchFolder::FileNames(scope.MainDir())) {
     if (name.rfind("Quillon_log", 0) == 0) names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
   // Rolling numbers the files: the log goes on in "Quillon_log_05.txt" after five rolls, and the
   // oldest files ("Quillon_log.txt" first) are deleted, so that at most three remain.
   EXPECT_EQ(names, (std::vector<std::string>{"Quillon_log_03.txt", "Quillon_log_04.txt", "Quillon_log_05.txt"}));

@@ -109,14 +109,7 @@ TEST(ProgramLogSetUp, TheProgramsLogRollsThroughNumberedFilesKeepingThree) {
     const std::string number = std::to_string(n);
     return "line " + number + " " + std::string(9955 - 6 - number.size(), 'x');
   };
-  const auto present = [&] {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  };
+  const auto present = [&] { return ScratchFolder::FileNames(folder.Path()); };
   const std::vector<std::vector<std::string>> expected = {
       {names[0]}, {names[0], names[1]}, {names[0], names[1], names[2]}, {names[1], names[2], names[3]}};
   int n = 0;

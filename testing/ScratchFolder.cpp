@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
 #include <system_error>
 
@@ -40,6 +41,16 @@ std::string ScratchFolder::WriteFile(std::string_view name, std::span<const uint
 Platform::Bytes ScratchFolder::ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Platform::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> ScratchFolder::FileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace TestSupport

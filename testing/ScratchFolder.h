@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Bytes.h"
 
@@ -27,6 +28,8 @@ class ScratchFolder {
   std::string WriteFile(std::string_view name, std::span<const uint8_t> bytes) const;
   // The whole content of a file (empty when it cannot be read).
   static Platform::Bytes ReadFile(const std::string& path);
+  // The names of the regular files directly in a folder, sorted (empty when the folder is missing).
+  static std::vector<std::string> FileNames(const std::string& folder);
 
  private:
   std::string path_;

@@ -63,14 +63,7 @@ class MovingArchives : public testing::Test {
   }
 
   std::vector<std::string> Files(const std::string& sub) const {
-    std::vector<std::string> names;
-    const std::filesystem::path path = std::filesystem::path(folder_.Path()) / sub;
-    if (!std::filesystem::exists(path)) return names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) {
-      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return TestSupport::ScratchFolder::FileNames((std::filesystem::path(folder_.Path()) / sub).string());
   }
   std::string Read(const std::string& name) const { return Text(TestSupport::ScratchFolder::ReadFile(folder_.File(name))); }
 
