@@ -257,4 +257,153 @@ TEST_F(ConfigurationParser, RuleFiltersAndNestedRules) {
   EXPECT_EQ(Load(neverWrites)->LoggingRules().size(), 1u);
 }
 
+// ---- Items ----
+
+TEST_F(ConfigurationParser, TypeWithModuleNameLoadsTheModuleOnlyWhenTheTypeIsUnknown) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto configuration = Load(
+      "<inkwell><targets><target name='f' type='Recording, SomeAssembly'/>"
+      "<target name='m' type='OnlyInModule, SomeAssembly'/></targets></inkwell>");
+  EXPECT_EQ(TargetTexts(*configuration),
+            (std::vector<std::string>{"RecordingTarget(f)", "ModuleTarget(m)"}));
+  EXPECT_FALSE(log.Contains("for type: Recording, SomeAssembly"));
+  EXPECT_TRUE(log.Contains("Debug Loading Assembly-Name 'SomeAssembly' for type: OnlyInModule, SomeAssembly"));
+  // Once loaded, the short name is known to the registry.
+  EXPECT_EQ(TargetTexts(*Load("<inkwell><targets><target name='x' type='OnlyInModule'/></targets></inkwell>")),
+            std::vector<std::string>{"ModuleTarget(x)"});
+
+  EXPECT_EQ(Problem("<inkwell><targets><target name='n' type='Nothing, NoSuchModule'/></targets></inkwell>"),
+            "Error loading extensions: NoSuchModule");
+  EXPECT_THAT(Problem("<inkwell><targets><target name='n' type='Nothing'/></targets></inkwell>"),
+              testing::StartsWith("Failed to create Target with unknown type-alias: 'Nothing'"));
+}
+
+TEST_F(ConfigurationParser, PropertyValues) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto configuration = Load(
+      "<inkwell><variable name='n' value='4'/><variable name='shared'><layout type='TestList'/></variable>"
+      "<targets><target name='a' type='Recording' colour='red' count='${n}' layout='${shared}' header='[${shared}]'/>"
+      "<target name='b' type='Recording' layout='${shared}'/></targets></inkwell>");
+  auto a = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("a"));
+  auto b = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("b"));
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(log.Contains("'RecordingTarget' cannot assign unknown property 'colour'='red'"));
+  EXPECT_EQ(a->count_, 4);
+  // The whole value names the variable: both targets share its layout object.
+  EXPECT_EQ(a->Layout(), configuration->Variables().Get("shared"));
+  EXPECT_EQ(b->Layout(), a->Layout());
+  // Inside longer text the reference stays text for the layout parser.
+  auto header = std::dynamic_pointer_cast<Inkwell::Layouts::SimpleLayout>(a->header_);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->OriginalText(), "[${shared}]");
+
+  EXPECT_EQ(Problem("<inkwell><targets><target name='a' type='Recording' count='many'/></targets></inkwell>"),
+            "'RecordingTarget' cannot assign property 'Count'='many'. Error: Input string was not in a correct format.");
+}
+
+TEST_F(ConfigurationParser, ChildElements) {
+  auto configuration = Load(
+      "<inkwell><targets>"
+      "<target name='simple' type='Recording'><layout type='SimpleLayout' text='${level}|${message}'/></target>"
+      "<target name='viaFactory' type='Recording'><layout type='SimpleLayout' text='x' other='y'/></target>"
+      "<target name='list' type='Recording'><layout type='TestList'>"
+      "<fields><field name='a'/><field name='b'><value type='SimpleLayout' text='${level}'/></field><field name='c'/></fields>"
+      "<field name='d'/><options indent='2' separator=';'/><inner type='TestList'/></layout>"
+      "<header><options indent='3'/></header></target>"
+      "</targets></inkwell>");
+  auto simple = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("simple"));
+  auto simpleLayout = std::dynamic_pointer_cast<Inkwell::Layouts::SimpleLayout>(simple->Layout());
+  ASSERT_TRUE(simpleLayout);
+  EXPECT_EQ(simpleLayout->OriginalText(), "${level}|${message}");
+  EXPECT_EQ(simpleLayout->Renderers().size(), 3u);
+  // A third value takes the factory's way: the layout made by its alias, the values set as properties.
+  auto viaFactory = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("viaFactory"));
+  ASSERT_TRUE(viaFactory);
+  EXPECT_EQ(std::dynamic_pointer_cast<Inkwell::Layouts::SimpleLayout>(viaFactory->Layout())->OriginalText(), "");
+
+  auto list = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("list"));
+  auto layout = std::dynamic_pointer_cast<ListLayout>(list->Layout());
+  ASSERT_TRUE(layout);
+  std::vector<std::string> names;
+  for (const auto& field : layout->fields_) names.push_back(field->name_);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(std::dynamic_pointer_cast<Inkwell::Layouts::SimpleLayout>(layout->fields_[1]->value_)->OriginalText(), "${level}");
+  EXPECT_EQ(layout->options_->indent_, 2);
+  EXPECT_EQ(layout->options_->separator_, ";");
+  EXPECT_TRUE(std::dynamic_pointer_cast<ListLayout>(layout->inner_));
+  // A layout property's child without a type is the current object, configured in place: the
+  // header is unset, so nothing is configured and nothing fails.
+  EXPECT_EQ(list->header_, nullptr);
+}
+
+// ---- Targets section ----
+
+TEST_F(ConfigurationParser, DefaultWrappersAndDefaultParameters) {
+  auto configuration = Load(
+      "<inkwell><targets>"
+      "<default-target-parameters type='Recording' layout='default' count='1'/>"
+      "<target name='a' type='Recording' layout='own'/>"
+      "<default-wrapper type='TestWrapper'/>"
+      "<target name='b' type='Recording'/>"
+      "<default-wrapper type='TestWrapper'><wrapper-target type='TestWrapper'/></default-wrapper>"
+      "<target name='c' type='Recording'/>"
+      "</targets></inkwell>");
+  EXPECT_EQ(TargetTexts(*configuration),
+            (std::vector<std::string>{"RecordingTarget(a)", "TestWrapperTarget(b)->RecordingTarget(b_wrapped)",
+                                      "TestWrapperTarget(c)->TestWrapperTarget()->RecordingTarget(c_wrapped)"}));
+  auto a = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("a"));
+  EXPECT_EQ(a->Layout()->ToString(), "own");
+  EXPECT_EQ(a->count_, 1);
+  auto b = std::dynamic_pointer_cast<TestWrapperTarget>(configuration->FindTargetByName("b"));
+  EXPECT_EQ(std::dynamic_pointer_cast<RecordingTarget>(b->wrapped_)->Layout()->ToString(), "default");
+
+  EXPECT_EQ(Problem("<inkwell><targets><default-wrapper type='Recording'/><target name='a' type='Recording'/>"
+                    "</targets></inkwell>"),
+            "Target type 'Recording' cannot be used as default target wrapper.");
+  EXPECT_EQ(Problem("<inkwell><targets><default-wrapper type='TestWrapper'><target type='Recording'/></default-wrapper>"
+                    "<target name='a' type='Recording'/></targets></inkwell>"),
+            "Target type 'TestWrapper' with nested RecordingTarget cannot be used as default target wrapper.");
+  factory_->SetThrowConfigExceptions(false);
+  EXPECT_TRUE(TargetTexts(*Load("<inkwell><targets><default-wrapper type='Recording'/><target name='a' type='Recording'/>"
+                                "</targets></inkwell>"))
+                  .empty());
+}
+
+TEST_F(ConfigurationParser, WrappersAndGroups) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto configuration = Load(
+      "<inkwell><targets>"
+      "<target name='file' type='Recording'/>"
+      "<wrapper-target name='w' type='TestWrapper'><target type='Recording'/></wrapper-target>"
+      "<wrapper-target name='named' type='TestWrapper'><target name='inner' type='Recording'/></wrapper-target>"
+      "<wrapper-target name='twice' type='TestWrapper'><target name='one' type='Recording'/>"
+      "<target name='two' type='Recording'/></wrapper-target>"
+      "<wrapper-target name='early' type='TestWrapper'><wrapper-target-ref name='late'/></wrapper-target>"
+      "<target name='late' type='Recording'/>"
+      "<compound-target name='g' type='TestGroup'><target-ref name='file'/>"
+      "<targets><target type='Recording'/><target name='member' type='Recording'/></targets></compound-target>"
+      "<compound-target name='broken' type='TestGroup'><target-ref name='missing'/></compound-target>"
+      "<target type='Recording'/>"
+      "</targets></inkwell>");
+  EXPECT_EQ(TargetTexts(*configuration),
+            (std::vector<std::string>{
+                "RecordingTarget(file)", "TestWrapperTarget(w)->RecordingTarget(w_wrapped)", "RecordingTarget(inner)",
+                "TestWrapperTarget(named)->RecordingTarget(inner)", "RecordingTarget(one)", "RecordingTarget(two)",
+                "TestWrapperTarget(twice)->RecordingTarget(two)", "TestWrapperTarget(early)->null",
+                "RecordingTarget(late)", "RecordingTarget(member)",
+                "TestGroupTarget(g)[RecordingTarget(file),RecordingTarget(),RecordingTarget(member)]"}));
+  EXPECT_TRUE(log.Contains("Failed to assign wrapped target Recording, because target twice already has one."));
+  EXPECT_TRUE(log.Contains("Referenced target 'late' not found."));
+  EXPECT_TRUE(log.Contains("Referenced target 'missing' not found."));
+  EXPECT_TRUE(log.Contains("has invalid config. Error: target.Name cannot be empty"));
+
+  EXPECT_EQ(Problem("<inkwell><targets><target name='a'/></targets></inkwell>"),
+            "Property 'type' has blank value, for element 'target(Name=a)' in section 'targets'");
+  EXPECT_EQ(Problem("<inkwell><targets><bogus name='a' type='Recording'/></targets></inkwell>"),
+            "Unrecognized element 'bogus(Name=a)' in section 'targets'");
+  EXPECT_EQ(Problem("<inkwell><targets><wrapper-target name='w' type='TestWrapper'><target-ref/></wrapper-target>"
+                    "</targets></inkwell>"),
+            "Expected name on target-ref in w");
+}
+
 }  // namespace
