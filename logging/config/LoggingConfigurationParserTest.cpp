@@ -262,11 +262,11 @@ TEST_F(ConfigurationParser, RuleFiltersAndNestedRules) {
 TEST_F(ConfigurationParser, TypeWithModuleNameLoadsTheModuleOnlyWhenTheTypeIsUnknown) {
   TestSupport::InternalLogCapture log(LogLevel::Debug);
   auto configuration = Load(
-      "<inkwell><targets><target name='f' type='Recording, SomeAssembly'/>"
+      "<inkwell><targets><target name='f' type='File, SomeAssembly'/>"
       "<target name='m' type='OnlyInModule, SomeAssembly'/></targets></inkwell>");
   EXPECT_EQ(TargetTexts(*configuration),
-            (std::vector<std::string>{"RecordingTarget(f)", "ModuleTarget(m)"}));
-  EXPECT_FALSE(log.Contains("for type: Recording, SomeAssembly"));
+            (std::vector<std::string>{"FileTarget(f)", "ModuleTarget(m)"}));
+  EXPECT_FALSE(log.Contains("for type: File, SomeAssembly"));
   EXPECT_TRUE(log.Contains("Debug Loading Assembly-Name 'SomeAssembly' for type: OnlyInModule, SomeAssembly"));
   // Once loaded, the short name is known to the registry.
   EXPECT_EQ(TargetTexts(*Load("<inkwell><targets><target name='x' type='OnlyInModule'/></targets></inkwell>")),

@@ -22,7 +22,6 @@ using Extensions = LoggingConfigurationElementExtensions;
 using TargetPtr = std::shared_ptr<Targets::Target>;
 
 constexpr const char* kAsyncTargetWrapperClass = "Inkwell.Targets.Wrappers.AsyncTargetWrapper";
-constexpr const char* kAsyncTaskTargetClass = "Inkwell.Targets.AsyncTaskTarget";
 
 bool HasTargetFlag(const Targets::Target& target, const char* flag) {
   if (const Platform::Attribute* attribute = target.GetType().FindAttribute(Targets::kTargetAttribute, true)) {
@@ -59,11 +58,6 @@ void SetWrappedTarget(Targets::Target& wrapper, const TargetPtr& target) {
 bool IsExactly(const Targets::Target& target, const char* className) {
   const Platform::TypeInfo* type = Platform::TypeRegistry::Instance().Find(className);
   return type != nullptr && &target.GetType() == type;
-}
-
-bool DerivesFrom(const Targets::Target& target, const char* className) {
-  const Platform::TypeInfo* type = Platform::TypeRegistry::Instance().Find(className);
-  return type != nullptr && target.GetType().IsAssignableTo(*type);
 }
 
 bool IsTargetElement(const ILoggingConfigurationElement& element) {
@@ -242,7 +236,7 @@ bool LoggingConfigurationParser::ParseCompoundTarget(Targets::Target& compound, 
 }
 
 TargetPtr LoggingConfigurationParser::WrapWithAsyncTargetWrapper(const TargetPtr& target) {
-  if (IsExactly(*target, kAsyncTargetWrapperClass) || DerivesFrom(*target, kAsyncTaskTargetClass)) {
+  if (IsExactly(*target, kAsyncTargetWrapperClass)) {
     InternalLogger::Debug("Skip wrapping target '{0}' with AsyncTargetWrapper", target->Name());
     return target;
   }
@@ -277,11 +271,6 @@ TargetPtr LoggingConfigurationParser::WrapWithDefaultWrapper(const TargetPtr& ta
                                           std::string(next->GetType().Name()) + " cannot be used as default target wrapper.");
     }
     innermost = next.get();
-  }
-  if (DerivesFrom(*target, kAsyncTaskTargetClass) && innermost == wrapper.get() &&
-      IsExactly(*wrapper, kAsyncTargetWrapperClass)) {
-    InternalLogger::Debug("Skip wrapping target '{0}' with AsyncTargetWrapper", target->Name());
-    return target;
   }
   SetWrappedTarget(*innermost, target);
   wrapper->SetName(target->Name());
