@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,7 @@
 #include "platform/Exception.h"
 #include "platform/ModuleBuilder.h"
 #include "platform/TypeRegistry.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/FakeAppEnvironment.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
@@ -208,6 +210,28 @@ TEST(AssemblyExtensionLoader, ScanTakesEachFolderOnceSkipsReservedNamesAndGoesOn
   }
   std::shared_ptr<Platform::Object> renderer;
   EXPECT_TRUE(fixture.registry.LayoutRendererFactory().TryCreateInstance("testext2-mark", renderer));
+}
+
+TEST(AssemblyExtensionLoader, ScanSkipsAMissingFolderAndOneItMayNotListWithAWarning) {
+  ScratchFolder denied;
+  ScratchFolder base;
+  CopyInto(base, kTestExt2, "Inkwell.TestExt2.so");
+  const std::string missing = denied.Path() + "/missing";
+  LoaderFixture fixture(missing);
+  fixture.app->SetEntryAssemblyLocation(denied.Path()).SetAppDomainBaseDirectory(base.Path());
+  fixture.app->SetRuntimeAssemblies({});
+  TestSupport::FailingFileSystem files;
+  files.FailOn(TestSupport::FileCall::ReadDirectory, denied.Path(), EACCES);
+
+  InternalLogCapture log(Inkwell::LogLevel::Debug);
+  fixture.loader.ScanForAutoLoadExtensions(fixture.registry);
+  EXPECT_THAT(Messages(log),
+              IsSupersetOf(std::vector<std::string>{
+                  "Warn Skipping auto loading location because assembly directory does not exist: " + missing,
+                  "Warn Skipping auto loading location because access not allowed to assembly directory: " +
+                      denied.Path(),
+                  "Debug Start auto loading, location: " + base.Path(),
+                  "Info Loading assembly file: " + base.File("Inkwell.TestExt2.so")}));
 }
 
 TEST(AssemblyExtensionLoader, ScanRegistersInkwellModulesAlreadyInTheProcessWithoutAFile) {
