@@ -20,6 +20,7 @@
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/targets/TargetRegistration.h"
+#include "logging/targets/wrappers/GroupTargetRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -109,6 +110,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
     Targets::DescribeFileTarget(module);
+    Targets::Wrappers::DescribeGroupTargets(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
