@@ -19,6 +19,7 @@
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
+#include "logging/targets/SmallTargetRegistration.h"
 #include "logging/targets/TargetRegistration.h"
 #include "logging/targets/wrappers/GroupTargetRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
@@ -111,6 +112,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Targets::DescribeTargetBases(module);
     Targets::DescribeFileTarget(module);
     Targets::Wrappers::DescribeGroupTargets(module);
+    Targets::DescribeSmallTargets(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
