@@ -17,6 +17,7 @@
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/targets/TargetRegistration.h"
@@ -109,6 +110,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
     Targets::DescribeFileTarget(module);
+    Targets::DescribeConsoleTargets(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
