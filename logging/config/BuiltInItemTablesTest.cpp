@@ -307,10 +307,6 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // rows resolve: delete it here then. Empty when the library is complete.
 const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     // Targets
-    "Inkwell.Targets.ColoredConsoleTarget",
-    "Inkwell.Targets.ConsoleRowHighlightingRule",
-    "Inkwell.Targets.ConsoleTarget",
-    "Inkwell.Targets.ConsoleWordHighlightingRule",
     "Inkwell.Targets.Wrappers.AsyncTargetWrapper",
     "Inkwell.Targets.Wrappers.AutoFlushTargetWrapper",
     "Inkwell.Targets.Wrappers.BufferingTargetWrapper",

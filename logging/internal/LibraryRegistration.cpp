@@ -17,6 +17,7 @@
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
 #include "logging/targets/SmallTargetRegistration.h"
@@ -113,6 +114,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Targets::DescribeFileTarget(module);
     Targets::Wrappers::DescribeGroupTargets(module);
     Targets::DescribeSmallTargets(module);
+    Targets::DescribeConsoleTargets(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
