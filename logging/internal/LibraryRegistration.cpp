@@ -23,6 +23,7 @@
 #include "logging/targets/SmallTargetRegistration.h"
 #include "logging/targets/TargetRegistration.h"
 #include "logging/targets/wrappers/GroupTargetRegistration.h"
+#include "logging/targets/wrappers/WrapperRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/CachedTimeSource.h"
@@ -115,6 +116,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Targets::Wrappers::DescribeGroupTargets(module);
     Targets::DescribeSmallTargets(module);
     Targets::DescribeConsoleTargets(module);
+    Targets::Wrappers::DescribeTargetWrappers(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
     Layouts::RegisterLayoutConversions();
