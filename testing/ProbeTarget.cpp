@@ -75,6 +75,26 @@ void ProbeTarget::CompletePendingFlushes(const std::exception_ptr& error) {
   for (const auto& continuation : pending) continuation(error);
 }
 
+void ProbeTarget::SetInitializeFailure(std::exception_ptr failure) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  initializeFailure_ = std::move(failure);
+}
+
+size_t ProbeTarget::CompleteHeldWrites(const std::exception_ptr& error) {
+  std::vector<Inkwell::AsyncContinuation> held;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    held.swap(heldWrites_);
+  }
+  for (const auto& continuation : held) continuation(error);
+  return held.size();
+}
+
+std::vector<std::vector<std::shared_ptr<Inkwell::LogEventInfo>>> ProbeTarget::Batches() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return batches_;
+}
+
 std::vector<std::shared_ptr<Inkwell::LogEventInfo>> ProbeTarget::Events() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return events_;
@@ -87,6 +107,12 @@ std::vector<std::string> ProbeTarget::Lines() const {
 
 void ProbeTarget::InitializeTarget() {
   ++initializeCount_;
+  std::exception_ptr failure;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    failure = initializeFailure_;
+  }
+  if (failure) std::rethrow_exception(failure);
   if (failInitialize_) throw Platform::InvalidOperationException("Probe initialize failure");
   TargetWithLayout::InitializeTarget();
 }
@@ -124,7 +150,24 @@ void ProbeTarget::Write(const Inkwell::AsyncLogEventInfo& logEvent) {
     logEvent.Continuation()(nullptr);
     throw Platform::InvalidOperationException("Probe failure after completion");
   }
+  if (holdWrites_) {
+    Write(*logEvent.LogEvent());
+    std::lock_guard<std::mutex> guard(mutex_);
+    heldWrites_.push_back(logEvent.Continuation());
+    return;
+  }
   TargetWithLayout::Write(logEvent);
+}
+
+void ProbeTarget::Write(std::vector<Inkwell::AsyncLogEventInfo>& logEvents) {
+  {
+    std::vector<std::shared_ptr<Inkwell::LogEventInfo>> batch;
+    batch.reserve(logEvents.size());
+    for (const auto& logEvent : logEvents) batch.push_back(logEvent.LogEvent());
+    std::lock_guard<std::mutex> guard(mutex_);
+    batches_.push_back(std::move(batch));
+  }
+  TargetWithLayout::Write(logEvents);
 }
 
 ScopedFlushLockTimeout::ScopedFlushLockTimeout(std::chrono::milliseconds timeout)

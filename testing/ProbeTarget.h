@@ -7,7 +7,11 @@
 // - completes a write's continuation and then throws ("Probe failure after completion");
 // - blocks in Write or FlushAsync, holding the target lock, until a latch is released
 //   (WaitUntilBlocked tells when it got there);
-// - never calls back from FlushAsync (CompletePendingFlushes completes the held continuations).
+// - never calls back from FlushAsync (CompletePendingFlushes completes the held continuations);
+// - holds back the continuations of its writes (SetHoldWrites; CompleteHeldWrites completes them
+//   later, as a target that finishes on another thread);
+// - fails initialisation with a given exception (SetInitializeFailure).
+// Batches() records every list handed to it (the events of each WriteAsyncLogEvents call, in order).
 // Safe from several threads.
 //
 // Example:
@@ -23,6 +27,7 @@
 #include <latch>
 #include <memory>
 #include <mutex>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,11 @@ class ProbeTarget : public Inkwell::Targets::TargetWithLayout {
   void SetFailFlush(bool fail) { failFlush_ = fail; }
   void SetCompleteThenThrow(bool value) { completeThenThrow_ = value; }
   void SetNeverCallBack(bool value) { neverCallBack_ = value; }
+  // Initialisation throws this exception (null: the default failure switch decides).
+  void SetInitializeFailure(std::exception_ptr failure);
+  void SetHoldWrites(bool value) { holdWrites_ = value; }
+  // Completes the write continuations held back by SetHoldWrites; returns how many.
+  size_t CompleteHeldWrites(const std::exception_ptr& error = nullptr);
   // The next `operation` blocks (holding the target lock) until `release` counts down to zero.
   void BlockIn(Operation operation, std::shared_ptr<std::latch> release);
   // Waits until an operation blocked by BlockIn has started waiting.
@@ -54,6 +64,7 @@ class ProbeTarget : public Inkwell::Targets::TargetWithLayout {
 
   std::vector<std::shared_ptr<Inkwell::LogEventInfo>> Events() const;
   std::vector<std::string> Lines() const;
+  std::vector<std::vector<std::shared_ptr<Inkwell::LogEventInfo>>> Batches() const;
   int InitializeCount() const noexcept { return initializeCount_.load(); }
   int CloseCount() const noexcept { return closeCount_.load(); }
   int WriteCount() const noexcept { return writeCount_.load(); }
@@ -68,6 +79,7 @@ class ProbeTarget : public Inkwell::Targets::TargetWithLayout {
   void FlushAsync(Inkwell::AsyncContinuation asyncContinuation) override;
   void Write(const Inkwell::LogEventInfo& logEvent) override;
   void Write(const Inkwell::AsyncLogEventInfo& logEvent) override;
+  void Write(std::vector<Inkwell::AsyncLogEventInfo>& logEvents) override;
 
  private:
   void BlockIfAsked(Operation operation);
@@ -76,6 +88,9 @@ class ProbeTarget : public Inkwell::Targets::TargetWithLayout {
   std::vector<std::shared_ptr<Inkwell::LogEventInfo>> events_;
   std::vector<std::string> lines_;
   std::vector<Inkwell::AsyncContinuation> pendingFlushes_;
+  std::vector<Inkwell::AsyncContinuation> heldWrites_;
+  std::vector<std::vector<std::shared_ptr<Inkwell::LogEventInfo>>> batches_;
+  std::exception_ptr initializeFailure_;
   std::shared_ptr<std::latch> release_;
   Operation blockedOperation_ = Operation::Write;
   std::shared_ptr<std::latch> entered_;
@@ -84,6 +99,7 @@ class ProbeTarget : public Inkwell::Targets::TargetWithLayout {
   std::atomic<bool> failFlush_{false};
   std::atomic<bool> completeThenThrow_{false};
   std::atomic<bool> neverCallBack_{false};
+  std::atomic<bool> holdWrites_{false};
   std::atomic<int> initializeCount_{0};
   std::atomic<int> closeCount_{0};
   std::atomic<int> writeCount_{0};

@@ -307,16 +307,6 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // rows resolve: delete it here then. Empty when the library is complete.
 const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     // Targets
-    "Inkwell.Targets.Wrappers.AsyncTargetWrapper",
-    "Inkwell.Targets.Wrappers.AutoFlushTargetWrapper",
-    "Inkwell.Targets.Wrappers.BufferingTargetWrapper",
-    "Inkwell.Targets.Wrappers.FilteringRule",
-    "Inkwell.Targets.Wrappers.FilteringTargetWrapper",
-    "Inkwell.Targets.Wrappers.GroupByTargetWrapper",
-    "Inkwell.Targets.Wrappers.LimitingTargetWrapper",
-    "Inkwell.Targets.Wrappers.PostFilteringTargetWrapper",
-    "Inkwell.Targets.Wrappers.RepeatingTargetWrapper",
-    "Inkwell.Targets.Wrappers.RetryingTargetWrapper",
     // Layouts
     "Inkwell.Layouts.CsvLayout+CsvHeaderLayout",
     "Inkwell.Layouts.CsvColumn",
