@@ -307,21 +307,6 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // rows resolve: delete it here then. Empty when the library is complete.
 const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     // Targets
-    "Inkwell.Targets.ColoredConsoleTarget",
-    "Inkwell.Targets.ConsoleRowHighlightingRule",
-    "Inkwell.Targets.ConsoleTarget",
-    "Inkwell.Targets.ConsoleWordHighlightingRule",
-    "Inkwell.Targets.DebuggerTarget",
-    "Inkwell.Targets.DebugSystemTarget",
-    "Inkwell.Targets.DebugTarget",
-    "Inkwell.Targets.MemoryTarget",
-    "Inkwell.Targets.MethodCallParameter",
-    "Inkwell.Targets.MethodCallTarget",
-    "Inkwell.Targets.NullTarget",
-    "Inkwell.Targets.Wrappers.FallbackGroupTarget",
-    "Inkwell.Targets.Wrappers.RandomizeGroupTarget",
-    "Inkwell.Targets.Wrappers.RoundRobinGroupTarget",
-    "Inkwell.Targets.Wrappers.SplitGroupTarget",
     // Layouts
     "Inkwell.Layouts.CsvLayout+CsvHeaderLayout",
     "Inkwell.Layouts.CsvColumn",

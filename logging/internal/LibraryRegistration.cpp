@@ -17,9 +17,12 @@
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
+#include "logging/targets/SmallTargetRegistration.h"
 #include "logging/targets/TargetRegistration.h"
+#include "logging/targets/wrappers/GroupTargetRegistration.h"
 #include "logging/targets/wrappers/WrapperRegistration.h"
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
@@ -110,6 +113,9 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
     Targets::DescribeFileTarget(module);
+    Targets::Wrappers::DescribeGroupTargets(module);
+    Targets::DescribeSmallTargets(module);
+    Targets::DescribeConsoleTargets(module);
     Targets::Wrappers::DescribeTargetWrappers(module);
     DescribeLoggers(module);
     registered = &Platform::TypeRegistry::Instance().Register(std::move(module));
