@@ -1,11 +1,9 @@
 // Items for the tests of the configuration section parser, described once in the type registry
 // (module "TestSupport.ConfigParser") and offered by an item registry of the tests
-// (MakeParserItemFactory: the library's own names plus the ones below).
+// (MakeParserItemFactory: the library's own names, wrappers and groups included, plus the ones below).
 //
 //   "Recording"   RecordingTarget: keeps every line it writes (Layout), with a second layout
 //                 (Header) and a number (Count)
-//   "TestWrapper" TestWrapperTarget: a wrapper (IsWrapper) forwarding to WrappedTarget
-//   "TestGroup"   TestGroupTarget: a group (IsCompound) writing to each of Targets
 //   "testFilter"  TestFilter: Action when the message contains Text
 //   "TestList"    ListLayout: a list property Fields (items "field": Name and a layout Value), a
 //                 nested object Options (Indent, Separator, made with the layout) and a layout Inner
@@ -59,16 +57,6 @@ class RecordingTarget : public Inkwell::Targets::TargetWithLayout {
 // A second target class, only in the module "SomeAssembly".
 class ModuleTarget final : public RecordingTarget {};
 
-class TestWrapperTarget : public Inkwell::Targets::Target {
- public:
-  std::shared_ptr<Inkwell::Targets::Target> wrapped_;
-};
-
-class TestGroupTarget : public Inkwell::Targets::Target {
- public:
-  std::vector<std::shared_ptr<Inkwell::Targets::Target>> targets_;
-};
-
 class TestFilter final : public Inkwell::Filters::Filter {
  public:
   std::string text_;
@@ -113,14 +101,6 @@ inline const Platform::ModuleInfo& RegisterParserFixtures() {
         .Attribute(kTargetAttribute, {Platform::Value("Recording")})
         .Property("Count", &RecordingTarget::count_)
         .Property("Header", &RecordingTarget::header_);
-    module.Class<TestWrapperTarget>("TestSupport.ConfigParser.TestWrapperTarget")
-        .Base<Inkwell::Targets::Target>()
-        .Attribute(kTargetAttribute, {Platform::Value("TestWrapper")}, {{"IsWrapper", Platform::Value(true)}})
-        .Property("WrappedTarget", &TestWrapperTarget::wrapped_);
-    module.Class<TestGroupTarget>("TestSupport.ConfigParser.TestGroupTarget")
-        .Base<Inkwell::Targets::Target>()
-        .Attribute(kTargetAttribute, {Platform::Value("TestGroup")}, {{"IsCompound", Platform::Value(true)}})
-        .Property("Targets", &TestGroupTarget::targets_);
     module.Class<TestFilter>("TestSupport.ConfigParser.TestFilter")
         .Base<Inkwell::Filters::Filter>()
         .Property("Text", &TestFilter::text_);
@@ -156,8 +136,6 @@ inline std::unique_ptr<Inkwell::Config::ConfigurationItemFactory> MakeParserItem
       Inkwell::Config::ServiceRepositoryInternal::Create(),
       Inkwell::Config::ConfigurationItemFactory::KindRegistrations::BuiltIn());
   factory->GetTargetFactory().RegisterType<RecordingTarget>("Recording");
-  factory->GetTargetFactory().RegisterType<TestWrapperTarget>("TestWrapper");
-  factory->GetTargetFactory().RegisterType<TestGroupTarget>("TestGroup");
   factory->GetFilterFactory().RegisterType<TestFilter>("testFilter");
   factory->GetLayoutFactory().RegisterType<ListLayout>("TestList");
   return factory;

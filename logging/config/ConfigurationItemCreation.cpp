@@ -7,6 +7,7 @@
 #include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
 #include "logging/config/ConfigurationAttributes.h"
+#include "logging/config/AssemblyExtensionLoader.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/FactoryExtensions.h"
 #include "logging/config/LoggingConfigurationParser.h"
@@ -90,7 +91,7 @@ bool LoggingConfigurationParser::RegisterExtensionFromAssemblyName(std::string_v
                                                                    std::string_view typeText) {
   InternalLogger::Debug("Loading Assembly-Name '{0}' for type: {1}", assemblyName, typeText);
   try {
-    LoadExtensionFromName(assemblyName, "");
+    itemFactory_->AssemblyLoader()->LoadAssemblyFromName(*itemFactory_, std::string(assemblyName), "");
     return true;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
 #include "logging/LogManager.h"
+#include "logging/config/AssemblyExtensionLoader.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/DynamicLevelFilters.h"
 #include "logging/config/LoggingRule.h"
@@ -25,7 +25,6 @@
 #include "platform/Enum.h"
 #include "platform/Exception.h"
 #include "platform/Format.h"
-#include "platform/ModuleInfo.h"
 #include "platform/Text.h"
 #include "platform/TypeRegistry.h"
 #include "platform/Wordings.h"
@@ -218,7 +217,7 @@ void LoggingConfigurationParser::SetInkwellElementSettings(const LoggingConfigur
 
   if (DefaultCultureInfo() == nullptr) SetDefaultCultureInfo(factory.DefaultCultureInfo());
   if (!internalLoggerEnabled && !InternalLogger::HasActiveLoggers()) InternalLogger::SetLogLevel(LogLevel::Off);
-  if (autoLoadExtensions) ScanForAutoLoadExtensions();
+  if (autoLoadExtensions) itemFactory_->AssemblyLoader()->ScanForAutoLoadExtensions(*itemFactory_);
   ServiceRepositoryExtensions::ParseMessageTemplates(*repository, factory.Formatting(), parseMessageTemplates);
 }
 
@@ -280,13 +279,11 @@ void LoggingConfigurationParser::ParseExtensionsElement(ValidatedConfigurationEl
     try {
       if (!IsBlank(assemblyFile)) {
         loading = std::string(Platform::Trim(*assemblyFile));
-        const std::string path = baseDirectory.has_value() && !baseDirectory->empty()
-                                     ? (std::filesystem::path(*baseDirectory) / loading).string()
-                                     : loading;
-        LoadExtensionFromPath(path, prefix);
+        itemFactory_->AssemblyLoader()->LoadAssemblyFromPath(*itemFactory_, loading, baseDirectory.value_or(std::string()),
+                                                             prefix);
       } else if (!IsBlank(assemblyName)) {
         loading = std::string(Platform::Trim(*assemblyName));
-        LoadExtensionFromName(loading, prefix);
+        itemFactory_->AssemblyLoader()->LoadAssemblyFromName(*itemFactory_, loading, prefix);
       }
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
@@ -294,23 +291,6 @@ void LoggingConfigurationParser::ParseExtensionsElement(ValidatedConfigurationEl
       RaiseProblem("Error loading extensions: " + loading, error);
     }
   }
-}
-
-void LoggingConfigurationParser::LoadExtensionFromName(std::string_view assemblyName, std::string_view prefix) {
-  const Platform::ModuleInfo* module = Platform::TypeRegistry::Instance().FindModule(assemblyName);
-  if (module == nullptr) {
-    throw Platform::FileNotFoundException("Could not load file or assembly '" + std::string(assemblyName) + "'.");
-  }
-  InternalLogger::Info("Loading assembly name: {0}", assemblyName);
-  for (const Platform::TypeInfo* type : module->Types()) itemFactory_->RegisterType(*type, prefix);
-}
-
-void LoggingConfigurationParser::LoadExtensionFromPath(std::string_view path, std::string_view) {
-  throw Platform::NotSupportedException("Loading extension modules from a file is not available: " + std::string(path));
-}
-
-void LoggingConfigurationParser::ScanForAutoLoadExtensions() {
-  InternalLogger::Debug("Auto loading of extension modules is not available");
 }
 
 // ---- Variables and time ----

@@ -26,10 +26,8 @@
 // exactly one reference to a variable holding a layout object of a fitting type assigns that
 // object) and child elements (list items, layouts, filters, nested objects, in that order).
 //
-// Wrappers and groups are recognised by their registered target attribute ("IsWrapper",
-// "IsCompound"); a wrapper's inner target is its "WrappedTarget" property, a group's targets its
-// "Targets" list property. The asynchronous wrapper is the registered class
-// "Inkwell.Targets.Wrappers.AsyncTargetWrapper" (an exact type test).
+// Wrappers derive from Targets::Wrappers::WrapperTargetBase, groups from CompoundTargetBase; the
+// async switch skips a target that is exactly an AsyncTargetWrapper (typeid).
 //
 // Example (a derived class reads the elements; see XmlParserConfigurationElement):
 //   auto configuration = std::make_shared<LoggingConfigurationParser>(factory.get());
@@ -69,6 +67,11 @@ class SimpleLayout;
 namespace Inkwell::Filters {
 class Filter;
 }
+
+namespace Inkwell::Targets::Wrappers {
+class CompoundTargetBase;
+class WrapperTargetBase;
+}  // namespace Inkwell::Targets::Wrappers
 
 namespace Inkwell::Config {
 
@@ -146,15 +149,6 @@ class LoggingConfigurationParser : public LoggingConfiguration {
   // Loads the module and registers its items without prefix; false after reporting a failure.
   bool RegisterExtensionFromAssemblyName(std::string_view assemblyName, std::string_view typeText);
 
-  // ---- Extension loading (the module loader) ----
-
-  // Loads the module named so and registers its items with the prefix.
-  virtual void LoadExtensionFromName(std::string_view assemblyName, std::string_view prefix);
-  // Loads the module at the path and registers its items with the prefix.
-  virtual void LoadExtensionFromPath(std::string_view path, std::string_view prefix);
-  // The scan for modules that load themselves.
-  virtual void ScanForAutoLoadExtensions();
-
   std::string ToString() const override { return LoggingConfiguration::ToString(); }
 
  protected:
@@ -205,9 +199,9 @@ class LoggingConfigurationParser : public LoggingConfiguration {
   std::shared_ptr<Targets::Target> CreateTargetType(std::string_view typeName);
   void ParseTargetElement(Targets::Target& target, ValidatedConfigurationElement& element,
                           const DefaultParameters* defaultParameters);
-  bool ParseTargetWrapper(Targets::Target& wrapper, ValidatedConfigurationElement& child,
+  bool ParseTargetWrapper(Targets::Wrappers::WrapperTargetBase& wrapper, ValidatedConfigurationElement& child,
                           const DefaultParameters* defaultParameters);
-  bool ParseCompoundTarget(Targets::Target& compound, ValidatedConfigurationElement& child,
+  bool ParseCompoundTarget(Targets::Wrappers::CompoundTargetBase& compound, ValidatedConfigurationElement& child,
                            const DefaultParameters* defaultParameters);
   std::shared_ptr<Targets::Target> WrapWithAsyncTargetWrapper(const std::shared_ptr<Targets::Target>& target);
   std::shared_ptr<Targets::Target> WrapWithDefaultWrapper(const std::shared_ptr<Targets::Target>& target,

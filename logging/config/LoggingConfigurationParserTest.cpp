@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -19,6 +20,9 @@
 #include "logging/config/XmlParserConfigurationElement.h"
 #include "logging/filters/Filter.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "logging/targets/wrappers/CompoundTargetBase.h"
+#include "logging/targets/wrappers/WrapperTargetBase.h"
 #include "logging/time/TimeSource.h"
 #include "platform/TextReader.h"
 #include "testing/ConfigParserFixtures.h"
@@ -35,8 +39,8 @@ using Inkwell::Config::LoggingRule;
 using Inkwell::Targets::Target;
 using TestSupport::ConfigParser::ListLayout;
 using TestSupport::ConfigParser::RecordingTarget;
-using TestSupport::ConfigParser::TestGroupTarget;
-using TestSupport::ConfigParser::TestWrapperTarget;
+using Inkwell::Targets::Wrappers::CompoundTargetBase;
+using Inkwell::Targets::Wrappers::WrapperTargetBase;
 
 std::string Levels(const LoggingRule& rule) {
   std::string text;
@@ -48,10 +52,11 @@ std::string Levels(const LoggingRule& rule) {
 std::string Describe(const std::shared_ptr<Target>& target) {
   if (!target) return "null";
   std::string text = std::string(target->GetType().Name()) + "(" + target->Name() + ")";
-  if (auto wrapper = std::dynamic_pointer_cast<TestWrapperTarget>(target)) text += "->" + Describe(wrapper->wrapped_);
-  if (auto group = std::dynamic_pointer_cast<TestGroupTarget>(target)) {
+  if (auto wrapper = std::dynamic_pointer_cast<WrapperTargetBase>(target)) text += "->" + Describe(wrapper->WrappedTarget());
+  if (auto group = std::dynamic_pointer_cast<CompoundTargetBase>(target)) {
+    const auto members = group->Targets();
     text += "[";
-    for (size_t i = 0; i < group->targets_.size(); ++i) text += (i > 0 ? "," : "") + Describe(group->targets_[i]);
+    for (size_t i = 0; i < members.size(); ++i) text += (i > 0 ? "," : "") + Describe(members[i]);
     text += "]";
   }
   return text;
@@ -59,12 +64,13 @@ std::string Describe(const std::shared_ptr<Target>& target) {
 
 class ConfigurationParser : public testing::Test {
  protected:
-  std::shared_ptr<LoggingConfigurationParser> Load(const std::string& xml) {
+  std::shared_ptr<LoggingConfigurationParser> Load(const std::string& xml,
+                                                   const std::optional<std::string>& baseDirectory = std::nullopt) {
     Platform::StringReader reader(xml);
     Inkwell::Config::XmlParser parser(reader);
     auto root = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(parser.LoadDocument(), false);
     auto configuration = std::make_shared<LoggingConfigurationParser>(factory_.get(), items_.get());
-    configuration->LoadConfig(root, std::nullopt);
+    configuration->LoadConfig(root, baseDirectory);
     return configuration;
   }
   // The message of the problem the parse throws when configuration errors are thrown.
@@ -343,26 +349,26 @@ TEST_F(ConfigurationParser, DefaultWrappersAndDefaultParameters) {
       "<inkwell><targets>"
       "<default-target-parameters type='Recording' layout='default' count='1'/>"
       "<target name='a' type='Recording' layout='own'/>"
-      "<default-wrapper type='TestWrapper'/>"
+      "<default-wrapper type='AutoFlushWrapper'/>"
       "<target name='b' type='Recording'/>"
-      "<default-wrapper type='TestWrapper'><wrapper-target type='TestWrapper'/></default-wrapper>"
+      "<default-wrapper type='AutoFlushWrapper'><wrapper-target type='AutoFlushWrapper'/></default-wrapper>"
       "<target name='c' type='Recording'/>"
       "</targets></inkwell>");
   EXPECT_EQ(TargetTexts(*configuration),
-            (std::vector<std::string>{"RecordingTarget(a)", "TestWrapperTarget(b)->RecordingTarget(b_wrapped)",
-                                      "TestWrapperTarget(c)->TestWrapperTarget()->RecordingTarget(c_wrapped)"}));
+            (std::vector<std::string>{"RecordingTarget(a)", "AutoFlushTargetWrapper(b)->RecordingTarget(b_wrapped)",
+                                      "AutoFlushTargetWrapper(c)->AutoFlushTargetWrapper()->RecordingTarget(c_wrapped)"}));
   auto a = std::dynamic_pointer_cast<RecordingTarget>(configuration->FindTargetByName("a"));
   EXPECT_EQ(a->Layout()->ToString(), "own");
   EXPECT_EQ(a->count_, 1);
-  auto b = std::dynamic_pointer_cast<TestWrapperTarget>(configuration->FindTargetByName("b"));
-  EXPECT_EQ(std::dynamic_pointer_cast<RecordingTarget>(b->wrapped_)->Layout()->ToString(), "default");
+  auto b = std::dynamic_pointer_cast<WrapperTargetBase>(configuration->FindTargetByName("b"));
+  EXPECT_EQ(std::dynamic_pointer_cast<RecordingTarget>(b->WrappedTarget())->Layout()->ToString(), "default");
 
   EXPECT_EQ(Problem("<inkwell><targets><default-wrapper type='Recording'/><target name='a' type='Recording'/>"
                     "</targets></inkwell>"),
             "Target type 'Recording' cannot be used as default target wrapper.");
-  EXPECT_EQ(Problem("<inkwell><targets><default-wrapper type='TestWrapper'><target type='Recording'/></default-wrapper>"
+  EXPECT_EQ(Problem("<inkwell><targets><default-wrapper type='AutoFlushWrapper'><target type='Recording'/></default-wrapper>"
                     "<target name='a' type='Recording'/></targets></inkwell>"),
-            "Target type 'TestWrapper' with nested RecordingTarget cannot be used as default target wrapper.");
+            "Target type 'AutoFlushWrapper' with nested RecordingTarget cannot be used as default target wrapper.");
   factory_->SetThrowConfigExceptions(false);
   EXPECT_TRUE(TargetTexts(*Load("<inkwell><targets><default-wrapper type='Recording'/><target name='a' type='Recording'/>"
                                 "</targets></inkwell>"))
@@ -374,24 +380,24 @@ TEST_F(ConfigurationParser, WrappersAndGroups) {
   auto configuration = Load(
       "<inkwell><targets>"
       "<target name='file' type='Recording'/>"
-      "<wrapper-target name='w' type='TestWrapper'><target type='Recording'/></wrapper-target>"
-      "<wrapper-target name='named' type='TestWrapper'><target name='inner' type='Recording'/></wrapper-target>"
-      "<wrapper-target name='twice' type='TestWrapper'><target name='one' type='Recording'/>"
+      "<wrapper-target name='w' type='AutoFlushWrapper'><target type='Recording'/></wrapper-target>"
+      "<wrapper-target name='named' type='AutoFlushWrapper'><target name='inner' type='Recording'/></wrapper-target>"
+      "<wrapper-target name='twice' type='AutoFlushWrapper'><target name='one' type='Recording'/>"
       "<target name='two' type='Recording'/></wrapper-target>"
-      "<wrapper-target name='early' type='TestWrapper'><wrapper-target-ref name='late'/></wrapper-target>"
+      "<wrapper-target name='early' type='AutoFlushWrapper'><wrapper-target-ref name='late'/></wrapper-target>"
       "<target name='late' type='Recording'/>"
-      "<compound-target name='g' type='TestGroup'><target-ref name='file'/>"
+      "<compound-target name='g' type='SplitGroup'><target-ref name='file'/>"
       "<targets><target type='Recording'/><target name='member' type='Recording'/></targets></compound-target>"
-      "<compound-target name='broken' type='TestGroup'><target-ref name='missing'/></compound-target>"
+      "<compound-target name='broken' type='SplitGroup'><target-ref name='missing'/></compound-target>"
       "<target type='Recording'/>"
       "</targets></inkwell>");
   EXPECT_EQ(TargetTexts(*configuration),
             (std::vector<std::string>{
-                "RecordingTarget(file)", "TestWrapperTarget(w)->RecordingTarget(w_wrapped)", "RecordingTarget(inner)",
-                "TestWrapperTarget(named)->RecordingTarget(inner)", "RecordingTarget(one)", "RecordingTarget(two)",
-                "TestWrapperTarget(twice)->RecordingTarget(two)", "TestWrapperTarget(early)->null",
+                "RecordingTarget(file)", "AutoFlushTargetWrapper(w)->RecordingTarget(w_wrapped)", "RecordingTarget(inner)",
+                "AutoFlushTargetWrapper(named)->RecordingTarget(inner)", "RecordingTarget(one)", "RecordingTarget(two)",
+                "AutoFlushTargetWrapper(twice)->RecordingTarget(two)", "AutoFlushTargetWrapper(early)->null",
                 "RecordingTarget(late)", "RecordingTarget(member)",
-                "TestGroupTarget(g)[RecordingTarget(file),RecordingTarget(),RecordingTarget(member)]"}));
+                "SplitGroupTarget(g)[RecordingTarget(file),RecordingTarget(),RecordingTarget(member)]"}));
   EXPECT_TRUE(log.Contains("Failed to assign wrapped target Recording, because target twice already has one."));
   EXPECT_TRUE(log.Contains("Referenced target 'late' not found."));
   EXPECT_TRUE(log.Contains("Referenced target 'missing' not found."));
@@ -401,9 +407,43 @@ TEST_F(ConfigurationParser, WrappersAndGroups) {
             "Property 'type' has blank value, for element 'target(Name=a)' in section 'targets'");
   EXPECT_EQ(Problem("<inkwell><targets><bogus name='a' type='Recording'/></targets></inkwell>"),
             "Unrecognized element 'bogus(Name=a)' in section 'targets'");
-  EXPECT_EQ(Problem("<inkwell><targets><wrapper-target name='w' type='TestWrapper'><target-ref/></wrapper-target>"
+  EXPECT_EQ(Problem("<inkwell><targets><wrapper-target name='w' type='AutoFlushWrapper'><target-ref/></wrapper-target>"
                     "</targets></inkwell>"),
             "Expected name on target-ref in w");
+}
+
+TEST_F(ConfigurationParser, AsyncSwitch) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto configuration = Load(
+      "<inkwell><targets async='true'><target name='a' type='Recording'/>"
+      "<target name='q' type='AsyncWrapper'><target type='Recording'/></target>"
+      "<default-wrapper type='AutoFlushWrapper'/><target name='f' type='Recording'/></targets></inkwell>");
+  EXPECT_EQ(TargetTexts(*configuration),
+            (std::vector<std::string>{
+                "AsyncTargetWrapper(a)->RecordingTarget(a_wrapped)", "AsyncTargetWrapper(q)->RecordingTarget(q_wrapped)",
+                "AutoFlushTargetWrapper(f)->AsyncTargetWrapper(f_wrapped)->RecordingTarget(f_wrapped)"}));
+  EXPECT_TRUE(log.Contains("Debug Skip wrapping target 'q' with AsyncTargetWrapper"));
+  EXPECT_TRUE(log.Contains("Debug Wrapping target 'a' with AsyncTargetWrapper and renaming to 'a_wrapped'"));
+  EXPECT_TRUE(log.Contains("Debug Wrapping target 'f' with 'AutoFlushWrapper' and renaming to 'f_wrapped'"));
+  EXPECT_EQ(Problem("<inkwell><targets async='maybe'/></inkwell>"),
+            "'async' hasn't a valid boolean value 'maybe'. False will be used");
+}
+
+TEST_F(ConfigurationParser, ExtensionModules) {
+  const std::filesystem::path module =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test_modules" / "Inkwell.TestExt.so";
+  if (!std::filesystem::exists(module)) GTEST_SKIP() << "no test module at " << module;
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto configuration = Load(
+      "<inkwell><extensions><add assemblyFile='" + module.filename().string() + "' prefix='ext'/></extensions>"
+      "<targets><target name='a' type='ext.TestExtMemory'/><target name='b' type='TestExtMemory, Inkwell.TestExt'/>"
+      "</targets></inkwell>",
+      module.parent_path().string());
+  const auto targets = configuration->ConfiguredNamedTargets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0]->GetType().FullName(), "TestExt.MemoryTarget");
+  EXPECT_EQ(targets[1]->GetType().FullName(), "TestExt.MemoryTarget");
+  EXPECT_TRUE(log.Contains("Debug Loading Assembly-Name 'Inkwell.TestExt' for type: TestExtMemory, Inkwell.TestExt"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // LoggingConfigurationParser: the targets section (targets, wrappers with their inner targets,
 // groups, references, default wrappers, default parameters and the async switch).
 #include <exception>
+#include <typeinfo>
 #include <utility>
 
 #include "logging/InkwellConfigurationException.h"
@@ -9,9 +10,11 @@
 #include "logging/config/LoggingConfigurationParser.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/targets/Target.h"
+#include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "logging/targets/wrappers/CompoundTargetBase.h"
+#include "logging/targets/wrappers/WrapperTargetBase.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
-#include "platform/TypeRegistry.h"
 
 namespace Inkwell::Config {
 
@@ -21,44 +24,9 @@ using Internal::ExceptionHelper;
 using Extensions = LoggingConfigurationElementExtensions;
 using TargetPtr = std::shared_ptr<Targets::Target>;
 
-constexpr const char* kAsyncTargetWrapperClass = "Inkwell.Targets.Wrappers.AsyncTargetWrapper";
-
-bool HasTargetFlag(const Targets::Target& target, const char* flag) {
-  if (const Platform::Attribute* attribute = target.GetType().FindAttribute(Targets::kTargetAttribute, true)) {
-    if (const Platform::Value* value = attribute->Named(flag)) {
-      if (const bool* set = value->TryGet<bool>()) return *set;
-    }
-  }
-  return false;
-}
-
-// A wrapper: a class marked IsWrapper whose inner target is its WrappedTarget property.
-const Platform::PropertyDescriptor* WrappedTargetProperty(const Targets::Target& target) {
-  if (!HasTargetFlag(target, "IsWrapper")) return nullptr;
-  const Platform::PropertyDescriptor* property = target.GetType().FindProperty("WrappedTarget");
-  return property != nullptr && property->CanRead() && property->CanWrite() ? property : nullptr;
-}
-
-// A group: a class marked IsCompound whose targets are its Targets list property.
-const Platform::PropertyDescriptor* CompoundTargetsProperty(const Targets::Target& target) {
-  if (!HasTargetFlag(target, "IsCompound")) return nullptr;
-  const Platform::PropertyDescriptor* property = target.GetType().FindProperty("Targets");
-  return property != nullptr && property->Collection() != nullptr ? property : nullptr;
-}
-
-TargetPtr GetWrappedTarget(const Targets::Target& wrapper) {
-  const Platform::PropertyDescriptor* property = WrappedTargetProperty(wrapper);
-  return property != nullptr ? property->GetValue(wrapper).AsObjectOf<Targets::Target>() : nullptr;
-}
-
-void SetWrappedTarget(Targets::Target& wrapper, const TargetPtr& target) {
-  WrappedTargetProperty(wrapper)->SetValue(wrapper, target ? Platform::Value(target) : Platform::Value());
-}
-
-bool IsExactly(const Targets::Target& target, const char* className) {
-  const Platform::TypeInfo* type = Platform::TypeRegistry::Instance().Find(className);
-  return type != nullptr && &target.GetType() == type;
-}
+using Targets::Wrappers::AsyncTargetWrapper;
+using Targets::Wrappers::CompoundTargetBase;
+using Targets::Wrappers::WrapperTargetBase;
 
 bool IsTargetElement(const ILoggingConfigurationElement& element) {
   return Extensions::MatchesName(&element, "target") || Extensions::MatchesName(&element, "wrapper") ||
@@ -169,23 +137,23 @@ void LoggingConfigurationParser::ParseTargetElement(Targets::Target& target, Val
     if (found != defaultParameters->end()) ParseTargetElement(target, *found->second, nullptr);
   }
   ConfigureObjectFromAttributes(target, element, true);
-  const bool compound = CompoundTargetsProperty(target) != nullptr;
-  const bool wrapper = WrappedTargetProperty(target) != nullptr;
+  auto* compound = dynamic_cast<CompoundTargetBase*>(&target);
+  auto* wrapper = dynamic_cast<WrapperTargetBase*>(&target);
   for (std::size_t index = 0; index < element.ChildCount(); ++index) {
     const ElementPtr child = element.ValidatedChildAt(index);
-    if (compound && ParseCompoundTarget(target, *child, defaultParameters)) continue;
-    if (wrapper && ParseTargetWrapper(target, *child, defaultParameters)) continue;
+    if (compound != nullptr && ParseCompoundTarget(*compound, *child, defaultParameters)) continue;
+    if (wrapper != nullptr && ParseTargetWrapper(*wrapper, *child, defaultParameters)) continue;
     SetPropertyValuesFromElement(&target, *child, element);
   }
 }
 
-bool LoggingConfigurationParser::ParseTargetWrapper(Targets::Target& wrapper, ValidatedConfigurationElement& child,
+bool LoggingConfigurationParser::ParseTargetWrapper(Targets::Wrappers::WrapperTargetBase& wrapper, ValidatedConfigurationElement& child,
                                                     const DefaultParameters* defaultParameters) {
   if (IsTargetRefElement(child)) {
     const std::string name = child.GetRequiredValue("name", GetName(wrapper));
     TargetPtr target = FindTargetByName(name);
     if (!target) RaiseProblem("Referenced target '" + name + "' not found.");
-    SetWrappedTarget(wrapper, target);
+    wrapper.SetWrappedTarget(std::move(target));
     return true;
   }
   if (!IsTargetElement(child)) return false;
@@ -199,16 +167,16 @@ bool LoggingConfigurationParser::ParseTargetWrapper(Targets::Target& wrapper, Va
     } else if (!wrapper.Name().empty()) {
       inner->SetName(wrapper.Name() + "_wrapped");
     }
-    if (GetWrappedTarget(wrapper)) {
+    if (wrapper.WrappedTarget()) {
       RaiseProblem("Failed to assign wrapped target " + type + ", because target " + wrapper.Name() +
                    " already has one.");
     }
   }
-  SetWrappedTarget(wrapper, inner);
+  wrapper.SetWrappedTarget(std::move(inner));
   return true;
 }
 
-bool LoggingConfigurationParser::ParseCompoundTarget(Targets::Target& compound, ValidatedConfigurationElement& child,
+bool LoggingConfigurationParser::ParseCompoundTarget(Targets::Wrappers::CompoundTargetBase& compound, ValidatedConfigurationElement& child,
                                                      const DefaultParameters* defaultParameters) {
   if (Extensions::MatchesName(&child, "targets") || Extensions::MatchesName(&child, "appenders")) {
     for (std::size_t index = 0; index < child.ChildCount(); ++index) {
@@ -216,12 +184,11 @@ bool LoggingConfigurationParser::ParseCompoundTarget(Targets::Target& compound, 
     }
     return true;
   }
-  const Platform::CollectionAccessor* targets = CompoundTargetsProperty(compound)->Collection();
   if (IsTargetRefElement(child)) {
     const std::string name = child.GetRequiredValue("name", GetName(compound));
     TargetPtr target = FindTargetByName(name);
     if (!target) throw InkwellConfigurationException("Referenced target '" + name + "' not found.");
-    targets->Add(compound, Platform::Value(std::move(target)));
+    compound.AddTarget(std::move(target));
     return true;
   }
   if (!IsTargetElement(child)) return false;
@@ -230,24 +197,19 @@ bool LoggingConfigurationParser::ParseCompoundTarget(Targets::Target& compound, 
   if (TargetPtr inner = CreateTargetType(type)) {
     ParseTargetElement(*inner, child, defaultParameters);
     if (!inner->Name().empty()) AddTarget(inner->Name(), inner);
-    targets->Add(compound, Platform::Value(std::move(inner)));
+    compound.AddTarget(std::move(inner));
   }
   return true;
 }
 
 TargetPtr LoggingConfigurationParser::WrapWithAsyncTargetWrapper(const TargetPtr& target) {
-  if (IsExactly(*target, kAsyncTargetWrapperClass)) {
+  // Exactly the asynchronous wrapper: a class derived from it is wrapped like any other target.
+  if (typeid(*target) == typeid(AsyncTargetWrapper)) {
     InternalLogger::Debug("Skip wrapping target '{0}' with AsyncTargetWrapper", target->Name());
     return target;
   }
-  const Platform::TypeInfo* wrapperType = Platform::TypeRegistry::Instance().Find(kAsyncTargetWrapperClass);
-  TargetPtr wrapper;
-  if (wrapperType != nullptr) wrapper = std::dynamic_pointer_cast<Targets::Target>(wrapperType->CreateInstance());
-  if (!wrapper || WrappedTargetProperty(*wrapper) == nullptr) {
-    throw InkwellConfigurationException("Target type 'AsyncWrapper' is not available to wrap target '" +
-                                        target->Name() + "'.");
-  }
-  SetWrappedTarget(*wrapper, target);
+  auto wrapper = std::make_shared<AsyncTargetWrapper>();
+  wrapper->SetWrappedTarget(target);
   wrapper->SetName(target->Name());
   target->SetName(target->Name() + "_wrapped");
   InternalLogger::Debug("Wrapping target '{0}' with AsyncTargetWrapper and renaming to '{1}'", wrapper->Name(),
@@ -258,21 +220,20 @@ TargetPtr LoggingConfigurationParser::WrapWithAsyncTargetWrapper(const TargetPtr
 TargetPtr LoggingConfigurationParser::WrapWithDefaultWrapper(const TargetPtr& target,
                                                              ValidatedConfigurationElement& defaultWrapperElement) {
   const std::string type = Extensions::GetConfigItemTypeAttribute(defaultWrapperElement, "targets");
-  TargetPtr wrapper = CreateTargetType(type);
-  if (!wrapper || WrappedTargetProperty(*wrapper) == nullptr) {
-    throw InkwellConfigurationException("Target type '" + type + "' cannot be used as default target wrapper.");
-  }
+  auto wrapper = std::dynamic_pointer_cast<WrapperTargetBase>(CreateTargetType(type));
+  if (!wrapper) throw InkwellConfigurationException("Target type '" + type + "' cannot be used as default target wrapper.");
   ParseTargetElement(*wrapper, defaultWrapperElement, nullptr);
 
-  Targets::Target* innermost = wrapper.get();
-  while (TargetPtr next = GetWrappedTarget(*innermost)) {
-    if (WrappedTargetProperty(*next) == nullptr) {
+  WrapperTargetBase* innermost = wrapper.get();
+  while (TargetPtr next = innermost->WrappedTarget()) {
+    auto* nested = dynamic_cast<WrapperTargetBase*>(next.get());
+    if (nested == nullptr) {
       throw InkwellConfigurationException("Target type '" + type + "' with nested " +
                                           std::string(next->GetType().Name()) + " cannot be used as default target wrapper.");
     }
-    innermost = next.get();
+    innermost = nested;
   }
-  SetWrappedTarget(*innermost, target);
+  innermost->SetWrappedTarget(target);
   wrapper->SetName(target->Name());
   target->SetName(target->Name() + "_wrapped");
   InternalLogger::Debug("Wrapping target '{0}' with '{1}' and renaming to '{2}'", wrapper->Name(), type, target->Name());
