@@ -1,0 +1,260 @@
+#include "logging/config/XmlLoggingConfiguration.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+
+#include "logging/InkwellConfigurationException.h"
+#include "logging/InternalLogger.h"
+#include "logging/LogFactory.h"
+#include "logging/config/XmlParser.h"
+#include "logging/config/XmlParserConfigurationElement.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "logging/internal/Guard.h"
+#include "logging/layouts/SimpleLayout.h"
+#include "platform/Exception.h"
+#include "platform/FileSystemAccess.h"
+#include "platform/StreamReader.h"
+#include "platform/Text.h"
+#include "platform/TextReader.h"
+
+namespace Inkwell::Config {
+namespace {
+
+using Internal::ExceptionHelper;
+using Extensions = LoggingConfigurationElementExtensions;
+
+bool IsBlank(const std::optional<std::string>& text) {
+  return !text || Platform::Trim(*text).empty();
+}
+
+std::string FolderOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+std::string Combine(const std::string& folder, const std::string& name) {
+  return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
+}
+
+bool FileExists(const std::string& path) {
+  const auto status = Platform::FileSystemAccess::Current()->Stat(path);
+  return status.has_value() && !status->isDirectory;
+}
+
+LoggingConfigurationElementPtr ReadRoot(Platform::TextReader& reader) {
+  XmlParser parser(reader);
+  return std::make_shared<XmlParserConfigurationElement>(parser.LoadDocument(), false);
+}
+
+}  // namespace
+
+XmlLoggingConfiguration::XmlLoggingConfiguration(Inkwell::LogFactory* logFactory, ConfigurationItemFactory* itemFactory)
+    : LoggingConfigurationParser(logFactory, itemFactory) {}
+
+XmlLoggingConfiguration::XmlLoggingConfiguration(Platform::TextReader& xmlSource, std::optional<std::string> fileName,
+                                                 Inkwell::LogFactory* logFactory, ConfigurationItemFactory* itemFactory)
+    : LoggingConfigurationParser(logFactory, itemFactory) {
+  ParseFromTextReader(xmlSource, std::move(fileName));
+}
+
+XmlLoggingConfiguration::XmlLoggingConfiguration(std::string_view xmlContents, std::optional<std::string> fileName,
+                                                 Inkwell::LogFactory* logFactory, ConfigurationItemFactory* itemFactory)
+    : LoggingConfigurationParser(logFactory, itemFactory) {
+  Internal::Guard::ThrowIfNullOrEmpty(xmlContents, "xmlContents");
+  Platform::StringReader reader{std::string(xmlContents)};
+  ParseFromTextReader(reader, std::move(fileName));
+}
+
+XmlLoggingConfiguration::~XmlLoggingConfiguration() = default;
+
+void XmlLoggingConfiguration::LoadFromXmlFile(const std::string& fileName) {
+  Platform::StreamReader reader(fileName);
+  ParseFromTextReader(reader, fileName);
+}
+
+void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName) {
+  try {
+    mainFilePath_ = IsBlank(fileName) ? std::nullopt
+                                      : std::optional<std::string>(Platform::FileSystemAccess::FullPath(*fileName));
+    const LoggingConfigurationElementPtr root = ReadRoot(reader);
+    if (mainFilePath_) {
+      InternalLogger::Info("Loading Inkwell config from XML file: {0}", *mainFilePath_);
+    } else {
+      fileName.reset();
+    }
+    ParseTopLevel(root, fileName, false);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    std::string message;
+    try {
+      throw;
+    } catch (const Platform::Exception& exception) {
+      message = exception.Message();
+    } catch (const std::exception& exception) {
+      message = exception.what();
+    } catch (...) {
+    }
+    const std::string file = fileName.value_or(std::string());
+    // Two spaces before FilePath: the text other tools match on.
+    Inkwell::InkwellConfigurationException failure(
+        "Failed loading Inkwell configuration. " + message + " " + (file.empty() ? std::string() : " FilePath: " + file),
+        error);
+    InternalLogger::Error(std::make_exception_ptr(failure), "{0}", failure.Message());
+    throw failure;
+  }
+}
+
+void XmlLoggingConfiguration::ParseTopLevel(const LoggingConfigurationElementPtr& root,
+                                            const std::optional<std::string>& filePath, bool autoReloadDefault) {
+  Extensions::AssertName(root.get(), {"inkwell", "configuration"});
+  if (Extensions::MatchesName(root.get(), "configuration")) {
+    InternalLogger::Trace("ParseConfigurationElement");
+    for (const LoggingConfigurationElementPtr& child : Extensions::FilterChildren(*root, "inkwell")) {
+      ParseInkwellElement(child, filePath, autoReloadDefault);
+    }
+  } else {
+    ParseInkwellElement(root, filePath, autoReloadDefault);
+  }
+}
+
+void XmlLoggingConfiguration::ParseInkwellElement(const LoggingConfigurationElementPtr& element,
+                                                  const std::optional<std::string>& filePath, bool autoReloadDefault) {
+  InternalLogger::Trace("ParseInkwellElement");
+  Extensions::AssertName(element.get(), {"inkwell"});
+  const bool autoReload = Extensions::GetOptionalBooleanValue(*element, "autoReload", autoReloadDefault);
+  std::optional<std::string> baseDirectory;
+  const bool pushed = !IsBlank(filePath);
+  if (pushed) {
+    const std::string fullPath = Platform::FileSystemAccess::FullPath(*filePath);
+    RecordFile(fullPath, autoReload);
+    currentFiles_.push_back(*filePath);
+    baseDirectory = FolderOf(fullPath);
+  }
+  try {
+    LoadConfig(element, baseDirectory);
+  } catch (...) {
+    if (pushed) currentFiles_.pop_back();
+    throw;
+  }
+  if (pushed) currentFiles_.pop_back();
+}
+
+bool XmlLoggingConfiguration::ParseInkwellSection(const ElementPtr& element) {
+  if (!Extensions::MatchesName(element.get(), "include")) return LoggingConfigurationParser::ParseInkwellSection(element);
+  std::optional<std::string> baseDirectory;
+  bool autoReloadDefault = false;
+  if (!currentFiles_.empty()) {
+    const std::string fullPath = Platform::FileSystemAccess::FullPath(currentFiles_.back());
+    if (const auto* entry = FindFile(fullPath)) autoReloadDefault = entry->second;
+    baseDirectory = FolderOf(fullPath);
+  }
+  ParseIncludeElement(*element, baseDirectory, autoReloadDefault);
+  return true;
+}
+
+void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement& element,
+                                                  const std::optional<std::string>& baseDirectory,
+                                                  bool autoReloadDefault) {
+  Extensions::AssertName(&element, {"include"});
+  const std::string name = Extensions::GetRequiredValue(element, "file", "inkwell");
+  const bool ignoreErrors = Extensions::GetOptionalBooleanValue(element, "ignoreErrors", false);
+  try {
+    std::string file = ExpandSimpleVariables(name);
+    file = Layouts::SimpleLayout::Evaluate(file, this);
+    const std::string fullName = baseDirectory ? Combine(*baseDirectory, file) : file;
+    if (FileExists(fullName)) {
+      InternalLogger::Debug("Including file '{0}'", fullName);
+      IncludeNewConfigFile(fullName, autoReloadDefault);
+    } else if (file.find('*') != std::string::npos) {
+      IncludeConfigFilesByMask(baseDirectory.value_or("."), file, autoReloadDefault);
+    } else if (ignoreErrors) {
+      InternalLogger::Debug("Skipping included file '{0}' as it can't be found", fullName);
+    } else {
+      throw Platform::FileNotFoundException("Included file not found: " + fullName, fullName);
+    }
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    const std::string message = "Error when including '" + name + "'.";
+    Inkwell::InkwellConfigurationException failure(message, error);
+    InternalLogger::Error(error, "{0}", message);
+    if (ignoreErrors) return;
+    throw failure;
+  }
+}
+
+void XmlLoggingConfiguration::IncludeConfigFilesByMask(const std::string& folder, const std::string& mask,
+                                                       bool autoReloadDefault) {
+  std::string directory = folder;
+  std::string pattern = mask;
+  const std::filesystem::path maskPath(mask);
+  if (maskPath.is_absolute()) {
+    directory = maskPath.parent_path().string();
+    pattern = maskPath.filename().string();
+    if (directory.empty()) {
+      InternalLogger::Warn("directory is empty for include of '{0}'", mask);
+      return;
+    }
+    if (pattern.empty()) {
+      InternalLogger::Warn("filename is empty for include of '{0}'", mask);
+      return;
+    }
+  } else if (maskPath.has_parent_path()) {
+    // "sub/*.config": the folder part belongs to the listing, the name part is the wildcard.
+    directory = Combine(folder, maskPath.parent_path().string());
+    pattern = maskPath.filename().string();
+  }
+  for (const std::string& fileName : Platform::FileSystemAccess::Current()->ListFiles(directory, pattern)) {
+    IncludeNewConfigFile(Combine(directory, fileName), autoReloadDefault);
+  }
+}
+
+void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool autoReloadDefault) {
+  if (FindFile(Platform::FileSystemAccess::FullPath(path)) != nullptr) return;
+  if (currentFiles_.size() >= kMaxIncludeDepth) {
+    throw Inkwell::InkwellConfigurationException("Included files nest deeper than " +
+                                                 std::to_string(kMaxIncludeDepth) + " levels: " + path);
+  }
+  Platform::StreamReader reader(path);
+  ParseTopLevel(ReadRoot(reader), path, autoReloadDefault);
+}
+
+const std::pair<std::string, bool>* XmlLoggingConfiguration::FindFile(const std::string& fullPath) const {
+  const auto found = std::find_if(filesRead_.begin(), filesRead_.end(),
+                                  [&](const auto& entry) { return entry.first == fullPath; });
+  return found == filesRead_.end() ? nullptr : &*found;
+}
+
+void XmlLoggingConfiguration::RecordFile(const std::string& fullPath, bool autoReload) {
+  const auto found = std::find_if(filesRead_.begin(), filesRead_.end(),
+                                  [&](const auto& entry) { return entry.first == fullPath; });
+  if (found != filesRead_.end()) {
+    found->second = autoReload;
+  } else {
+    filesRead_.emplace_back(fullPath, autoReload);
+  }
+}
+
+std::vector<std::string> XmlLoggingConfiguration::AutoReloadFileNames() const {
+  std::vector<std::string> names;
+  for (const auto& [path, autoReload] : filesRead_) {
+    if (autoReload) names.push_back(path);
+  }
+  return names;
+}
+
+std::shared_ptr<LoggingConfiguration> XmlLoggingConfiguration::ReloadConfiguration() {
+  if (!mainFilePath_) return nullptr;
+  auto reloaded = std::make_shared<XmlLoggingConfiguration>(&OwningLogFactory(), &ItemFactory());
+  if (OwningLogFactory().KeepVariablesOnReload()) reloaded->Variables().PrepareForReload(Variables());
+  reloaded->LoadFromXmlFile(*mainFilePath_);
+  return reloaded;
+}
+
+std::string XmlLoggingConfiguration::ToString() const {
+  return LoggingConfigurationParser::ToString() +
+         (AutoReloadFileNames().empty() ? ", FilePath=" : ", AutoReload=true, FilePath=") + mainFilePath_.value_or("");
+}
+
+}  // namespace Inkwell::Config

@@ -1,0 +1,95 @@
+// XmlLoggingConfiguration: a logging configuration read from an XML file or XML text. The root is
+// either <inkwell> or <configuration> holding <inkwell> children; the sections are those of
+// LoggingConfigurationParser plus <include file="..." ignoreErrors="..."/>, which reads another
+// file (or every file matching a wildcard name) into the same configuration.
+//
+// Files: every file read is recorded once with its autoReload flag (the flag of the file that
+// included it unless it sets its own), in the order first read. A file already recorded is not read
+// again, which ends include cycles. Paths compare exactly: on Linux "a.config" and "A.config" are
+// two files. Includes nest at most kMaxIncludeDepth files deep; a deeper include fails like a
+// missing one (ignoreErrors applies).
+//
+// Include names: "${var}" references are expanded, then the rest is rendered once as a layout
+// without an event; a relative name is taken from the including file's folder (from the current
+// folder for text without a file). A name holding '*' that names no file is a wildcard over that
+// folder: matching files in ordinal name order, none matching is fine.
+//
+// Errors: any failure of the main text becomes InkwellConfigurationException
+// "Failed loading Inkwell configuration. <message>  FilePath: <file>", written at Error and thrown.
+//
+// Example:
+//   auto configuration = std::make_shared<XmlLoggingConfiguration>(
+//       Platform::StreamReader("/opt/quillon/bin/Inkwell.config"), "/opt/quillon/bin/Inkwell.config", factory.get());
+//   factory->SetConfiguration(configuration);
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "logging/config/LoggingConfigurationParser.h"
+
+namespace Platform {
+class TextReader;
+}
+
+namespace Inkwell::Config {
+
+class XmlLoggingConfiguration : public LoggingConfigurationParser {
+ public:
+  static constexpr std::size_t kMaxIncludeDepth = 64;
+
+  // An empty configuration (the starting point of a reload).
+  explicit XmlLoggingConfiguration(Inkwell::LogFactory* logFactory = nullptr,
+                                   ConfigurationItemFactory* itemFactory = nullptr);
+  // Reads the document from the reader; `fileName` (blank: none) is the file it came from.
+  XmlLoggingConfiguration(Platform::TextReader& xmlSource, std::optional<std::string> fileName,
+                          Inkwell::LogFactory* logFactory = nullptr, ConfigurationItemFactory* itemFactory = nullptr);
+  // Reads the document from text; empty text raises ArgumentNullException ("xmlContents").
+  XmlLoggingConfiguration(std::string_view xmlContents, std::optional<std::string> fileName,
+                          Inkwell::LogFactory* logFactory = nullptr, ConfigurationItemFactory* itemFactory = nullptr);
+  ~XmlLoggingConfiguration() override;
+
+  // Reads the file (UTF-8 unless a byte-order mark says otherwise) into this configuration.
+  void LoadFromXmlFile(const std::string& fileName);
+
+  // Full paths of the files read that asked to be watched, in the order first read.
+  std::vector<std::string> AutoReloadFileNames() const;
+  // Every file read, with its autoReload flag, in the order first read.
+  const std::vector<std::pair<std::string, bool>>& FilesRead() const noexcept { return filesRead_; }
+  // The main file's full path, none for text without a file.
+  const std::optional<std::string>& MainFilePath() const noexcept { return mainFilePath_; }
+
+  // A new configuration read again from the main file (KeepVariablesOnReload carries the variables
+  // over); none when this configuration has no main file (nothing to read again). Failures propagate.
+  std::shared_ptr<LoggingConfiguration> ReloadConfiguration();
+
+  // The base text, then ", AutoReload=true, FilePath=" or ", FilePath=", then the main file path.
+  std::string ToString() const override;
+
+ protected:
+  bool ParseInkwellSection(const ElementPtr& element) override;
+
+ private:
+  void ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName);
+  void ParseTopLevel(const LoggingConfigurationElementPtr& root, const std::optional<std::string>& filePath,
+                     bool autoReloadDefault);
+  void ParseInkwellElement(const LoggingConfigurationElementPtr& element, const std::optional<std::string>& filePath,
+                           bool autoReloadDefault);
+  void ParseIncludeElement(ValidatedConfigurationElement& element, const std::optional<std::string>& baseDirectory,
+                           bool autoReloadDefault);
+  void IncludeConfigFilesByMask(const std::string& folder, const std::string& mask, bool autoReloadDefault);
+  void IncludeNewConfigFile(const std::string& path, bool autoReloadDefault);
+  const std::pair<std::string, bool>* FindFile(const std::string& fullPath) const;
+  void RecordFile(const std::string& fullPath, bool autoReload);
+
+  std::vector<std::pair<std::string, bool>> filesRead_;
+  std::vector<std::string> currentFiles_;
+  std::optional<std::string> mainFilePath_;
+};
+
+}  // namespace Inkwell::Config
