@@ -9,6 +9,7 @@
 #include "logging/InternalLogger.h"
 #include "logging/LogFactoryFormatting.h"
 #include "logging/config/LoggingConfiguration.h"
+#include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/ServiceRepositoryInternal.h"
 #include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/internal/AsyncHelpers.h"
@@ -120,7 +121,9 @@ class LogFactory::FactoryFormatting final : public ILogFactoryFormatting {
 
 LogFactory::LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader,
                        std::shared_ptr<Internal::IAppEnvironment> appEnvironment)
-    : configLoader_(configLoader ? std::move(configLoader) : std::make_shared<NullConfigurationLoader>()),
+    : configLoader_(configLoader ? std::move(configLoader)
+                                 : std::make_shared<Config::LoggingConfigurationFileLoader>(
+                                       appEnvironment ? appEnvironment : DefaultAppEnvironment())),
       appEnvironment_(appEnvironment ? std::move(appEnvironment) : DefaultAppEnvironment()),
       globalThreshold_(LogLevel::Trace.Ordinal()) {
   // Nothing here (nor in the repository's defaults) may reach ConfigurationItemFactory::Default or

@@ -106,7 +106,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
  public:
   using ConfigurationChangedEvent = Platform::Event<const LoggingConfigurationChangedEventArgs&>;
 
-  // Both optional: the loader (none: NullConfigurationLoader) and the application environment
+  // Both optional: the loader (none: Config::LoggingConfigurationFileLoader, which looks for the XML file
+  // beside the program) and the application environment
   // (none: the process-wide default).
   explicit LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader = nullptr,
                       std::shared_ptr<Internal::IAppEnvironment> appEnvironment = nullptr);

@@ -1,0 +1,243 @@
+#include "logging/config/LoggingConfigurationFileLoader.h"
+
+#include <filesystem>
+#include <utility>
+
+#include "logging/InternalLogger.h"
+#include "logging/config/LoggingConfiguration.h"
+#include "logging/config/XmlLoggingConfiguration.h"
+#include "logging/config/XmlParserException.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "logging/internal/IAppEnvironment.h"
+#include "logging/internal/PathHelpers.h"
+#include "logging/internal/PlatformDetector.h"
+#include "platform/Exception.h"
+#include "platform/Text.h"
+#include "platform/TextReader.h"
+
+namespace Inkwell::Config {
+namespace {
+
+using Internal::ExceptionHelper;
+using Internal::PathHelpers;
+
+std::string Combine(const std::string& folder, const std::string& file) {
+  return (std::filesystem::path(folder) / std::filesystem::path(file)).string();
+}
+
+bool IsBlank(std::string_view text) { return Platform::IsNullOrWhiteSpace(text); }
+
+// Whether the failure, or the failure inside it, is the XML parser's.
+bool IsInvalidXml(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const XmlParserException&) {
+    return true;
+  } catch (const Platform::Exception& exception) {
+    if (!exception.InnerException()) return false;
+    try {
+      std::rethrow_exception(exception.InnerException());
+    } catch (const XmlParserException&) {
+      return true;
+    } catch (...) {
+      return false;
+    }
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
+LoggingConfigurationFileLoader::LoggingConfigurationFileLoader(std::shared_ptr<Internal::IAppEnvironment> appEnvironment)
+    : appEnvironment_(appEnvironment ? std::move(appEnvironment) : std::make_shared<Internal::AppEnvironmentWrapper>()) {}
+
+std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::Load(LogFactory& logFactory) {
+  return Load(logFactory, std::nullopt);
+}
+
+std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::Load(LogFactory& logFactory,
+                                                                           std::optional<std::string_view> fileName) {
+  if (!fileName || IsBlank(*fileName) || !std::filesystem::path(*fileName).is_absolute()) {
+    const std::optional<std::string_view> name =
+        fileName && !fileName->empty() ? fileName : std::optional<std::string_view>();
+    return TryLoadFromFilePaths(logFactory, logFactory.GetCandidateConfigFilePaths(name));
+  }
+  std::shared_ptr<LoggingConfiguration> configuration;
+  TryLoadLoggingConfiguration(logFactory, std::string(*fileName), configuration);
+  return configuration;
+}
+
+std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::TryLoadFromFilePaths(
+    LogFactory& logFactory, const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
+    std::shared_ptr<LoggingConfiguration> configuration;
+    if (TryLoadLoggingConfiguration(logFactory, candidate, configuration)) return configuration;
+  }
+  return nullptr;
+}
+
+bool LoggingConfigurationFileLoader::MustThrow(const LogFactory& logFactory, const std::exception_ptr& error) {
+  if (ExceptionHelper::MustBeRethrown(error)) return true;
+  return logFactory.ThrowConfigExceptions().value_or(logFactory.ThrowExceptions());
+}
+
+bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& logFactory, const std::string& path,
+                                                                 std::shared_ptr<LoggingConfiguration>& configuration) {
+  try {
+    if (!appEnvironment_->FileExists(path)) {
+      InternalLogger::Debug("No file exists at candidate config file location: {0}", path);
+      return false;
+    }
+    configuration = LoadXmlLoggingConfigurationFile(logFactory, path);
+    return true;
+  } catch (const Platform::UnauthorizedAccessException&) {
+    InternalLogger::Warn(std::current_exception(), "Skipping inaccessible config file location: {0}", path);
+  } catch (const Platform::IOException&) {
+    InternalLogger::Warn(std::current_exception(), "Skipping invalid config file location: {0}", path);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "Failed loading from config file location: {0}", path);
+    if (MustThrow(logFactory, error)) throw;
+  }
+  configuration.reset();
+  return false;
+}
+
+std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLoggingConfigurationFile(
+    LogFactory& logFactory, const std::string& path) {
+  InternalLogger::Debug("Reading config from XML file: {0}", path);
+  // Opening errors (missing access, input/output) pass to the caller, which skips the file.
+  std::unique_ptr<Platform::TextReader> reader = appEnvironment_->LoadTextFile(path);
+  try {
+    return std::make_shared<XmlLoggingConfiguration>(*reader, path, &logFactory);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
+    bool autoReload = false;
+    if (ThrowXmlConfigExceptions(logFactory, path, IsInvalidXml(error), autoReload)) throw;
+    return CreateEmptyDefaultConfig(logFactory, path, autoReload);
+  }
+}
+
+std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmptyDefaultConfig(LogFactory& logFactory,
+                                                                                               const std::string& path,
+                                                                                               bool autoReload) {
+  return std::make_shared<XmlLoggingConfiguration>(
+      std::string("<inkwell autoReload='") + (autoReload ? "True" : "False") + "'></inkwell>", path, &logFactory);
+}
+
+bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path,
+                                                              bool invalidXml, bool& autoReload) {
+  if (IsBlank(path)) return false;
+  try {
+    const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
+    if (invalidXml) {
+      if (ScanForBooleanParameter(text, "throwExceptions", true)) {
+        logFactory.SetThrowExceptions(true);
+        return true;
+      }
+      if (ScanForBooleanParameter(text, "throwConfigExceptions", true)) {
+        logFactory.SetThrowConfigExceptions(true);
+        return true;
+      }
+    }
+    if (ScanForBooleanParameter(text, "autoReload", true)) autoReload = true;
+    return false;
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "Failed to scan content of config file: {0}", path);
+    return false;
+  }
+}
+
+bool LoggingConfigurationFileLoader::ScanForBooleanParameter(std::string_view text, std::string_view name, bool value) {
+  const std::string_view word = value ? "true" : "false";
+  const std::string lowerText = Platform::ToLowerInvariant(text);
+  const std::string lowerName = Platform::ToLowerInvariant(name);
+  for (const char quote : {'"', '\''}) {
+    const std::string needle = lowerName + "=" + quote + std::string(word);
+    if (lowerText.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> LoggingConfigurationFileLoader::GetDefaultCandidateConfigFilePaths(
+    std::optional<std::string_view> fileName) {
+  std::vector<std::string> candidates;
+  const std::string base(PathHelpers::TrimDirectorySeparators(appEnvironment_->AppDomainBaseDirectory()));
+  const std::string entry(PathHelpers::TrimDirectorySeparators(appEnvironment_->EntryAssemblyLocation()));
+  if (!fileName) {
+    for (std::string& path : GetAppSpecificInkwellLocations(base, entry)) candidates.push_back(std::move(path));
+  }
+  const std::string file = fileName ? std::string(*fileName) : std::string(kDefaultConfigFileName);
+  // Lower-cased without regard to the user's culture: "Inkwell.config" must not become a dotless i.
+  const std::string lower = Platform::ToLowerInvariant(file);
+  const bool caseSensitive = file != lower && !Internal::PlatformDetector::IsWin32();
+  if (!base.empty()) {
+    candidates.push_back(Combine(base, file));
+    if (caseSensitive) candidates.push_back(Combine(base, lower));
+  }
+  if (!entry.empty() && !Platform::EqualsOrdinalIgnoreCase(entry, base)) {
+    candidates.push_back(Combine(entry, file));
+    if (caseSensitive) candidates.push_back(Combine(entry, lower));
+  }
+  if (base.empty()) {
+    candidates.push_back(file);
+    if (caseSensitive) candidates.push_back(lower);
+  }
+  for (std::string& path : GetPrivateBinPathInkwellLocations(base, file, caseSensitive ? lower : std::string())) {
+    candidates.push_back(std::move(path));
+  }
+  if (!fileName) {
+    // The library is linked into the program, so its own file is the program's.
+    const std::string library = appEnvironment_->CurrentProcessFilePath();
+    if (!library.empty()) candidates.push_back(library + ".inkwell");
+  }
+  return candidates;
+}
+
+std::vector<std::string> LoggingConfigurationFileLoader::GetAppSpecificInkwellLocations(const std::string& base,
+                                                                                        const std::string& entry) const {
+  std::vector<std::string> candidates;
+  const std::string configFile = appEnvironment_->AppDomainConfigurationFile();
+  if (!IsBlank(configFile)) {
+    candidates.push_back(std::filesystem::path(configFile).replace_extension(".inkwell").string());
+    if (const auto vshost = configFile.find(".vshost."); vshost != std::string::npos) {
+      std::string plain = configFile;
+      plain.replace(vshost, 8, ".");
+      candidates.push_back(std::filesystem::path(plain).replace_extension(".inkwell").string());
+    }
+    return candidates;
+  }
+  const std::string folder = entry.empty() ? base : entry;
+  if (PathHelpers::IsTempDir(folder, appEnvironment_->UserTempFilePath())) {
+    const std::string process = appEnvironment_->CurrentProcessFilePath();
+    if (!process.empty()) candidates.push_back(process + ".inkwell");
+  }
+  const std::string entryFile = appEnvironment_->EntryAssemblyFileName();
+  if (!folder.empty() && !entryFile.empty()) {
+    const std::string stem = std::filesystem::path(entryFile).stem().string();
+    if (!stem.empty()) candidates.push_back(Combine(folder, stem + ".exe.inkwell"));
+    candidates.push_back(Combine(folder, entryFile + ".inkwell"));
+  }
+  return candidates;
+}
+
+std::vector<std::string> LoggingConfigurationFileLoader::GetPrivateBinPathInkwellLocations(const std::string& base,
+                                                                                           const std::string& file,
+                                                                                           const std::string& lower) const {
+  std::vector<std::string> candidates;
+  for (const std::string& path : appEnvironment_->AppDomainPrivateBinPath()) {
+    const std::string folder(PathHelpers::TrimDirectorySeparators(path));
+    if (IsBlank(folder) || Platform::EqualsOrdinalIgnoreCase(folder, base)) continue;
+    candidates.push_back(Combine(folder, file));
+    if (!lower.empty()) candidates.push_back(Combine(folder, lower));
+  }
+  return candidates;
+}
+
+}  // namespace Inkwell::Config

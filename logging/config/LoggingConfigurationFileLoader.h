@@ -1,0 +1,71 @@
+// LoggingConfigurationFileLoader: the log factory's configuration loader. The first time a
+// factory's configuration is read it looks for an XML configuration file in the usual places and
+// reads the first one found (XmlLoggingConfiguration).
+//
+// Candidates for the program /opt/quillon/bin/Quillon (no file name given), in order:
+//   /opt/quillon/bin/Quillon.exe.inkwell, /opt/quillon/bin/Quillon.inkwell,
+//   /opt/quillon/bin/Inkwell.config, /opt/quillon/bin/inkwell.config (the name lower-cased, as the
+//   file system tells case apart), then the library's own file + ".inkwell" (the program again,
+//   since the library is linked into it). The entry folder follows the base folder when it differs;
+//   private bin folders, when the environment names any, come last but one.
+//
+// A missing file is a Debug line; a file that cannot be opened (input/output or access error) a
+// Warn line, and the search goes on. A file that does not parse gives an empty configuration that
+// still watches the file when its text asks for autoReload, unless the factory asks for exceptions
+// or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
+// scan): then that setting is switched on in the factory and the error escapes.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logging/LogFactory.h"
+
+namespace Inkwell::Internal {
+class IAppEnvironment;
+}
+
+namespace Inkwell::Config {
+
+class LoggingConfiguration;
+
+class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader {
+ public:
+  static constexpr std::string_view kDefaultConfigFileName = "Inkwell.config";
+
+  // `appEnvironment`: where the program is and how files are read (none: the process's own).
+  explicit LoggingConfigurationFileLoader(std::shared_ptr<Internal::IAppEnvironment> appEnvironment = nullptr);
+
+  // The first candidate of the factory (its own list when set) that loads; none when none does.
+  std::shared_ptr<LoggingConfiguration> Load(LogFactory& logFactory) override;
+  // A relative or blank name is searched among the candidates for it; an absolute path alone.
+  std::shared_ptr<LoggingConfiguration> Load(LogFactory& logFactory, std::optional<std::string_view> fileName);
+
+  std::vector<std::string> GetDefaultCandidateConfigFilePaths(std::optional<std::string_view> fileName) override;
+
+  // Whether the text holds name="value" (or name='value'), ignoring case, nothing between '=' and
+  // the quote, the value True or False.
+  static bool ScanForBooleanParameter(std::string_view text, std::string_view name, bool value);
+
+ private:
+  std::shared_ptr<LoggingConfiguration> TryLoadFromFilePaths(LogFactory& logFactory,
+                                                             const std::vector<std::string>& candidates);
+  bool TryLoadLoggingConfiguration(LogFactory& logFactory, const std::string& path,
+                                   std::shared_ptr<LoggingConfiguration>& configuration);
+  std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path);
+  std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(LogFactory& logFactory, const std::string& path,
+                                                                 bool autoReload);
+  bool ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path, bool invalidXml, bool& autoReload);
+  static bool MustThrow(const LogFactory& logFactory, const std::exception_ptr& error);
+  std::vector<std::string> GetAppSpecificInkwellLocations(const std::string& base, const std::string& entry) const;
+  std::vector<std::string> GetPrivateBinPathInkwellLocations(const std::string& base, const std::string& file,
+                                                             const std::string& lower) const;
+
+  std::shared_ptr<Internal::IAppEnvironment> appEnvironment_;
+};
+
+}  // namespace Inkwell::Config

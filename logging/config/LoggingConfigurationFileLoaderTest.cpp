@@ -1,0 +1,130 @@
+#include "logging/config/LoggingConfigurationFileLoader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/InkwellConfigurationException.h"
+#include "logging/LogFactory.h"
+#include "logging/config/XmlLoggingConfiguration.h"
+#include "logging/config/XmlParserException.h"
+#include "testing/FakeAppEnvironment.h"
+#include "testing/FakeEnvironment.h"
+#include "testing/InternalLogCapture.h"
+#include "testing/LogFactoryDoubles.h"
+
+namespace {
+
+using Inkwell::LogLevel;
+using Inkwell::Config::LoggingConfigurationFileLoader;
+using Inkwell::Config::XmlLoggingConfiguration;
+using TestSupport::FakeAppEnvironment;
+using testing::ElementsAre;
+
+class ConfigurationFileLoader : public testing::Test {
+ protected:
+  std::shared_ptr<Inkwell::LogFactory> MakeFactory() {
+    return std::make_shared<Inkwell::LogFactory>(std::make_shared<LoggingConfigurationFileLoader>(app_), app_);
+  }
+
+  TestSupport::ScopedLogManagerReset reset_;
+  std::shared_ptr<TestSupport::FakeEnvironment> environment_ = std::make_shared<TestSupport::FakeEnvironment>();
+  std::shared_ptr<FakeAppEnvironment> app_ = std::make_shared<FakeAppEnvironment>(environment_);
+};
+
+TEST_F(ConfigurationFileLoader, CandidatesInSearchOrder) {
+  LoggingConfigurationFileLoader loader(app_);
+  // The program at /opt/quillon/bin/Quillon; the library's own file is the program again.
+  EXPECT_THAT(loader.GetDefaultCandidateConfigFilePaths(std::nullopt),
+              ElementsAre("/opt/quillon/bin/Quillon.exe.inkwell", "/opt/quillon/bin/Quillon.inkwell",
+                          "/opt/quillon/bin/Inkwell.config", "/opt/quillon/bin/inkwell.config",
+                          "/opt/quillon/bin/Quillon.inkwell"));
+  // A name already in lower case has no second spelling.
+  EXPECT_THAT(loader.GetDefaultCandidateConfigFilePaths("logging.xml"), ElementsAre("/opt/quillon/bin/logging.xml"));
+
+  app_->SetAppDomainBaseDirectory("/srv/base//").SetEntryAssemblyLocation("/srv/entry/").SetEntryAssemblyFileName("app.dll");
+  EXPECT_THAT(loader.GetDefaultCandidateConfigFilePaths(std::nullopt),
+              ElementsAre("/srv/entry/app.exe.inkwell", "/srv/entry/app.dll.inkwell", "/srv/base/Inkwell.config",
+                          "/srv/base/inkwell.config", "/srv/entry/Inkwell.config", "/srv/entry/inkwell.config",
+                          "/opt/quillon/bin/Quillon.inkwell"));
+  EXPECT_THAT(loader.GetDefaultCandidateConfigFilePaths("My.config"),
+              ElementsAre("/srv/base/My.config", "/srv/base/my.config", "/srv/entry/My.config", "/srv/entry/my.config"));
+
+  // An entry folder inside the temporary folder (a program run from an unpacked archive) also
+  // tries the process's own path first.
+  app_->SetUserTempFilePath("/tmp/").SetEntryAssemblyLocation("/tmp/unpacked").SetEntryAssemblyFileName("Quillon");
+  EXPECT_THAT(loader.GetDefaultCandidateConfigFilePaths(std::nullopt),
+              ElementsAre("/opt/quillon/bin/Quillon.inkwell", "/tmp/unpacked/Quillon.exe.inkwell",
+                          "/tmp/unpacked/Quillon.inkwell", "/srv/base/Inkwell.config", "/srv/base/inkwell.config",
+                          "/tmp/unpacked/Inkwell.config", "/tmp/unpacked/inkwell.config",
+                          "/opt/quillon/bin/Quillon.inkwell"));
+}
+
+TEST_F(ConfigurationFileLoader, NothingFoundGivesNoConfiguration) {
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  EXPECT_EQ(MakeFactory()->Configuration(), nullptr);
+  const std::string missing = "No file exists at candidate config file location: ";
+  EXPECT_TRUE(log.Contains(missing + "/opt/quillon/bin/Quillon.exe.inkwell"));
+  EXPECT_TRUE(log.Contains(missing + "/opt/quillon/bin/inkwell.config"));
+  int lines = 0;
+  for (const std::string& line : log.Lines()) lines += line.find(missing) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(lines, 5);
+}
+
+TEST_F(ConfigurationFileLoader, FirstReadableCandidateWins) {
+  app_->AddFile("/opt/quillon/bin/Quillon.exe.inkwell", "<inkwell/>")
+      .AddFile("/opt/quillon/bin/Quillon.inkwell", "<inkwell/>")
+      .AddFile("/opt/quillon/bin/Inkwell.config", "<inkwell><variable name='found' value='yes'/></inkwell>")
+      .FailFileOpening(FakeAppEnvironment::OpenFailure::UnauthorizedAccess, "/opt/quillon/bin/Quillon.exe.inkwell")
+      .FailFileOpening(FakeAppEnvironment::OpenFailure::IO, "/opt/quillon/bin/Quillon.inkwell");
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto configuration = std::dynamic_pointer_cast<XmlLoggingConfiguration>(MakeFactory()->Configuration());
+  ASSERT_TRUE(configuration);
+  EXPECT_EQ(configuration->MainFilePath(), "/opt/quillon/bin/Inkwell.config");
+  EXPECT_TRUE(log.Contains("Skipping inaccessible config file location: /opt/quillon/bin/Quillon.exe.inkwell"));
+  EXPECT_TRUE(log.Contains("Skipping invalid config file location: /opt/quillon/bin/Quillon.inkwell"));
+  EXPECT_TRUE(log.Contains("Reading config from XML file: /opt/quillon/bin/Inkwell.config"));
+}
+
+TEST_F(ConfigurationFileLoader, BrokenFiles) {
+  // A broken file that asks for auto-reload gives the empty configuration watching it.
+  app_->AddFile("/opt/quillon/bin/Inkwell.config", "<inkwell autoReload=\"true\"><targets>");
+  auto factory = MakeFactory();
+  auto configuration = std::dynamic_pointer_cast<XmlLoggingConfiguration>(factory->Configuration());
+  ASSERT_TRUE(configuration);
+  EXPECT_THAT(configuration->AutoReloadFileNames(), ElementsAre("/opt/quillon/bin/Inkwell.config"));
+  EXPECT_EQ(configuration->RuleCount(), 0u);
+  EXPECT_FALSE(factory->ThrowExceptions());
+
+  // One that asks for exceptions switches the setting on, and the parse error escapes.
+  app_->AddFile("/opt/quillon/bin/Inkwell.config", "<inkwell throwExceptions='TRUE'><targets>");
+  factory = MakeFactory();
+  EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
+  EXPECT_TRUE(factory->ThrowExceptions());
+
+  app_->AddFile("/opt/quillon/bin/Inkwell.config", "<inkwell throwConfigExceptions=\"true\"><targets>");
+  factory = MakeFactory();
+  EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
+  EXPECT_EQ(factory->ThrowConfigExceptions(), true);
+}
+
+TEST_F(ConfigurationFileLoader, ScanForBooleanParameter) {
+  struct Case {
+    const char* text;
+    bool found;
+  };
+  for (const Case& c : std::vector<Case>{{"<inkwell throwExceptions='true'>", true},
+                                          {"<inkwell THROWEXCEPTIONS=\"True\">", true},
+                                          {"<!-- throwExceptions='true' -->", true},
+                                          {"throwExceptions='true", true},
+                                          {"throwExceptions = 'true'", false},
+                                          {"throwExceptions=true", false},
+                                          {"throwExceptions='false'", false}}) {
+    EXPECT_EQ(LoggingConfigurationFileLoader::ScanForBooleanParameter(c.text, "throwExceptions", true), c.found) << c.text;
+  }
+}
+
+}  // namespace
