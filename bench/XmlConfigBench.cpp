@@ -1,6 +1,6 @@
 // A generated 1 MiB logging configuration (variables, file targets with a layout element, rules
 // with a when filter each) read from a file: parsed and applied to a new
-// configuration (XmlParser, the element model and LoggingConfigurationParser::LoadConfig), against
+// configuration (XmlLoggingConfiguration: the XML parser, the element model and the section parser), against
 // reading the same file through the text reader alone (StreamReader::ReadToEnd), in the same run.
 // Bytes processed are the file's size.
 #include <benchmark/benchmark.h>
@@ -11,9 +11,7 @@
 #include <string>
 
 #include "logging/LogFactory.h"
-#include "logging/config/LoggingConfigurationParser.h"
-#include "logging/config/XmlParser.h"
-#include "logging/config/XmlParserConfigurationElement.h"
+#include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "platform/StreamReader.h"
 #include "testing/ScratchFolder.h"
@@ -64,10 +62,7 @@ void BM_ParseAndApplyConfiguration(benchmark::State& state) {
   auto factory = std::make_shared<Inkwell::LogFactory>();
   for (auto _ : state) {
     Platform::StreamReader reader(data.path);
-    Inkwell::Config::XmlParser parser(reader);
-    auto root = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(parser.LoadDocument(), false);
-    auto configuration = std::make_shared<Inkwell::Config::LoggingConfigurationParser>(factory.get());
-    configuration->LoadConfig(root, data.folder.Path());
+    auto configuration = std::make_shared<Inkwell::Config::XmlLoggingConfiguration>(reader, data.path, factory.get());
     if (configuration->ConfiguredNamedTargets().size() != static_cast<size_t>(data.targets)) {
       state.SkipWithError("the configuration lost targets");
     }
