@@ -7,6 +7,8 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
+#include "logging/LogManager.h"
+#include "logging/config/AutoReloadConfigFileWatcher.h"
 #include "logging/config/XmlParser.h"
 #include "logging/config/XmlParserConfigurationElement.h"
 #include "logging/internal/ExceptionHelper.h"
@@ -255,6 +257,37 @@ std::shared_ptr<LoggingConfiguration> XmlLoggingConfiguration::ReloadConfigurati
 std::string XmlLoggingConfiguration::ToString() const {
   return LoggingConfigurationParser::ToString() +
          (AutoReloadFileNames().empty() ? ", FilePath=" : ", AutoReload=true, FilePath=") + mainFilePath_.value_or("");
+}
+
+void XmlLoggingConfiguration::OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory) {
+  LoggingConfigurationParser::OnConfigurationAssigned(logFactory);
+  try {
+    Inkwell::LogFactory* factory = logFactory != nullptr
+                                       ? dynamic_cast<Inkwell::LogFactory*>(const_cast<ILogFactoryExceptionSettings*>(logFactory))
+                                       : &OwningLogFactory();
+    if (factory == nullptr) return;
+    // A factory not owned by a shared_ptr cannot be told apart from a later one at its address.
+    const std::weak_ptr<Inkwell::LogFactory> key = factory->weak_from_this();
+    if (key.expired()) return;
+    std::shared_ptr<AutoReloadConfigFileWatcher> watcher = AutoReloadConfigFileWatcher::Find(key);
+    const std::vector<std::string> files = AutoReloadFileNames();
+    if (logFactory != nullptr && !files.empty()) {
+      InternalLogger::Debug("AutoReload Config File Monitor refreshing after configuration changed");
+      if (!watcher || watcher->IsDisposing()) {
+        InternalLogger::Debug("AutoReload Config File Monitor starting");
+        watcher = std::make_shared<AutoReloadConfigFileWatcher>(key);
+        AutoReloadConfigFileWatcher::Store(key, watcher);
+      }
+      watcher->Watch(files);
+    } else if (watcher && !watcher->IsDisposing()) {
+      InternalLogger::Debug("AutoReload Config File Monitor stopping, since no active configuration");
+      watcher->Dispose();
+    }
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "AutoReload Config File Monitor failed to refresh after configuration changed.");
+  }
 }
 
 }  // namespace Inkwell::Config

@@ -71,6 +71,10 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   // The base text, then ", AutoReload=true, FilePath=" or ", FilePath=", then the main file path.
   std::string ToString() const override;
 
+  // Made active in a factory (or, with none, no longer active): starts, refreshes or stops the
+  // factory's file watcher for AutoReloadFileNames (see AutoReloadConfigFileWatcher).
+  void OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory) override;
+
  protected:
   bool ParseInkwellSection(const ElementPtr& element) override;
 

@@ -1,0 +1,209 @@
+#include "logging/config/AutoReloadConfigFileWatcher.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "logging/InternalLogger.h"
+#include "logging/LogFactory.h"
+#include "logging/LogManager.h"
+#include "logging/config/XmlLoggingConfiguration.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "platform/FileSystemWatcher.h"
+#include "platform/Timer.h"
+
+namespace Inkwell::Config {
+namespace {
+
+using Internal::ExceptionHelper;
+using WatcherPtr = std::shared_ptr<AutoReloadConfigFileWatcher>;
+
+// The factories' watchers. Entries of factories that are gone are dropped when met.
+struct WatcherTable {
+  std::mutex lock;
+  std::vector<std::pair<std::weak_ptr<Inkwell::LogFactory>, WatcherPtr>> entries;
+
+  static WatcherTable& Instance() {
+    static auto* table = new WatcherTable();  // never destroyed: factories may outlive static destruction
+    return *table;
+  }
+  static bool SameOwner(const std::weak_ptr<Inkwell::LogFactory>& a, const std::weak_ptr<Inkwell::LogFactory>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+  }
+  void DropExpired() {
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& entry) { return entry.first.expired(); }),
+                  entries.end());
+  }
+};
+
+// Attributes, size, last write, creation time and security.
+constexpr Platform::NotifyFilters kWatchedChanges = Platform::NotifyFilters::Attributes | Platform::NotifyFilters::Size |
+                                                    Platform::NotifyFilters::LastWrite |
+                                                    Platform::NotifyFilters::CreationTime |
+                                                    Platform::NotifyFilters::Security;
+
+}  // namespace
+
+AutoReloadConfigFileWatcher::AutoReloadConfigFileWatcher(std::weak_ptr<Inkwell::LogFactory> logFactory)
+    : logFactory_(std::move(logFactory)) {}
+
+AutoReloadConfigFileWatcher::~AutoReloadConfigFileWatcher() { StopWatching(); }
+
+WatcherPtr AutoReloadConfigFileWatcher::Find(const std::weak_ptr<Inkwell::LogFactory>& logFactory) {
+  WatcherTable& table = WatcherTable::Instance();
+  std::lock_guard<std::mutex> guard(table.lock);
+  table.DropExpired();
+  for (const auto& [key, watcher] : table.entries) {
+    if (WatcherTable::SameOwner(key, logFactory)) return watcher;
+  }
+  return nullptr;
+}
+
+void AutoReloadConfigFileWatcher::Store(const std::weak_ptr<Inkwell::LogFactory>& logFactory, WatcherPtr watcher) {
+  WatcherTable& table = WatcherTable::Instance();
+  WatcherPtr replaced;
+  {
+    std::lock_guard<std::mutex> guard(table.lock);
+    table.DropExpired();
+    for (auto& entry : table.entries) {
+      if (WatcherTable::SameOwner(entry.first, logFactory)) {
+        replaced = std::exchange(entry.second, std::move(watcher));
+        break;
+      }
+    }
+    if (watcher) table.entries.emplace_back(logFactory, std::move(watcher));
+  }
+  // `replaced` goes here, outside the table's lock.
+}
+
+void AutoReloadConfigFileWatcher::Watch(const std::vector<std::string>& fullPaths) {
+  std::lock_guard<std::mutex> guard(watchersLock_);
+  for (const std::string& path : fullPaths) {
+    if (watchers_.count(path) != 0) continue;
+    const std::filesystem::path file(path);
+    auto watcher = Platform::IFileSystemWatcherFactory::Current()->Create(file.parent_path().string(),
+                                                                         file.filename().string(), kWatchedChanges);
+    const std::weak_ptr<AutoReloadConfigFileWatcher> self = weak_from_this();
+    const auto changed = [self](Platform::FileSystemWatcher&, const Platform::FileSystemEventArgs&) {
+      if (auto watcher = self.lock()) watcher->OnFileChanged();
+    };
+    // The handlers go with the watcher (Dispose clears them).
+    static_cast<void>(watcher->Changed().Add(changed));
+    static_cast<void>(watcher->Created().Add(changed));
+    static_cast<void>(watcher->Deleted().Add(changed));
+    static_cast<void>(watcher->Renamed().Add([self](Platform::FileSystemWatcher&, const Platform::RenamedEventArgs&) {
+      if (auto watcher = self.lock()) watcher->OnFileChanged();
+    }));
+    watcher->SetEnableRaisingEvents(true);
+    watchers_.emplace(path, std::move(watcher));
+  }
+}
+
+void AutoReloadConfigFileWatcher::StopWatching() {
+  std::map<std::string, std::shared_ptr<Platform::FileSystemWatcher>> watchers;
+  {
+    std::lock_guard<std::mutex> guard(watchersLock_);
+    watchers.swap(watchers_);
+  }
+  for (auto& [path, watcher] : watchers) watcher->Dispose();
+}
+
+void AutoReloadConfigFileWatcher::TryUnwatchConfigFile() {
+  try {
+    StopWatching();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Warn(error, "AutoReload Config File Monitor failed to stop file watcher.");
+    const auto factory = logFactory_.lock();
+    if (LogManager::ThrowExceptions() || (factory && factory->ThrowExceptions())) throw;
+  }
+}
+
+bool AutoReloadConfigFileWatcher::IsDisposing() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return disposing_;
+}
+
+void AutoReloadConfigFileWatcher::Dispose() {
+  std::shared_ptr<Platform::ITimer> timer;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (disposing_) return;
+    disposing_ = true;
+    timer = std::move(reloadTimer_);
+  }
+  // Dispose() of a timer never waits for a running callback, so this may run inside one.
+  if (timer) timer->Dispose();
+  StopWatching();
+}
+
+void AutoReloadConfigFileWatcher::OnFileChanged() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (disposing_) return;
+  if (reloadTimer_) {
+    reloadTimer_->Change(kReloadDelayMs, Platform::ITimer::Infinite);
+    return;
+  }
+  const auto factory = logFactory_.lock();
+  if (!factory) return;
+  // The factory's atomic read: its lock may be held by a thread disposing this watcher.
+  std::shared_ptr<LoggingConfiguration> configuration = factory->ActiveConfiguration();
+  if (!configuration) return;
+  reloadTimer_ = Platform::ITimerFactory::Current()->CreateTimer(
+      [self = shared_from_this(), configuration] { self->ReloadTimer(configuration); }, kReloadDelayMs,
+      Platform::ITimer::Infinite);
+}
+
+void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration) {
+  if (IsDisposing()) return;
+  InternalLogger::Info("AutoReload Config File Monitor reloading configuration...");
+  std::shared_ptr<Platform::ITimer> timer;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (disposing_) return;
+    timer = std::move(reloadTimer_);
+  }
+  if (timer) timer->Dispose();
+
+  const auto factory = logFactory_.lock();
+  if (!factory) return;
+  std::shared_ptr<LoggingConfiguration> newConfiguration;
+  try {
+    if (factory->ActiveConfiguration() != oldConfiguration) {
+      InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed.");
+      return;
+    }
+    if (auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(oldConfiguration)) {
+      newConfiguration = xml->ReloadConfiguration();
+    }
+    if (!newConfiguration || newConfiguration == oldConfiguration) {
+      InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since new configuration has not changed.");
+      return;
+    }
+    if (factory->ActiveConfiguration() != oldConfiguration) {
+      InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed.");
+      return;
+    }
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Warn(error, "AutoReload Config File Monitor failed to reload Inkwell LoggingConfiguration.");
+    return;
+  }
+
+  try {
+    TryUnwatchConfigFile();
+    factory->SetConfiguration(newConfiguration);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Warn(error, "AutoReload Config File Monitor failed to activate new Inkwell LoggingConfiguration.");
+    if (auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(oldConfiguration)) {
+      Watch(xml->AutoReloadFileNames());
+    }
+  }
+}
+
+}  // namespace Inkwell::Config

@@ -1,0 +1,128 @@
+#include "logging/config/AutoReloadConfigFileWatcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logging/LogFactory.h"
+#include "logging/config/LoggingConfiguration.h"
+#include "logging/config/XmlLoggingConfiguration.h"
+#include "logging/targets/Target.h"
+#include "platform/StreamReader.h"
+#include "testing/ConfigParserFixtures.h"
+#include "testing/FakeFileSystemWatcher.h"
+#include "testing/InternalLogCapture.h"
+#include "testing/LogFactoryDoubles.h"
+#include "testing/ManualTimerFactory.h"
+#include "testing/ScratchFolder.h"
+
+namespace {
+
+using Inkwell::LogLevel;
+using Inkwell::Config::XmlLoggingConfiguration;
+
+class AutoReload : public testing::Test {
+ protected:
+  void Write(const std::string& target) {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        << "<inkwell autoReload='true'><targets><target name='" + target + "' type='Recording'/></targets></inkwell>";
+  }
+  std::shared_ptr<XmlLoggingConfiguration> Activate() {
+    Platform::StreamReader reader(path_);
+    auto configuration = std::make_shared<XmlLoggingConfiguration>(reader, path_, factory_.get(), items_.get());
+    factory_->SetConfiguration(configuration);
+    return configuration;
+  }
+  // The name of the only target of the factory's active configuration.
+  std::string ActiveTarget() const {
+    const auto targets = factory_->ActiveConfiguration()->ConfiguredNamedTargets();
+    return targets.size() == 1 ? targets[0]->Name() : "<" + std::to_string(targets.size()) + " targets>";
+  }
+  int LinesWith(const std::string& text) const {
+    int count = 0;
+    for (const std::string& line : log_.Lines()) count += line.find(text) != std::string::npos ? 1 : 0;
+    return count;
+  }
+
+  TestSupport::ScopedLogManagerReset reset_;
+  std::shared_ptr<TestSupport::ManualTimerFactory> timers_ = std::make_shared<TestSupport::ManualTimerFactory>();
+  TestSupport::ScopedTimerFactory installedTimers_{timers_};
+  std::shared_ptr<TestSupport::FakeFileSystemWatcherFactory> watchers_ =
+      std::make_shared<TestSupport::FakeFileSystemWatcherFactory>();
+  TestSupport::ScopedFileSystemWatcherFactory installedWatchers_{watchers_};
+  TestSupport::ScratchFolder folder_;
+  std::string path_ = folder_.File("Inkwell.config");
+  std::unique_ptr<Inkwell::Config::ConfigurationItemFactory> items_ = TestSupport::ConfigParser::MakeParserItemFactory();
+  std::shared_ptr<Inkwell::LogFactory> factory_ = std::make_shared<Inkwell::LogFactory>();
+  TestSupport::InternalLogCapture log_{LogLevel::Debug};
+};
+
+TEST_F(AutoReload, ABurstOfChangesReloadsOnceAfterTheQuietPeriod) {
+  Write("first");
+  const auto first = Activate();
+  ASSERT_EQ(watchers_->ActiveWatchers().size(), 1u);
+  Write("second");
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
+    timers_->Advance(100);
+  }
+  timers_->Advance(899);
+  EXPECT_EQ(factory_->ActiveConfiguration(), first);
+  timers_->Advance(1);
+  EXPECT_EQ(ActiveTarget(), "second");
+  EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 1);
+  // The new configuration watches the file again, through a new watcher; the old one is gone.
+  ASSERT_EQ(watchers_->ActiveWatchers().size(), 1u);
+  EXPECT_NE(watchers_->ActiveWatchers()[0], watchers_->Watchers()[0]);
+
+  Write("third");
+  watchers_->RaiseChanged(path_);
+  timers_->Advance(1000);
+  EXPECT_EQ(ActiveTarget(), "third");
+}
+
+TEST_F(AutoReload, AConfigurationSetInCodeStopsTheWatching) {
+  Write("first");
+  Activate();
+  Write("second");
+  watchers_->RaiseChanged(path_);
+  factory_->SetConfiguration(std::make_shared<Inkwell::Config::LoggingConfiguration>(factory_.get()));
+  EXPECT_TRUE(log_.Contains("AutoReload Config File Monitor stopping, since no active configuration"));
+  timers_->Advance(5000);
+  EXPECT_EQ(LinesWith("reloading configuration"), 0);
+  EXPECT_TRUE(watchers_->ActiveWatchers().empty());
+  EXPECT_EQ(watchers_->RaiseChanged(path_), 0u);
+}
+
+TEST_F(AutoReload, ABrokenFileKeepsTheOldConfigurationWatched) {
+  Write("first");
+  const auto first = Activate();
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << "<inkwell><targets>";
+  watchers_->RaiseChanged(path_);
+  timers_->Advance(1000);
+  EXPECT_EQ(factory_->ActiveConfiguration(), first);
+  EXPECT_TRUE(log_.Contains("AutoReload Config File Monitor failed to reload Inkwell LoggingConfiguration."));
+  // Once mended, the file is picked up.
+  Write("mended");
+  EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
+  timers_->Advance(1000);
+  EXPECT_EQ(ActiveTarget(), "mended");
+}
+
+TEST_F(AutoReload, OneWatcherPerFactory) {
+  Write("first");
+  Activate();
+  const auto other = std::make_shared<Inkwell::LogFactory>();
+  Platform::StreamReader reader(path_);
+  other->SetConfiguration(std::make_shared<XmlLoggingConfiguration>(reader, path_, other.get(), items_.get()));
+  EXPECT_EQ(watchers_->ActiveWatchers().size(), 2u);
+  const std::weak_ptr<Inkwell::LogFactory> key = other;
+  EXPECT_NE(Inkwell::Config::AutoReloadConfigFileWatcher::Find(key), nullptr);
+  other->Dispose();
+}
+
+}  // namespace
