@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +126,59 @@ TEST_F(AutoReload, OneWatcherPerFactory) {
   const std::weak_ptr<Inkwell::LogFactory> key = other;
   EXPECT_NE(Inkwell::Config::AutoReloadConfigFileWatcher::Find(key), nullptr);
   other->Dispose();
+}
+
+// Real files, the platform's folder watcher and real timers: each outcome awaited with a generous
+// deadline.
+class AutoReloadOnDisk : public testing::Test {
+ protected:
+  static std::string Config(const std::string& target) {
+    return "<inkwell autoReload='true'><targets><target name='" + target + "' type='Recording'/></targets></inkwell>";
+  }
+  // Waits until the factory's only target has that name; false after 20 s.
+  bool AwaitTarget(const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto targets = factory_->ActiveConfiguration()->ConfiguredNamedTargets();
+      if (targets.size() == 1 && targets[0]->Name() == name) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  TestSupport::ScopedLogManagerReset reset_;
+  TestSupport::ScratchFolder folder_;
+  std::string path_ = folder_.File("Inkwell.config");
+  std::unique_ptr<Inkwell::Config::ConfigurationItemFactory> items_ = TestSupport::ConfigParser::MakeParserItemFactory();
+  std::shared_ptr<Inkwell::LogFactory> factory_ = std::make_shared<Inkwell::LogFactory>();
+  TestSupport::InternalLogCapture log_{LogLevel::Debug};
+};
+
+TEST_F(AutoReloadOnDisk, WritingTheFileReloadsItOnce) {
+  std::ofstream(path_, std::ios::binary) << Config("first");
+  Platform::StreamReader reader(path_);
+  factory_->SetConfiguration(std::make_shared<XmlLoggingConfiguration>(reader, path_, factory_.get(), items_.get()));
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << Config("second");
+  ASSERT_TRUE(AwaitTarget("second"));
+  int reloads = 0;
+  for (const std::string& line : log_.Lines()) reloads += line.find("reloading configuration") != std::string::npos;
+  EXPECT_EQ(reloads, 1);
+  factory_->Dispose();
+}
+
+TEST_F(AutoReloadOnDisk, RenameOverDeleteAndCreateAreFollowed) {
+  std::ofstream(path_, std::ios::binary) << Config("first");
+  Platform::StreamReader reader(path_);
+  factory_->SetConfiguration(std::make_shared<XmlLoggingConfiguration>(reader, path_, factory_.get(), items_.get()));
+  // Saved under another name and renamed over the watched one.
+  std::ofstream(folder_.File("Inkwell.config.tmp"), std::ios::binary) << Config("renamed");
+  ASSERT_EQ(std::rename(folder_.File("Inkwell.config.tmp").c_str(), path_.c_str()), 0);
+  ASSERT_TRUE(AwaitTarget("renamed"));
+  // Deleted and made again.
+  ASSERT_EQ(std::remove(path_.c_str()), 0);
+  std::ofstream(path_, std::ios::binary) << Config("recreated");
+  ASSERT_TRUE(AwaitTarget("recreated"));
+  factory_->Dispose();
 }
 
 }  // namespace
