@@ -14,7 +14,9 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/LogFactory.h"
 #include "logging/LogManager.h"
+#include "logging/config/LoggingRule.h"
 #include "logging/targets/Target.h"
+#include "logging/targets/wrappers/WrapperTargetBase.h"
 #include "platform/Exception.h"
 #include "platform/StreamReader.h"
 #include "testing/ConfigParserFixtures.h"
@@ -179,6 +181,46 @@ TEST_F(XmlConfiguration, ReloadReadsTheFileAgainIntoANewConfiguration) {
 
   Write("main.config", "<inkwell>");
   EXPECT_THROW(configuration->ReloadConfiguration(), InkwellConfigurationException);
+}
+
+}  // namespace
+
+namespace {
+
+// A whole file: a console target, an asynchronous file target under a default wrapper, a rule with
+// a `when` filter, a variable and an include; the dump of the configuration and of its targets.
+TEST(XmlConfigurationDump, AWholeFile) {
+  TestSupport::ScopedLogManagerReset reset;
+  TestSupport::ScratchFolder folder;
+  const auto factory = std::make_shared<Inkwell::LogFactory>();
+  std::ofstream(folder.File("rules.config"), std::ios::binary)
+      << "<inkwell><rules><logger name='*' minlevel='Info' writeTo='console,file'><filters defaultAction='Log'>"
+         "<when condition=\"contains('${message}','secret')\" action='Ignore'/></filters></logger></rules></inkwell>";
+  const std::string path = folder.File("Inkwell.config");
+  std::ofstream(path, std::ios::binary)
+      << "<inkwell autoReload='true'><variable name='logFolder' value='" + folder.Path() + "/logs'/>"
+         "<targets><target name='console' type='Console' layout='${level}|${message}'/></targets>"
+         "<targets async='true'><default-wrapper type='BufferingWrapper' bufferSize='10'/>"
+         "<target name='file' type='File' fileName='${logFolder}/quillon.log'/></targets>"
+         "<include file='rules.config'/></inkwell>";
+  Platform::StreamReader reader(path);
+  XmlLoggingConfiguration configuration(reader, path, factory.get());
+  std::string dump = configuration.ToString();
+  for (auto target : configuration.ConfiguredNamedTargets()) {
+    dump += "\n" + target->ToString();
+    while (auto wrapper = std::dynamic_pointer_cast<Inkwell::Targets::Wrappers::WrapperTargetBase>(target)) {
+      target = wrapper->WrappedTarget();
+      dump += " -> " + target->ToString();
+    }
+  }
+  const auto rules = configuration.LoggingRules();
+  ASSERT_EQ(rules.size(), 1u);
+  dump += "\n" + rules[0]->ToString() + " filters: " + std::to_string(rules[0]->GetFiltersThreadSafe()->size());
+  EXPECT_EQ(dump, "TargetNames=console, file, ConfigItems=0, AutoReload=true, FilePath=" + path +
+                      "\nConsoleTarget(Name=console)"
+                      "\nBufferingWrapper_AsyncWrapper(Name=file) -> AsyncWrapper_FileTarget(Name=file_wrapped) -> "
+                      "FileTarget(Name=file_wrapped)"
+                      "\nlogNamePattern: (:All) levels: [ Info Warn Error Fatal ] writeTo: [ console file ] filters: 1");
 }
 
 }  // namespace
