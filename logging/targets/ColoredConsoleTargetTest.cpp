@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
+#include "logging/LogFactory.h"
 #include "logging/LogLevel.h"
+#include "logging/Logger.h"
 #include "logging/conditions/ConditionParser.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/FactoryExtensions.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/config/PropertyHelper.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
@@ -322,6 +325,24 @@ TEST_F(ColoredConsoleTargetTest, IsMadeByItsNameWithRulesSetFromText) {
   EXPECT_EQ(out_->Writes(),
             (std::vector<std::string>{"\x1b[100m\x1b[96mdisk\x1b[0m\x1b[100m \x1b[96mlow\x1b[0m\x1b[100m\x1b[0m\n",
                                       "\x1b[100mdisk\x1b[0m\n"}));
+}
+
+TEST_F(ColoredConsoleTargetTest, WritesThroughALoggerConfiguredInCode) {
+  auto factory = std::make_shared<Inkwell::LogFactory>();
+  auto target = std::make_shared<ColoredConsoleTarget>("colors");
+  target->SetLayout(Layout::FromString("${level}|${message}"));
+  target->SetEnableAnsiOutput(true);
+  // Events of the logger "true" go to the error stream.
+  target->SetStdErr(std::make_shared<Inkwell::Layouts::TypedLayout<bool>>(Layout::FromString("${logger}")));
+  target->SetWordHighlightingRules({WordRule("low", ConsoleOutputColor::Red)});
+  auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory.get());
+  configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+  factory->SetConfiguration(configuration);
+  factory->GetLogger("false")->Info("disk low");
+  factory->GetLogger("true")->Error("gone");
+  factory->Dispose();
+  EXPECT_EQ(out_->Text(), "Info|disk \x1b[91mlow\x1b[0m\x1b[0m\n");
+  EXPECT_EQ(error_->Text(), "\x1b[31mError|gone\x1b[0m\n");
 }
 
 }  // namespace
