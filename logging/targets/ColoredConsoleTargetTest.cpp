@@ -105,6 +105,17 @@ TEST_F(ColoredConsoleTargetTest, WordRulesTagTheTextAndTheAnsiPrinterRendersTheT
   EXPECT_EQ(out_->Writes(), (std::vector<std::string>{"an \x1b[91merror\x1b[0m here\x1b[0m\n", "nothing to see\n"}));
 }
 
+TEST_F(ColoredConsoleTargetTest, LaterWordRulesNeverCutIntoEarlierTags) {
+  const auto target = MakeTarget([](ColoredConsoleTarget& t) {
+    t.SetWordHighlightingRules({WordRule("error", ConsoleOutputColor::Red), WordRule("X", ConsoleOutputColor::Green),
+                                WordRule("MQ", ConsoleOutputColor::Blue), WordRule("\a", ConsoleOutputColor::Blue)});
+  });
+  const auto info = LogEvents::MakeEvent(LogLevel::Info, "l", "");
+  EXPECT_EQ(target->GenerateColorEscapeSequences(*info, "X error\a"), "\aKQX\aX \aMQerror\aX\a\a");
+  Log(*target, LogLevel::Info, "X error\a");
+  EXPECT_EQ(out_->Text(), "\x1b[92mX\x1b[0m \x1b[91merror\x1b[0m\a\x1b[0m\n");
+}
+
 TEST_F(ColoredConsoleTargetTest, ALiteralBelIsWrittenOnce) {
   struct Case {
     std::vector<std::shared_ptr<ConsoleWordHighlightingRule>> words;
