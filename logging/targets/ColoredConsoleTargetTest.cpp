@@ -283,8 +283,8 @@ TEST_F(ColoredConsoleTargetTest, RaceFailuresPauseTheTarget) {
   InternalLogCapture log(LogLevel::Warn);
   const auto target = MakeTarget();
   out_->FailWith([] { throw Platform::IndexOutOfRangeException(); });
-  ContinuationCounter counter;
-  target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Warn, "l", "x"), counter.For(0)));
+  ContinuationCounter counter(1);
+  target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Warn, "l", "x"), counter.Continuation(0)));
   EXPECT_EQ(counter.Calls(0), 1);
   EXPECT_EQ(counter.Error(0), nullptr);
   EXPECT_TRUE(target->PauseLogging());
