@@ -48,7 +48,9 @@ function(quillon_folder folder)
                               COMPILE_DEFINITIONS "QUILLON_SOURCE_FOLDER=\"${CMAKE_CURRENT_SOURCE_DIR}\"")
   if(test_sources)
     add_executable(${folder}_tests ${test_sources} "${source_folder_cpp}")
-    target_link_libraries(${folder}_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing quillon_test_main
+    # Users before what they use: no library needs to be repeated on the link line (a library
+    # linked whole must appear once, see quillon_link_for_extensions).
+    target_link_libraries(${folder}_tests PRIVATE quillon_test_main quillon_testing ${Q_TEST_DEPS} ${lib}
                           GTest::gmock GTest::gtest)
     gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
                          WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
@@ -62,4 +64,21 @@ function(quillon_folder folder)
                          PROPERTIES LABELS concurrency)
     add_dependencies(concurrency_tests ${folder}_concurrency_tests)
   endif()
+endfunction()
+
+# quillon_link_for_extensions(<executable>)
+#
+# An executable that may load extension modules (shared objects built against the logging
+# library's headers) links quillon_logging and quillon_platform whole and exports its symbols, so
+# a module finds every function of ours it calls, also those the executable itself never uses.
+# The libraries reach the executable through plain links (quillon_app, the folder libraries); the
+# override properties give every such link the whole-archive feature. A second, explicit
+# $<LINK_LIBRARY:WHOLE_ARCHIVE,...> item would make CMake list a library twice, and an archive
+# taken whole twice defines every symbol twice: link the executable's libraries in dependency
+# order so that each appears once.
+function(quillon_link_for_extensions target)
+  set_target_properties(${target} PROPERTIES
+                        ENABLE_EXPORTS ON
+                        LINK_LIBRARY_OVERRIDE_quillon_logging WHOLE_ARCHIVE
+                        LINK_LIBRARY_OVERRIDE_quillon_platform WHOLE_ARCHIVE)
 endfunction()

@@ -2,16 +2,22 @@
 // detected, invalid bytes U+FFFD): a tree or an XmlParserException, nothing else. A failure's
 // message is valid UTF-8 and ends with its line; a tree is at most 256 levels deep, its names are
 // non-empty, its texts valid UTF-8, and written back as XML (texts as CDATA, attribute values
-// escaped) it reads again as the same tree.
+// escaped) it reads again as the same tree. The tree is then wrapped in the configuration element
+// model and walked: every parser child is either a value or a child element, names carry no
+// prefix, and the validating wrapper either walks it all or raises a configuration exception.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "logging/InkwellConfigurationException.h"
+#include "logging/config/ValidatedConfigurationElement.h"
 #include "logging/config/XmlParser.h"
+#include "logging/config/XmlParserConfigurationElement.h"
 #include "logging/config/XmlParserException.h"
 #include "platform/MemoryStream.h"
 #include "platform/StreamReader.h"
@@ -101,6 +107,28 @@ bool SameTree(const Element& a, const Element& b) {
   return true;
 }
 
+void CheckElement(const Element& parsed, Inkwell::Config::ILoggingConfigurationElement& element) {
+  const std::string_view parsedName = parsed.Name();
+  Check(parsedName.ends_with(element.Name()));
+  Check(element.Values().size() + element.ChildCount() <= parsed.Attributes().size() + parsed.Children().size());
+  for (const auto& [key, value] : element.Values()) Check(value.has_value());
+  size_t next = 0;
+  for (size_t i = 0; i < element.ChildCount(); ++i) {
+    const auto child = element.ChildAt(i);
+    // The element children are the parser children that are no single values, in order.
+    while (next < parsed.Children().size() && parsed.Children()[next].Children().empty() &&
+           parsed.Children()[next].Attributes().empty() && parsed.Children()[next].InnerText()) {
+      ++next;
+    }
+    Check(next < parsed.Children().size());
+    CheckElement(parsed.Children()[next++], *child);
+  }
+}
+
+void WalkValidated(Inkwell::Config::ILoggingConfigurationElement& element) {
+  for (const auto& child : element.Children()) WalkValidated(*child);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,6 +150,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   CheckTree(*root, 1);
+
+  auto element = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(*root, false);
+  CheckElement(*root, *element);
+  try {
+    Inkwell::Config::ValidatedConfigurationElement validated(element, true);
+    WalkValidated(validated);
+  } catch (const Inkwell::InkwellConfigurationException&) {
+  } catch (...) {
+    std::abort();
+  }
 
   std::string written;
   Write(written, *root);

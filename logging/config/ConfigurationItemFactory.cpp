@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/InternalLogger.h"
+#include "logging/config/AssemblyExtensionLoader.h"
 #include "logging/config/AssemblyExtensionTypes.h"
 #include "logging/config/BuiltInItemTables.h"
 #include "logging/config/GlobalServiceRepository.h"
@@ -48,6 +49,7 @@ ConfigurationItemFactory::ConfigurationItemFactory(std::shared_ptr<ServiceReposi
 ConfigurationItemFactory::ConfigurationItemFactory(std::shared_ptr<ServiceRepository> serviceRepository,
                                                    KindRegistrations registrations)
     : serviceRepository_(std::move(serviceRepository)),
+      assemblyLoader_(std::make_shared<AssemblyExtensionLoader>()),
       registrations_(std::move(registrations)),
       targets_(*this, "Inkwell.Targets.Target", "Inkwell.Targets.TargetAttribute"),
       filters_(*this, "Inkwell.Filters.Filter", "Inkwell.Filters.FilterAttribute"),
@@ -76,6 +78,17 @@ void ConfigurationItemFactory::RegisterAllLayoutRenderers(bool skipCheckExists) 
 }
 
 ConfigurationItemFactory::~ConfigurationItemFactory() = default;
+
+std::shared_ptr<IAssemblyExtensionLoader> ConfigurationItemFactory::AssemblyLoader() const {
+  std::lock_guard lock(SyncRoot());
+  return assemblyLoader_;
+}
+
+void ConfigurationItemFactory::SetAssemblyLoader(std::shared_ptr<IAssemblyExtensionLoader> loader) {
+  if (!loader) loader = std::make_shared<AssemblyExtensionLoader>();
+  std::lock_guard lock(SyncRoot());
+  assemblyLoader_ = std::move(loader);
+}
 
 ConfigurationItemFactory& ConfigurationItemFactory::Default() {
   // Published with a compare-exchange rather than std::call_once: making the registry may reach the

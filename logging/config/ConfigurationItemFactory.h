@@ -15,6 +15,8 @@
 //     A registration that fails still leaves its kind initialised.
 //   - ItemFactories: per class (its registered TypeInfo) an ItemFactory: a property table built once
 //     on first use, and a creator. RegisterTypeProperties never replaces an entry.
+//   - AssemblyLoader(): the extension loader, which registers the classes of extension modules
+//     (AssemblyExtensionLoader.h).
 //   - SyncRoot(): one process-wide recursive lock for every table of every registry and kind;
 //     registration functions call RegisterType, which takes it again. Creators and property tables
 //     are computed after it is released. The condition-method factory's own lock is only ever taken
@@ -44,6 +46,7 @@
 
 namespace Inkwell::Config {
 
+class IAssemblyExtensionLoader;
 class ServiceRepository;
 
 class ConfigurationItemFactory {
@@ -81,6 +84,12 @@ class ConfigurationItemFactory {
   static std::recursive_mutex& SyncRoot() noexcept;
 
   const std::shared_ptr<ServiceRepository>& GetServiceRepository() const noexcept { return serviceRepository_; }
+
+  // The extension loader (AssemblyExtensionLoader.h), made with the registry over the process's
+  // application environment. SetAssemblyLoader replaces it (null restores a default one); both take
+  // SyncRoot.
+  std::shared_ptr<IAssemblyExtensionLoader> AssemblyLoader() const;
+  void SetAssemblyLoader(std::shared_ptr<IAssemblyExtensionLoader> loader);
 
   Factory& TargetFactory();
   Factory& FilterFactory();
@@ -151,6 +160,7 @@ class ConfigurationItemFactory {
   static ItemPropertiesFunction LazyPropertyTable(const Platform::TypeInfo& type);
 
   std::shared_ptr<ServiceRepository> serviceRepository_;
+  std::shared_ptr<IAssemblyExtensionLoader> assemblyLoader_;
   KindRegistrations registrations_;
   Factory targets_;
   Factory filters_;

@@ -189,6 +189,19 @@ void LoggingConfiguration::AddRule(std::shared_ptr<LoggingRule> rule) {
   rules_.push_back(std::move(rule));
 }
 
+std::size_t LoggingConfiguration::InsertRule(std::size_t position, std::shared_ptr<LoggingRule> rule) {
+  if (!rule) throw Platform::ArgumentNullException("rule");
+  std::lock_guard<std::mutex> guard(rulesMutex_);
+  position = std::min(position, rules_.size());
+  rules_.insert(rules_.begin() + static_cast<std::ptrdiff_t>(position), std::move(rule));
+  return position;
+}
+
+std::size_t LoggingConfiguration::RuleCount() const {
+  std::lock_guard<std::mutex> guard(rulesMutex_);
+  return rules_.size();
+}
+
 std::vector<std::shared_ptr<LoggingRule>> LoggingConfiguration::LoggingRules() const {
   std::lock_guard<std::mutex> guard(rulesMutex_);
   return rules_;

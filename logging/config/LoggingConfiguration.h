@@ -26,6 +26,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -92,6 +93,10 @@ class LoggingConfiguration {
                std::string_view loggerNamePattern = "*", bool final = false);
   // Appends a rule as it is.
   void AddRule(std::shared_ptr<LoggingRule> rule);
+  // Inserts the rule at the position (at most the rule count) under the rule list's lock; returns
+  // the position used. ArgumentNullException ("rule").
+  std::size_t InsertRule(std::size_t position, std::shared_ptr<LoggingRule> rule);
+  std::size_t RuleCount() const;
   // A snapshot of the rules, in evaluation order.
   std::vector<std::shared_ptr<LoggingRule>> LoggingRules() const;
 

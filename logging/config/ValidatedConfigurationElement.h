@@ -1,0 +1,69 @@
+// ValidatedConfigurationElement: the wrapper the section parser puts around every element it
+// visits. It checks the values once, when it is made:
+// - keys are trimmed; a value without a key is dropped with "Invalid property for '<name>' without
+//   name. Value=<value>";
+// - a key seen before (ignoring case) is dropped with "Duplicate value for '<name>'.
+//   PropertyName=<key>. Skips Value=<value>. Existing Value=<first value>": the first value wins;
+// - each problem is written at Debug ("Skipping {0}") and, when the throw flag is set, all of them
+//   are thrown together as one InkwellConfigurationException (texts joined by CR LF).
+// Children are wrapped (with the same flag) when they are first reached by index, so a problem in
+// child k surfaces after children 0..k-1 were handled; each wrapped child is kept, and once every
+// child has been reached the list is complete and never rebuilt.
+//
+// Not thread-safe: one parse reads it on one thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logging/config/ILoggingConfigurationElement.h"
+
+namespace Inkwell {
+class ILogFactoryExceptionSettings;
+}
+
+namespace Inkwell::Config {
+
+class ValidatedConfigurationElement final : public ILoggingConfigurationElement {
+ public:
+  // The element itself when it already is one; otherwise a wrapper. The throw flag is the
+  // factory's ThrowConfigExceptions (when set, else its ThrowExceptions); when that gives false,
+  // the same test on the global factory decides.
+  static std::shared_ptr<ValidatedConfigurationElement> Create(const LoggingConfigurationElementPtr& element,
+                                                               const ILogFactoryExceptionSettings* logFactory);
+
+  ValidatedConfigurationElement(LoggingConfigurationElementPtr element, bool throwConfigExceptions);
+
+  // The wrapped element's name, trimmed.
+  const std::string& Name() const override { return name_; }
+  // The checked values: trimmed keys, each key once, in order.
+  const std::vector<ValuePair>& Values() const override { return values_; }
+  std::size_t ChildCount() const override { return element_->ChildCount(); }
+  LoggingConfigurationElementPtr ChildAt(std::size_t index) override;
+  // The wrapped child, as ChildAt.
+  std::shared_ptr<ValidatedConfigurationElement> ValidatedChildAt(std::size_t index);
+
+  // The value of the key (ignoring case), or the default.
+  std::optional<std::string> GetOptionalValue(std::string_view key, std::optional<std::string> defaultValue) const;
+  // See LoggingConfigurationElementExtensions::GetRequiredValue.
+  std::string GetRequiredValue(std::string_view key, std::string_view sectionName) const;
+  // Whether the value exists (the key given ignoring case) and, when it does, its position.
+  const ValuePair* FindValue(std::string_view key) const;
+
+  bool ThrowConfigExceptions() const noexcept { return throwConfigExceptions_; }
+  const LoggingConfigurationElementPtr& WrappedElement() const noexcept { return element_; }
+
+ private:
+  LoggingConfigurationElementPtr element_;
+  std::vector<std::shared_ptr<ValidatedConfigurationElement>> children_;
+  std::size_t wrappedChildren_ = 0;
+  std::string name_;
+  std::vector<ValuePair> values_;
+  bool throwConfigExceptions_;
+};
+
+}  // namespace Inkwell::Config
