@@ -99,46 +99,60 @@ void ExpectFifoPerProducer(const std::vector<size_t>& written, int perProducer) 
   }
 }
 
-TEST(AsyncTargetWrapperConcurrency, EightProducersThroughEachQueueKindAndOverflowMode) {
+struct QueueCase {
+  bool locking;
+  Overflow overflow;
+};
+
+class AsyncTargetWrapperProducers : public testing::TestWithParam<QueueCase> {};
+
+TEST_P(AsyncTargetWrapperProducers, EightProducersLoseNothingAndKeepTheirOrder) {
   constexpr int kProducers = 8;
   constexpr int kPerProducer = 20000;
-  Watchdog watchdog(std::chrono::seconds(600));
+  Watchdog watchdog(std::chrono::seconds(300));
   const EventTable table(kProducers, kPerProducer);
-  for (const bool locking : {false, true}) {
-    for (const Overflow overflow : {Overflow::Discard, Overflow::Grow, Overflow::Block}) {
-      SCOPED_TRACE(testing::Message() << (locking ? "locking" : "concurrent") << " " << static_cast<int>(overflow));
-      auto target = std::make_shared<CountingTarget>(&table);
-      auto wrapper = std::make_shared<AsyncTargetWrapper>(target, 1000, overflow);
-      wrapper->SetForceLockingQueue(locking);
-      wrapper->Initialize(nullptr);
-      ASSERT_FALSE(wrapper->InitializeException());
+  const auto [locking, overflow] = GetParam();
+  auto target = std::make_shared<CountingTarget>(&table);
+  auto wrapper = std::make_shared<AsyncTargetWrapper>(target, 1000, overflow);
+  wrapper->SetForceLockingQueue(locking);
+  wrapper->Initialize(nullptr);
+  ASSERT_FALSE(wrapper->InitializeException());
 
-      ContinuationCounter counter(table.events.size());
-      RunThreads(kProducers, [&](int producer) {
-        for (int s = 0; s < kPerProducer; ++s) {
-          const size_t slot = static_cast<size_t>(producer * kPerProducer + s);
-          wrapper->WriteAsyncLogEvent(counter.Item(table.events[slot], slot));
-        }
-      });
-      ASSERT_TRUE(FlushAndWait(*wrapper));
-      ASSERT_TRUE(counter.WaitForCompleted(table.events.size(), kWait)) << counter.Pending().size() << " pending";
-      EXPECT_EQ(counter.FailedCount(), 0u);
-
-      const std::vector<size_t> written = target->Written();
-      if (overflow == Overflow::Discard) {
-        EXPECT_LE(written.size(), table.events.size());
-      } else {
-        EXPECT_EQ(written.size(), table.events.size());
-      }
-      ExpectFifoPerProducer(written, kPerProducer);
-      EXPECT_TRUE(wrapper->RequestQueue()->IsEmpty());
-      if (auto* concurrent = dynamic_cast<ConcurrentRequestQueue*>(wrapper->RequestQueue().get())) {
-        EXPECT_EQ(concurrent->Count(), 0);
-      }
-      wrapper->Close();
+  ContinuationCounter counter(table.events.size());
+  RunThreads(kProducers, [&](int producer) {
+    for (int s = 0; s < kPerProducer; ++s) {
+      const size_t slot = static_cast<size_t>(producer * kPerProducer + s);
+      wrapper->WriteAsyncLogEvent(counter.Item(table.events[slot], slot));
     }
+  });
+  ASSERT_TRUE(FlushAndWait(*wrapper));
+  ASSERT_TRUE(counter.WaitForCompleted(table.events.size(), kWait)) << counter.Pending().size() << " pending";
+  EXPECT_EQ(counter.FailedCount(), 0u);
+
+  const std::vector<size_t> written = target->Written();
+  if (overflow == Overflow::Discard) {
+    EXPECT_LE(written.size(), table.events.size());
+  } else {
+    EXPECT_EQ(written.size(), table.events.size());
   }
+  ExpectFifoPerProducer(written, kPerProducer);
+  EXPECT_TRUE(wrapper->RequestQueue()->IsEmpty());
+  if (auto* concurrent = dynamic_cast<ConcurrentRequestQueue*>(wrapper->RequestQueue().get())) {
+    EXPECT_EQ(concurrent->Count(), 0);
+  }
+  wrapper->Close();
 }
+
+INSTANTIATE_TEST_SUITE_P(AsyncTargetWrapperConcurrency, AsyncTargetWrapperProducers,
+                         testing::Values(QueueCase{false, Overflow::Discard}, QueueCase{false, Overflow::Grow},
+                                         QueueCase{false, Overflow::Block}, QueueCase{true, Overflow::Discard},
+                                         QueueCase{true, Overflow::Grow}, QueueCase{true, Overflow::Block}),
+                         [](const testing::TestParamInfo<QueueCase>& info) {
+                           const char* overflow = info.param.overflow == Overflow::Discard ? "Discard"
+                                                  : info.param.overflow == Overflow::Grow  ? "Grow"
+                                                                                           : "Block";
+                           return std::string(info.param.locking ? "Locking" : "Concurrent") + overflow;
+                         });
 
 TEST(AsyncTargetWrapperConcurrency, DroppedSubscribersAndContinuationsLogIntoTheSameWrapper) {
   constexpr int kProducers = 4;
