@@ -15,6 +15,7 @@
 #include "logging/config/RuleRegistration.h"
 #include "logging/filters/FilterRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/ContextRendererRegistration.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/targets/ConsoleTarget.h"
@@ -109,6 +110,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Layouts::DescribeContextRenderers(module);
     Conditions::DescribeConditions(module);
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
