@@ -4,11 +4,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "logging/conditions/ConditionExpression.h"
+#include "logging/config/ConfigurationAttributes.h"
 #include "logging/layouts/ConditionalWrappers.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/layouts/PropertyRenderers.h"
 #include "logging/layouts/WrapperLayoutRendererBase.h"
 #include "platform/ModuleBuilder.h"
 
@@ -84,8 +87,68 @@ void DescribeConditionalWrappers(Platform::ModuleBuilder& module) {
       .Property("Culture", &ObjectPathRendererWrapper::Culture, &ObjectPathRendererWrapper::SetCulture);
 }
 
+template <typename R>
+Platform::ClassBuilder<R> DescribeRenderer(Platform::ModuleBuilder& module, std::string_view className,
+                                           std::initializer_list<std::string_view> rendererNames) {
+  std::vector<Platform::Value> names;
+  for (std::string_view name : rendererNames) names.emplace_back(std::string(name));
+  Platform::ClassBuilder<R> renderer = module.Class<R>(std::string("Inkwell.LayoutRenderers.") + std::string(className));
+  renderer.template Base<LayoutRenderers::LayoutRenderer>().Attribute(std::string(LayoutRenderers::kRendererNameAttribute),
+                                                                      std::move(names));
+  return renderer;
+}
+
+void DescribePropertyRenderers(Platform::ModuleBuilder& module) {
+  using namespace Inkwell::LayoutRenderers;
+  const std::string threadAgnostic(LayoutTraits::ThreadAgnostic);
+  const std::string threadAgnosticImmutable(LayoutTraits::ThreadAgnosticImmutable);
+
+  DescribeRenderer<EventPropertiesLayoutRenderer>(module, "EventPropertiesLayoutRenderer",
+                                                  {"event-properties", "event-property", "event-context"})
+      .Attribute(threadAgnostic)
+      .Attribute(threadAgnosticImmutable)
+      .Property("Item", &EventPropertiesLayoutRenderer::Item, &EventPropertiesLayoutRenderer::SetItem,
+                {Config::DefaultParameter()})
+      .Property("IgnoreCase", &EventPropertiesLayoutRenderer::IgnoreCase, &EventPropertiesLayoutRenderer::SetIgnoreCase)
+      .Property(
+          "ObjectPath", [](const EventPropertiesLayoutRenderer& r) { return r.ObjectPath(); },
+          [](EventPropertiesLayoutRenderer& r, std::string value) { r.SetObjectPath(value); })
+      .Property("Format", &EventPropertiesLayoutRenderer::Format, &EventPropertiesLayoutRenderer::SetFormat)
+      .Property("Culture", &EventPropertiesLayoutRenderer::Culture, &EventPropertiesLayoutRenderer::SetCulture);
+
+  DescribeRenderer<AllEventPropertiesLayoutRenderer>(module, "AllEventPropertiesLayoutRenderer",
+                                                     {"all-event-properties"})
+      .Attribute(threadAgnostic)
+      .Attribute(threadAgnosticImmutable)
+      .Property("Separator", &AllEventPropertiesLayoutRenderer::Separator,
+                &AllEventPropertiesLayoutRenderer::SetSeparator)
+      .Property("IncludeEmptyValues", &AllEventPropertiesLayoutRenderer::IncludeEmptyValues,
+                &AllEventPropertiesLayoutRenderer::SetIncludeEmptyValues)
+      .Property("IncludeScopeProperties", &AllEventPropertiesLayoutRenderer::IncludeScopeProperties,
+                &AllEventPropertiesLayoutRenderer::SetIncludeScopeProperties)
+      .Property("Exclude", &AllEventPropertiesLayoutRenderer::Exclude, &AllEventPropertiesLayoutRenderer::SetExclude)
+      .Property("Format", &AllEventPropertiesLayoutRenderer::Format, &AllEventPropertiesLayoutRenderer::SetFormat)
+      .Property("Culture", &AllEventPropertiesLayoutRenderer::Culture, &AllEventPropertiesLayoutRenderer::SetCulture)
+      .ReadOnly("DisableThreadAgnostic", &AllEventPropertiesLayoutRenderer::DisableThreadAgnostic);
+
+  DescribeRenderer<GdcLayoutRenderer>(module, "GdcLayoutRenderer", {"gdc"})
+      .Attribute(threadAgnostic)
+      .Property("Item", &GdcLayoutRenderer::Item, &GdcLayoutRenderer::SetItem, {Config::DefaultParameter()})
+      .Property("Format", &GdcLayoutRenderer::Format, &GdcLayoutRenderer::SetFormat)
+      .Property("Culture", &GdcLayoutRenderer::Culture, &GdcLayoutRenderer::SetCulture);
+
+  DescribeRenderer<InstallContextLayoutRenderer>(module, "InstallContextLayoutRenderer", {"install-context"})
+      .Property("Parameter", &InstallContextLayoutRenderer::Parameter, &InstallContextLayoutRenderer::SetParameter,
+                {Config::DefaultParameter()});
+
+  DescribeRenderer<DbNullLayoutRenderer>(module, "DbNullLayoutRenderer", {"db-null"}).Attribute(threadAgnostic);
+}
+
 }  // namespace
 
-void DescribePropertyRenderersAndWrappers(Platform::ModuleBuilder& module) { DescribeConditionalWrappers(module); }
+void DescribePropertyRenderersAndWrappers(Platform::ModuleBuilder& module) {
+  DescribePropertyRenderers(module);
+  DescribeConditionalWrappers(module);
+}
 
 }  // namespace Inkwell::Layouts
