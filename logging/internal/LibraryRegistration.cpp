@@ -15,6 +15,7 @@
 #include "logging/config/RuleRegistration.h"
 #include "logging/filters/FilterRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/ContextRendererRegistration.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/layouts/PropertyRendererRegistration.h"
@@ -107,6 +108,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
     Layouts::DescribePropertyRenderersAndWrappers(module);
+    Layouts::DescribeContextRenderers(module);
     Conditions::DescribeConditions(module);
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);
