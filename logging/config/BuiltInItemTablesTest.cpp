@@ -317,18 +317,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Layouts.XmlAttribute",
     "Inkwell.Layouts.XmlLayout",
     // Layout renderers and ambient options
-    "Inkwell.LayoutRenderers.AllEventPropertiesLayoutRenderer",
-    "Inkwell.LayoutRenderers.DbNullLayoutRenderer",
-    "Inkwell.LayoutRenderers.EventPropertiesLayoutRenderer",
-    "Inkwell.LayoutRenderers.GdcLayoutRenderer",
-    "Inkwell.LayoutRenderers.InstallContextLayoutRenderer",
-    "Inkwell.LayoutRenderers.Wrappers.CachedLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.NoRawValueLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.ObjectPathRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.OnExceptionLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.OnHasPropertiesLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.WhenEmptyLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.WhenLayoutRendererWrapper",
 };
 
 TEST(BuiltInItemTablesTest, RowsWaitingForTheirClassAreExactlyTheListedOnes) {

@@ -5,6 +5,7 @@
 #include "logging/IValueFormatter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/PropertyTypeConverter.h"
+#include "logging/internal/ObjectReflectionCache.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
 #include "logging/message_templates/ValueFormatter.h"
@@ -39,6 +40,10 @@ void ServiceRepositoryInternal::RegisterDefaults(std::weak_ptr<const ILogFactory
                       provider, false, MessageTemplates::ValueFormatter::kDefaultCacheCapacity)));
   RegisterService(ServiceType::Of<IPropertyTypeConverter>(),
                   ServiceInstance::Of<IPropertyTypeConverter>(PropertyTypeConverter::Instance()));
+  const std::weak_ptr<IServiceProvider> selfProvider = std::shared_ptr<IServiceProvider>(shared_from_this());
+  RegisterService(ServiceType::Of<IObjectTypeTransformer>(),
+                  ServiceInstance::Of<IObjectTypeTransformer>(
+                      std::make_shared<Internal::ObjectReflectionCache>(selfProvider)));
 }
 
 void ServiceRepositoryInternal::Register(const ServiceType& serviceType, Creator creator) {

@@ -18,6 +18,7 @@
 #include "logging/layouts/ContextRendererRegistration.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/layouts/PropertyRendererRegistration.h"
 #include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
@@ -110,6 +111,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Layouts::DescribePropertyRenderersAndWrappers(module);
     Layouts::DescribeContextRenderers(module);
     Conditions::DescribeConditions(module);
     Filters::DescribeFilters(module);

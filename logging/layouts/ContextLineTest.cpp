@@ -74,13 +74,8 @@ TEST(ContextLine, LinesNameTheirCallSiteProcessThreadAndScopes) {
                                                              Prefix() + "|"}));
 }
 
-// With the event-property and caching renderers registered too: the line of the whole library.
+// With an event property and a cached GUID: two events in nested scopes share the GUID.
 TEST(ContextLine, LinesWithEventPropertiesAndACachedGuid) {
-  const auto probe = TestSupport::LogEvents::MakeEvent(LogLevel::Info, "L", "m");
-  if (Layouts::Layout::FromString("${cached:inner=x}")->Render(*probe) != "x" ||
-      Layouts::Layout::FromString("${event-properties:item=a:whenEmpty=x}")->Render(*probe) != "x") {
-    GTEST_SKIP() << "the event-property and cached renderers are not registered in this build";
-  }
   LoggedLines lines(
       "${callsite}|${processid}|${threadid}|${scopenested}|${event-properties:item=a}|${cached:inner=${guid}}");
   {
