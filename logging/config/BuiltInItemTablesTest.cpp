@@ -333,9 +333,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Targets.Wrappers.RoundRobinGroupTarget",
     "Inkwell.Targets.Wrappers.SplitGroupTarget",
     // Layouts
-    "Inkwell.Layouts.CsvLayout+CsvHeaderLayout",
-    "Inkwell.Layouts.CsvColumn",
-    "Inkwell.Layouts.CsvLayout",
     "Inkwell.Layouts.JsonArrayLayout",
     "Inkwell.Layouts.JsonAttribute",
     "Inkwell.Layouts.JsonLayout",
