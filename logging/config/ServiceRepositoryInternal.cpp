@@ -5,6 +5,7 @@
 #include "logging/IValueFormatter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/PropertyTypeConverter.h"
+#include "logging/layouts/DefaultJsonSerializer.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
 #include "logging/message_templates/ValueFormatter.h"
@@ -32,6 +33,8 @@ void ServiceRepositoryInternal::RegisterDefaults(std::weak_ptr<const ILogFactory
                   ServiceInstance::Of<const ILogMessageFormatter>(
                       std::make_shared<const MessageTemplates::LogMessageTemplateFormatter>(std::move(logFactory), false,
                                                                                             false)));
+  RegisterService(ServiceType::Of<IJsonConverter>(),
+                  ServiceInstance::Of<IJsonConverter>(std::make_shared<Layouts::DefaultJsonSerializer>()));
   // The value formatter finds the JSON converter here; it holds the repository weakly as well.
   const std::shared_ptr<const IValueFormatterServiceProvider> provider = shared_from_this();
   RegisterService(ServiceType::Of<IValueFormatter>(),
