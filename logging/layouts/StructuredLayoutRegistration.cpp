@@ -6,6 +6,7 @@
 
 #include "logging/config/ConfigurationAttributes.h"
 #include "logging/layouts/CsvLayout.h"
+#include "logging/layouts/JsonLayout.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "platform/ModuleBuilder.h"
 
@@ -39,11 +40,53 @@ void DescribeCsv(Platform::ModuleBuilder& module, const std::string& threadAgnos
       .Property("CustomColumnDelimiter", &CsvLayout::CustomColumnDelimiter, &CsvLayout::SetCustomColumnDelimiter);
 }
 
+void DescribeJson(Platform::ModuleBuilder& module, const std::string& threadAgnostic) {
+  module.Class<JsonAttribute>("Inkwell.Layouts.JsonAttribute")
+      .Base<Platform::Object>()
+      .Attribute(Config::kInkwellConfigurationItemAttribute)
+      .Property("Name", &JsonAttribute::Name, &JsonAttribute::SetName)
+      .Property("Layout", &JsonAttribute::Layout, &JsonAttribute::SetLayout)
+      .Property("ValueType", &JsonAttribute::ValueType, &JsonAttribute::SetValueType)
+      .Property("DefaultValue", &JsonAttribute::DefaultValue, &JsonAttribute::SetDefaultValue)
+      .Property("Encode", &JsonAttribute::Encode, &JsonAttribute::SetEncode)
+      .Property("EscapeUnicode", &JsonAttribute::EscapeUnicode, &JsonAttribute::SetEscapeUnicode)
+      .Property("EscapeForwardSlash", &JsonAttribute::EscapeForwardSlash, &JsonAttribute::SetEscapeForwardSlash)
+      .Property("IncludeEmptyValue", &JsonAttribute::IncludeEmptyValue, &JsonAttribute::SetIncludeEmptyValue);
+  module.Class<JsonLayout>("Inkwell.Layouts.JsonLayout")
+      .Base<Layout>()
+      .Attribute(std::string(kLayoutNameAttribute), {Platform::Value("JsonLayout")})
+      .Attribute(threadAgnostic)
+      .Property("Attributes", &JsonLayout::Attributes, &JsonLayout::SetAttributes,
+                {Config::ArrayParameter(Platform::TypeOf<JsonAttribute>(), "attribute")})
+      .Property("SuppressSpaces", &JsonLayout::SuppressSpaces, &JsonLayout::SetSuppressSpaces)
+      .Property("RenderEmptyObject", &JsonLayout::RenderEmptyObject, &JsonLayout::SetRenderEmptyObject)
+      .Property("IndentJson", &JsonLayout::IndentJson, &JsonLayout::SetIndentJson)
+      .Property("IncludeEventProperties", &JsonLayout::IncludeEventProperties, &JsonLayout::SetIncludeEventProperties)
+      .Property("IncludeAllProperties", &JsonLayout::IncludeEventProperties, &JsonLayout::SetIncludeEventProperties)
+      .Property("IncludeGdc", &JsonLayout::IncludeGdc, &JsonLayout::SetIncludeGdc)
+      .Property("IncludeScopeProperties", &JsonLayout::IncludeScopeProperties, &JsonLayout::SetIncludeScopeProperties)
+      .Property("IncludeMdc", &JsonLayout::IncludeMdc, &JsonLayout::SetIncludeMdc)
+      .Property("IncludeMdlc", &JsonLayout::IncludeMdlc, &JsonLayout::SetIncludeMdlc)
+      .Property("ExcludeEmptyProperties", &JsonLayout::ExcludeEmptyProperties, &JsonLayout::SetExcludeEmptyProperties)
+      .Property("ExcludeProperties", &JsonLayout::ExcludeProperties, &JsonLayout::SetExcludeProperties)
+      .Property("MaxRecursionLimit", &JsonLayout::MaxRecursionLimit, &JsonLayout::SetMaxRecursionLimit)
+      .Property("EscapeForwardSlash", &JsonLayout::EscapeForwardSlash, &JsonLayout::SetEscapeForwardSlash);
+  module.Class<JsonArrayLayout>("Inkwell.Layouts.JsonArrayLayout")
+      .Base<Layout>()
+      .Attribute(std::string(kLayoutNameAttribute), {Platform::Value("JsonArrayLayout")})
+      .Attribute(threadAgnostic)
+      .Property("Items", &JsonArrayLayout::Items, &JsonArrayLayout::SetItems,
+                {Config::ArrayParameter(Platform::TypeOf<Layout>(), "item")})
+      .Property("SuppressSpaces", &JsonArrayLayout::SuppressSpaces, &JsonArrayLayout::SetSuppressSpaces)
+      .Property("RenderEmptyObject", &JsonArrayLayout::RenderEmptyObject, &JsonArrayLayout::SetRenderEmptyObject);
+}
+
 }  // namespace
 
 void DescribeStructuredLayouts(Platform::ModuleBuilder& module) {
   const std::string threadAgnostic(LayoutTraits::ThreadAgnostic);
   DescribeCsv(module, threadAgnostic);
+  DescribeJson(module, threadAgnostic);
 }
 
 }  // namespace Inkwell::Layouts
