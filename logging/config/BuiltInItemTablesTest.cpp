@@ -374,13 +374,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.LayoutRenderers.ThreadIdLayoutRenderer",
     "Inkwell.LayoutRenderers.ThreadNameLayoutRenderer",
     "Inkwell.LayoutRenderers.VariableLayoutRenderer",
-    "Inkwell.LayoutRenderers.Wrappers.CachedLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.NoRawValueLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.ObjectPathRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.OnExceptionLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.OnHasPropertiesLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.WhenEmptyLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.WhenLayoutRendererWrapper",
 };
 
 TEST(BuiltInItemTablesTest, RowsWaitingForTheirClassAreExactlyTheListedOnes) {

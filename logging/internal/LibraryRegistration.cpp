@@ -17,6 +17,7 @@
 #include "logging/internal/ISupportsInitialize.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/layouts/PropertyRendererRegistration.h"
 #include "logging/layouts/StructuredLayoutRegistration.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
@@ -107,6 +108,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
     Layouts::DescribeStructuredLayouts(module);
+    Layouts::DescribePropertyRenderersAndWrappers(module);
     Conditions::DescribeConditions(module);
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);

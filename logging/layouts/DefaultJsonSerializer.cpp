@@ -97,45 +97,8 @@ void AppendPropertyName(std::string& builder, std::string_view name) {
 
 }  // namespace
 
-std::vector<ObjectPropertyValue> LookupObjectProperties(const Value& value, bool& simple) {
-  std::vector<ObjectPropertyValue> properties;
-  simple = true;
-  if (value.GetKind() == Value::Kind::Exception) {
-    const std::exception_ptr error = *value.TryGet<std::exception_ptr>();
-    simple = false;
-    properties.push_back({"Type", Value(Platform::ExceptionTypeName(error))});
-    const Platform::Exception* ours = Platform::AsPlatformException(error);
-    if (ours == nullptr) {
-      properties.push_back({"Message", Value(Platform::ExceptionMessage(error))});
-      return properties;
-    }
-    for (const Platform::PropertyDescriptor* property : ours->GetType().AllProperties()) {
-      if (!property->CanRead() || property->IsIndexed()) continue;
-      Value read;
-      try {
-        read = property->GetValue(*ours);
-      } catch (...) {
-        RethrowIfFatal(std::current_exception());
-      }
-      properties.push_back({std::string(property->Name()), std::move(read)});
-    }
-    return properties;
-  }
-  const std::shared_ptr<Platform::Object>& object = value.AsObject();
-  if (!object || value.IsFormattable()) return properties;
-  for (const Platform::PropertyDescriptor* property : object->GetType().AllProperties()) {
-    if (!property->CanRead() || property->IsIndexed()) continue;
-    Value read;
-    try {
-      read = property->GetValue(*object);
-    } catch (...) {
-      RethrowIfFatal(std::current_exception());
-    }
-    properties.push_back({std::string(property->Name()), std::move(read)});
-  }
-  simple = properties.empty();
-  return properties;
-}
+DefaultJsonSerializer::DefaultJsonSerializer(std::weak_ptr<Config::IServiceProvider> serviceProvider)
+    : reflection_(std::move(serviceProvider)) {}
 
 const JsonSerializeOptions& DefaultJsonSerializer::DefaultOptions() {
   static const JsonSerializeOptions options;
@@ -269,9 +232,8 @@ void DefaultJsonSerializer::SerializeCollectionObject(const std::vector<Value>& 
 bool DefaultJsonSerializer::SerializeObjectPropertyList(const Value& value, std::string& builder,
                                                         const JsonSerializeOptions& options, ObjectPath& path,
                                                         int depth) {
-  bool simple = true;
-  const std::vector<ObjectPropertyValue> properties = LookupObjectProperties(value, simple);
-  if (simple) {
+  const Internal::ObjectReflectionCache::ObjectPropertyList properties = reflection_.LookupObjectProperties(value);
+  if (properties.IsSimpleValue()) {
     if (!SerializeSimpleObjectValue(value, builder, options, true)) SerializeObjectAsString(value, builder, options);
     return true;
   }
@@ -284,7 +246,7 @@ bool DefaultJsonSerializer::SerializeObjectPropertyList(const Value& value, std:
   PathScope scope(path, value.Identity());
   builder += '{';
   bool first = true;
-  for (const ObjectPropertyValue& property : properties) {
+  for (const Internal::ObjectReflectionCache::PropertyValue& property : properties) {
     if (property.Name.empty() || property.Value.IsNull()) continue;
     const std::size_t propertyStart = builder.size();
     if (!first) builder += used.SuppressSpaces ? "," : ", ";

@@ -17,8 +17,9 @@
 //   other formattable      quoted invariant text (time spans, GUIDs, formattable objects)
 //   dictionaries           objects (keys as quoted text)
 //   other collections      arrays
-//   other objects          objects of their readable, non-null properties (registered classes);
-//                          an object without readable properties as its quoted text
+//   other objects          objects of their readable, non-null properties (through the object
+//                          reflection cache); an object without readable properties as its
+//                          quoted text
 //   exceptions             objects ("Type" first) serialised with ExceptionOptions()
 // Cycles: a container already on the path is left out. Depth: the first container does not count;
 // a dictionary or collection past MaxRecursionLimit is "{}" or "[]", an object at the limit its
@@ -45,7 +46,9 @@
 #include <vector>
 
 #include "logging/IJsonConverter.h"
+#include "logging/config/IServiceProvider.h"
 #include "logging/internal/MruCache.h"
+#include "logging/internal/ObjectReflectionCache.h"
 #include "logging/layouts/JsonEscaping.h"
 #include "platform/Enum.h"
 #include "platform/Value.h"
@@ -69,7 +72,9 @@ class DefaultJsonSerializer final : public IJsonConverter {
   // The containers on the current path, by identity.
   using ObjectPath = std::vector<const void*>;
 
-  DefaultJsonSerializer() = default;
+  // serviceProvider: the services of the owning configuration, for the object reflection cache
+  // (held weakly; may be empty).
+  explicit DefaultJsonSerializer(std::weak_ptr<Config::IServiceProvider> serviceProvider = {});
 
   // The shared option records: the defaults, and the same with SanitizeDictionaryKeys for exceptions.
   static const JsonSerializeOptions& DefaultOptions();
@@ -126,6 +131,7 @@ class DefaultJsonSerializer final : public IJsonConverter {
   void AppendEnumAsString(std::string& builder, const Platform::EnumInfo& info, uint64_t bits);
 
   Internal::MruCache<EnumKey, std::string, EnumKeyHash> enumCache_{2000};
+  Internal::ObjectReflectionCache reflection_;
 };
 
 // The JSON converter the value formatter uses while the registered converter is the library's
@@ -141,15 +147,5 @@ class JsonConverterWithSpaces final : public IJsonConverter {
   JsonSerializeOptions options_;
   JsonSerializeOptions exceptionOptions_;
 };
-
-// The readable properties of an object value, in order: (name, value) pairs of its registered
-// class's readable, non-indexed properties (an exception's list starts with "Type"). A getter that
-// fails gives a null value. `simple` is set when the value has no readable properties and is written
-// as text.
-struct ObjectPropertyValue {
-  std::string Name;
-  Platform::Value Value;
-};
-std::vector<ObjectPropertyValue> LookupObjectProperties(const Platform::Value& value, bool& simple);
 
 }  // namespace Inkwell::Layouts
