@@ -333,8 +333,6 @@ const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     "Inkwell.Targets.Wrappers.RoundRobinGroupTarget",
     "Inkwell.Targets.Wrappers.SplitGroupTarget",
     // Layouts
-    "Inkwell.Layouts.XmlAttribute",
-    "Inkwell.Layouts.XmlLayout",
     // Layout renderers and ambient options
     "Inkwell.LayoutRenderers.AllEventPropertiesLayoutRenderer",
     "Inkwell.LayoutRenderers.AppDomainLayoutRenderer",

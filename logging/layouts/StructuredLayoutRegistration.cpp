@@ -8,6 +8,7 @@
 #include "logging/layouts/CsvLayout.h"
 #include "logging/layouts/JsonLayout.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/layouts/XmlLayout.h"
 #include "platform/ModuleBuilder.h"
 
 namespace Inkwell::Layouts {
@@ -81,12 +82,66 @@ void DescribeJson(Platform::ModuleBuilder& module, const std::string& threadAgno
       .Property("RenderEmptyObject", &JsonArrayLayout::RenderEmptyObject, &JsonArrayLayout::SetRenderEmptyObject);
 }
 
+// The options every element has; `B` is the builder of XmlLayout or XmlElement.
+template <typename C, typename B>
+void DescribeElementOptions(B& builder) {
+  builder.Property("IndentXml", &C::IndentXml, &C::SetIndentXml)
+      .Property("Attributes", &C::Attributes, &C::SetAttributes,
+                {Config::ArrayParameter(Platform::TypeOf<XmlAttribute>(), "attribute")})
+      .Property("Elements", &C::Elements, &C::SetElements,
+                {Config::ArrayParameter(Platform::TypeOf<XmlElement>(), "element")})
+      .Property("ContextProperties", &C::ContextProperties, &C::SetContextProperties,
+                {Config::ArrayParameter(Platform::TypeOf<Targets::TargetPropertyWithContext>(), "contextproperty")})
+      .Property("IncludeEmptyValue", &C::IncludeEmptyValue, &C::SetIncludeEmptyValue)
+      .Property("IncludeEventProperties", &C::IncludeEventProperties, &C::SetIncludeEventProperties)
+      .Property("IncludeAllProperties", &C::IncludeEventProperties, &C::SetIncludeEventProperties)
+      .Property("IncludeScopeProperties", &C::IncludeScopeProperties, &C::SetIncludeScopeProperties)
+      .Property("IncludeMdc", &C::IncludeMdc, &C::SetIncludeMdc)
+      .Property("IncludeMdlc", &C::IncludeMdlc, &C::SetIncludeMdlc)
+      .Property("ExcludeProperties", &C::ExcludeProperties, &C::SetExcludeProperties)
+      .Property("PropertiesElementName", &C::PropertiesElementName, &C::SetPropertiesElementName)
+      .Property("PropertiesElementKeyAttribute", &C::PropertiesElementKeyAttribute, &C::SetPropertiesElementKeyAttribute)
+      .Property("PropertiesElementValueAttribute", &C::PropertiesElementValueAttribute,
+                &C::SetPropertiesElementValueAttribute)
+      .Property("PropertiesCollectionItemName", &C::PropertiesCollectionItemName, &C::SetPropertiesCollectionItemName)
+      .Property("MaxRecursionLimit", &C::MaxRecursionLimit, &C::SetMaxRecursionLimit);
+}
+
+void DescribeXml(Platform::ModuleBuilder& module, const std::string& threadAgnostic) {
+  module.Class<XmlAttribute>("Inkwell.Layouts.XmlAttribute")
+      .Base<Platform::Object>()
+      .Attribute(Config::kInkwellConfigurationItemAttribute)
+      .Property("Name", &XmlAttribute::Name, &XmlAttribute::SetName)
+      .Property("Layout", &XmlAttribute::Layout, &XmlAttribute::SetLayout)
+      .Property("ValueType", &XmlAttribute::ValueType, &XmlAttribute::SetValueType)
+      .Property("DefaultValue", &XmlAttribute::DefaultValue, &XmlAttribute::SetDefaultValue)
+      .Property("Encode", &XmlAttribute::Encode, &XmlAttribute::SetEncode)
+      .Property("IncludeEmptyValue", &XmlAttribute::IncludeEmptyValue, &XmlAttribute::SetIncludeEmptyValue);
+  module.Class<XmlElementBase>("Inkwell.Layouts.XmlElementBase").Base<Layout>().Abstract().NoCreator();
+  auto layout = module.Class<XmlLayout>("Inkwell.Layouts.XmlLayout");
+  layout.Base<XmlElementBase>()
+      .Attribute(std::string(kLayoutNameAttribute), {Platform::Value("XmlLayout")})
+      .Attribute(threadAgnostic)
+      .Property("ElementName", &XmlLayout::ElementName, &XmlLayout::SetElementName)
+      .Property("ElementValue", &XmlLayout::ElementValue, &XmlLayout::SetElementValue)
+      .Property("ElementEncode", &XmlLayout::ElementEncode, &XmlLayout::SetElementEncode);
+  DescribeElementOptions<XmlLayout>(layout);
+  auto element = module.Class<XmlElement>("Inkwell.Layouts.XmlElement");
+  element.Base<XmlElementBase>()
+      .Attribute(threadAgnostic)
+      .Property("Name", &XmlElement::Name, &XmlElement::SetName)
+      .Property("Value", &XmlElement::Value, &XmlElement::SetValue)
+      .Property("Encode", &XmlElement::Encode, &XmlElement::SetEncode);
+  DescribeElementOptions<XmlElement>(element);
+}
+
 }  // namespace
 
 void DescribeStructuredLayouts(Platform::ModuleBuilder& module) {
   const std::string threadAgnostic(LayoutTraits::ThreadAgnostic);
   DescribeCsv(module, threadAgnostic);
   DescribeJson(module, threadAgnostic);
+  DescribeXml(module, threadAgnostic);
 }
 
 }  // namespace Inkwell::Layouts
