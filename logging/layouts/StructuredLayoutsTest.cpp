@@ -214,6 +214,7 @@ TEST(StructuredLayouts, RegisteredNamesWithOptionsSetByNameRenderTheirLines) {
 }
 
 TEST(StructuredLayouts, ATargetGetsOneParseableDocumentPerEventWhateverTheText) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "the XML reader needs /usr/bin/python3";
   const std::vector<std::string> hostile{"say \"hi\" \\ back\\slash", "two\nlines\r\nand\rmore", "emoji 😀 and \xE2\x80\xA8",
                                          std::string("bad \xff byte \x01"), "<tag>&amp;]]>{"};
   std::vector<std::shared_ptr<LogEventInfo>> events;
@@ -264,6 +265,7 @@ TEST(StructuredLayouts, ATargetGetsOneParseableDocumentPerEventWhateverTheText) 
 }
 
 TEST(StructuredLayouts, SeededRandomHostileTextReadsBack) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "the XML reader needs /usr/bin/python3";
   std::mt19937 random(20241215);
   auto json = std::make_shared<JsonLayout>();
   json->AddAttribute(std::make_shared<JsonAttribute>("message", Layout::FromString("${message}")));
