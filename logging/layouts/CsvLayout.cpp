@@ -68,38 +68,42 @@ void CsvLayout::SetCustomColumnDelimiter(std::string delimiter) {
 }
 
 void CsvLayout::ResolveQuoteChars() {
+  auto state = std::make_shared<DerivedState>();
   switch (delimiter_) {
     case CsvColumnDelimiterMode::Auto:
-      actualColumnDelimiter_ = CsvListSeparator(Platform::CultureInfo::CurrentCulture());
+      state->delimiter = CsvListSeparator(Platform::CultureInfo::CurrentCulture());
       break;
-    case CsvColumnDelimiterMode::Comma: actualColumnDelimiter_ = ","; break;
-    case CsvColumnDelimiterMode::Semicolon: actualColumnDelimiter_ = ";"; break;
-    case CsvColumnDelimiterMode::Tab: actualColumnDelimiter_ = "\t"; break;
-    case CsvColumnDelimiterMode::Pipe: actualColumnDelimiter_ = "|"; break;
-    case CsvColumnDelimiterMode::Space: actualColumnDelimiter_ = " "; break;
+    case CsvColumnDelimiterMode::Comma: state->delimiter = ","; break;
+    case CsvColumnDelimiterMode::Semicolon: state->delimiter = ";"; break;
+    case CsvColumnDelimiterMode::Tab: state->delimiter = "\t"; break;
+    case CsvColumnDelimiterMode::Pipe: state->delimiter = "|"; break;
+    case CsvColumnDelimiterMode::Space: state->delimiter = " "; break;
     case CsvColumnDelimiterMode::Custom:
-      actualColumnDelimiter_ = customColumnDelimiter_.empty() ? ";" : customColumnDelimiter_;
+      state->delimiter = customColumnDelimiter_.empty() ? ";" : customColumnDelimiter_;
       break;
-    default: actualColumnDelimiter_ = ";"; break;
+    default: state->delimiter = ";"; break;
   }
-  doubleQuoteChar_ = quoteChar_ + quoteChar_;
-  quotableCharacters_ = quoteChar_ + "\r\n" + actualColumnDelimiter_;
+  state->quoteChar = quoteChar_;
+  state->doubleQuoteChar = quoteChar_ + quoteChar_;
+  state->quotableCharacters = quoteChar_ + "\r\n" + state->delimiter;
+  derived_.Store(std::move(state));
 }
 
 template <typename WriteValue>
-void CsvLayout::RenderColumn(std::string& builder, CsvQuotingMode mode, bool first, WriteValue&& writeValue) const {
-  if (!first) builder += actualColumnDelimiter_;
-  if (mode == CsvQuotingMode::All) builder += quoteChar_;
+void CsvLayout::RenderColumn(const DerivedState& state, std::string& builder, CsvQuotingMode mode, bool first,
+                             WriteValue&& writeValue) {
+  if (!first) builder += state.delimiter;
+  if (mode == CsvQuotingMode::All) builder += state.quoteChar;
   const std::size_t start = builder.size();
   writeValue(builder);
-  if (builder.size() > start && ColumnValueRequiresQuotes(mode, std::string_view(builder).substr(start))) {
+  if (builder.size() > start && ColumnValueRequiresQuotes(state, mode, std::string_view(builder).substr(start))) {
     const std::string value = builder.substr(start);
     builder.resize(start);
-    if (mode != CsvQuotingMode::All) builder += quoteChar_;
-    AppendReplacing(builder, value, quoteChar_, doubleQuoteChar_);
-    builder += quoteChar_;
+    if (mode != CsvQuotingMode::All) builder += state.quoteChar;
+    AppendReplacing(builder, value, state.quoteChar, state.doubleQuoteChar);
+    builder += state.quoteChar;
   } else if (mode == CsvQuotingMode::All) {
-    builder += quoteChar_;
+    builder += state.quoteChar;
   }
 }
 
@@ -134,39 +138,43 @@ std::optional<std::string> CsvLayout::GetFormattedMessage(const LogEventInfo& lo
 }
 
 void CsvLayout::RenderFormattedMessage(const LogEventInfo& logEvent, std::string& builder) {
+  const std::shared_ptr<const DerivedState> state = Derived();
   bool first = true;
   for (const auto& column : columns_) {
     if (!column) continue;
-    RenderColumn(builder, ModeOf(*column), first,
+    RenderColumn(*state, builder, ModeOf(*column), first,
                  [&](std::string& target) { column->Layout()->Render(logEvent, target); });
     first = false;
   }
 }
 
 void CsvLayout::RenderHeader(std::string& builder) const {
+  const std::shared_ptr<const DerivedState> state = Derived();
   bool first = true;
   for (const auto& column : columns_) {
     if (!column) continue;
-    RenderColumn(builder, ModeOf(*column), first, [&](std::string& target) { target += column->Name(); });
+    RenderColumn(*state, builder, ModeOf(*column), first, [&](std::string& target) { target += column->Name(); });
     first = false;
   }
 }
 
-bool CsvLayout::ColumnValueRequiresQuotes(CsvQuotingMode mode, std::string_view value) const {
-  if (quoteChar_.empty()) return false;  // nothing to put around a value, nothing to double
+bool CsvLayout::ColumnValueRequiresQuotes(const DerivedState& state, CsvQuotingMode mode, std::string_view value) {
+  const std::string& quoteChar = state.quoteChar;
+  const std::string& quotable = state.quotableCharacters;
+  if (quoteChar.empty()) return false;  // nothing to put around a value, nothing to double
   switch (mode) {
     case CsvQuotingMode::Nothing: return false;
     case CsvQuotingMode::All:
-      if (Platform::DecodeUtf8At(quoteChar_, 0).length == quoteChar_.size()) {
-        return value.find(quoteChar_) != std::string_view::npos;
+      if (Platform::DecodeUtf8At(quoteChar, 0).length == quoteChar.size()) {
+        return value.find(quoteChar) != std::string_view::npos;
       }
       [[fallthrough]];
     default: {
       // Any character of the quote text, CR, LF or the delimiter forces quotes.
       std::size_t offset = 0;
-      while (offset < quotableCharacters_.size()) {
-        const std::size_t length = Platform::DecodeUtf8At(quotableCharacters_, offset).length;
-        if (value.find(std::string_view(quotableCharacters_).substr(offset, length)) != std::string_view::npos) {
+      while (offset < quotable.size()) {
+        const std::size_t length = Platform::DecodeUtf8At(quotable, offset).length;
+        if (value.find(std::string_view(quotable).substr(offset, length)) != std::string_view::npos) {
           return true;
         }
         offset += length;

@@ -111,7 +111,7 @@ class CsvLayout : public LayoutWithHeaderAndFooter {
   void SetCustomColumnDelimiter(std::string delimiter);
 
   // The delimiter actually written (from Delimiter and CustomColumnDelimiter).
-  const std::string& ActualColumnDelimiter() const noexcept { return actualColumnDelimiter_; }
+  std::string ActualColumnDelimiter() const { return Derived()->delimiter; }
 
   void PrecalculateBuilder(const LogEventInfo& logEvent, std::string& builder) override;
   // The type name, then ": " and the column names joined by "|".
@@ -126,13 +126,24 @@ class CsvLayout : public LayoutWithHeaderAndFooter {
  private:
   friend class CsvHeaderLayout;
 
+  // What the options give, replaced whole (renders on other threads may read it meanwhile).
+  struct DerivedState {
+    std::string quoteChar;
+    std::string delimiter;
+    std::string doubleQuoteChar;
+    // The characters that force quoting under Auto: those of the quote text, CR, LF and the delimiter.
+    std::string quotableCharacters;
+  };
+
   void ResolveQuoteChars();
+  std::shared_ptr<const DerivedState> Derived() const { return derived_.Load(); }
   void RenderHeader(std::string& builder) const;
-  // Writes one column: the delimiter unless first, then the value `render` appends, quoted as the
-  // mode demands.
+  // Writes one column: the delimiter unless first, then the value `writeValue` appends, quoted as
+  // the mode demands.
   template <typename WriteValue>
-  void RenderColumn(std::string& builder, CsvQuotingMode mode, bool first, WriteValue&& writeValue) const;
-  bool ColumnValueRequiresQuotes(CsvQuotingMode mode, std::string_view value) const;
+  static void RenderColumn(const DerivedState& state, std::string& builder, CsvQuotingMode mode, bool first,
+                           WriteValue&& writeValue);
+  static bool ColumnValueRequiresQuotes(const DerivedState& state, CsvQuotingMode mode, std::string_view value);
   CsvQuotingMode ModeOf(const CsvColumn& column) const noexcept { return column.Quoting().value_or(quoting_); }
 
   ColumnList columns_;
@@ -141,9 +152,7 @@ class CsvLayout : public LayoutWithHeaderAndFooter {
   CsvQuotingMode quoting_ = CsvQuotingMode::Auto;
   std::string quoteChar_ = "\"";
   std::string customColumnDelimiter_;
-  std::string actualColumnDelimiter_;
-  std::string doubleQuoteChar_;
-  std::string quotableCharacters_;
+  Internal::PublishedPointer<const DerivedState> derived_;
   Internal::PublishedPointer<const std::vector<std::shared_ptr<Layouts::Layout>>> precalculateLayouts_;
 };
 
