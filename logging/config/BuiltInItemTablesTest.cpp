@@ -308,14 +308,6 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 const std::set<std::string, std::less<>> kWaitingForTheirClass = {
     // Targets
     // Layouts
-    "Inkwell.Layouts.CsvLayout+CsvHeaderLayout",
-    "Inkwell.Layouts.CsvColumn",
-    "Inkwell.Layouts.CsvLayout",
-    "Inkwell.Layouts.JsonArrayLayout",
-    "Inkwell.Layouts.JsonAttribute",
-    "Inkwell.Layouts.JsonLayout",
-    "Inkwell.Layouts.XmlAttribute",
-    "Inkwell.Layouts.XmlLayout",
     // Layout renderers and ambient options
 };
 

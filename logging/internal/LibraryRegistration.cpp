@@ -19,6 +19,7 @@
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
 #include "logging/layouts/PropertyRendererRegistration.h"
+#include "logging/layouts/StructuredLayoutRegistration.h"
 #include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
@@ -111,6 +112,7 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Layouts::DescribeStructuredLayouts(module);
     Layouts::DescribePropertyRenderersAndWrappers(module);
     Layouts::DescribeContextRenderers(module);
     Conditions::DescribeConditions(module);
