@@ -305,11 +305,7 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // The classes that rows of the built-in tables name but that the library does not register yet
 // (class full names; condition functions as class and method). Registering one of them makes its
 // rows resolve: delete it here then. Empty when the library is complete.
-const std::set<std::string, std::less<>> kWaitingForTheirClass = {
-    // Targets
-    // Layouts
-    // Layout renderers and ambient options
-};
+const std::set<std::string, std::less<>> kWaitingForTheirClass = {};
 
 TEST(BuiltInItemTablesTest, RowsWaitingForTheirClassAreExactlyTheListedOnes) {
   std::set<std::string, std::less<>> named;

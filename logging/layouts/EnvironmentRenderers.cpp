@@ -1,11 +1,10 @@
 #include "logging/layouts/EnvironmentRenderers.h"
 
-#include <climits>
-#include <cstdlib>
 #include <string_view>
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
+#include "logging/config/AssemblyHelpers.h"
 #include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/PathHelpers.h"
@@ -80,14 +79,7 @@ std::string BaseDirLayoutRenderer::ResolveFolder() {
 
 std::string ProcessDirLayoutRenderer::ResolveFolder() { return FolderOf(AppEnvironment().CurrentProcessFilePath()); }
 
-std::string InkwellDirLayoutRenderer::LibraryFolder() {
-  // The library is linked into the program, so the file holding its code is the executable.
-  std::string folder = FolderOf(Platform::Environment::ProcessPath());
-  if (folder.empty()) return folder;
-  char resolved[PATH_MAX];
-  if (::realpath(folder.c_str(), resolved) != nullptr) folder = resolved;
-  return folder;
-}
+std::string InkwellDirLayoutRenderer::LibraryFolder() { return Config::AssemblyHelpers::LibraryFolder(); }
 
 // ---- separators -----------------------------------------------------------------------------------
 
