@@ -7,6 +7,7 @@
 
 #include "logging/LogEventInfo.h"
 #include "logging/ScopeContext.h"
+#include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/EnvironmentRenderers.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/ProcessRenderers.h"
@@ -55,6 +56,7 @@ TEST(ContextRenderersConcurrency, EnvironmentFollowsTheVariableWhileItChanges) {
 
 TEST(ContextRenderersConcurrency, KeptTextsSurviveReinitialisation) {
   TestSupport::Watchdog watchdog(std::chrono::seconds(120));
+  Internal::RegisterLibrary();  // the "Inkwell" module whose version is read
   auto version = std::make_shared<AssemblyVersionLayoutRenderer>();
   version->SetName("Inkwell");
   version->SetFormat("major.minor");

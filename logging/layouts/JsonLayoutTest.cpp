@@ -166,9 +166,12 @@ TEST(JsonLayout, PropertiesInOrderWithExclusionsAndCaptureRules) {
 TEST(JsonArrayLayout, ItemsAsStringsRawValuesAndNestedObjects) {
   auto array = std::make_shared<JsonArrayLayout>();
   array->AddItem(Layout::FromString("a"));
-  array->AddItem(Layout::FromString("${event-properties:none}"));
+  array->AddItem(Layout::FromString(""));
   array->AddItem(Layout::FromString("b\"é"));
   EXPECT_EQ(array->Render(*Event("m")), R"(["a","b\"\u00e9"])");
+  // A missing event property still gives a raw value: null.
+  array->AddItem(Layout::FromString("${event-properties:none}"));
+  EXPECT_EQ(array->Render(*Event("m")), R"(["a","b\"\u00e9",null])");
 
   auto nested = TimeAndMessage();
   auto mixed = std::make_shared<JsonArrayLayout>();

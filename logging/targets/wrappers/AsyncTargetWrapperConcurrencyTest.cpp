@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -226,6 +227,9 @@ TEST(AsyncTargetWrapperConcurrency, AnAutoFlushAroundAnAsynchronousWrapperEndsIt
   });
   ASSERT_TRUE(FlushAndWait(*autoFlush));
   ASSERT_TRUE(counter.WaitForCompleted(counter.Capacity(), kWait));
+  // The last write's operation may still be counted down on the thread that completed it.
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (autoFlush->PendingOperations() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(autoFlush->PendingOperations(), 0);
   autoFlush->Close();
   async->Close();
