@@ -1,6 +1,10 @@
 // Throughput of the targets, in one run:
 //   - BM_NullDirect/<producers>: producers (1 or 4 threads) each write 20000 events straight into one
 //     null target (its lock, the continuation handling); the reference.
+//   - BM_AsyncNull/<producers>/<queue>: the same producers write into an asynchronous wrapper around a
+//     null target, until the null target has received every event; queue 0 is the concurrent queue
+//     (the default), 1 the locking one (ForceLockingQueue). Overflow Block, so no event is dropped;
+//     the other options keep their defaults (batches of 200, 1 ms throttled scheduling, limit 10000).
 //   - BM_ConsoleBuffered / BM_ConsoleWriteLine: 1000 events as one batch through the console target
 //     with the default layout, into /dev/null through a Platform::DescriptorWriter installed with
 //     Console::SetOut: the buffered path against ForceWriteLine (one line write per event). Counter
@@ -24,6 +28,7 @@
 #include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/NullTarget.h"
 #include "logging/targets/Target.h"
+#include "logging/targets/wrappers/AsyncTargetWrapper.h"
 #include "platform/Console.h"
 
 namespace {
@@ -61,6 +66,33 @@ void BM_NullDirect(benchmark::State& state) {
   target->Close();
 }
 BENCHMARK(BM_NullDirect)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_AsyncNull(benchmark::State& state) {
+  const int producers = static_cast<int>(state.range(0));
+  auto null = std::make_shared<Inkwell::Targets::NullTarget>("null");
+  auto wrapper = std::make_shared<Inkwell::Targets::Wrappers::AsyncTargetWrapper>(null);
+  wrapper->SetOverflowAction(Inkwell::Targets::Wrappers::AsyncTargetWrapperOverflowAction::Block);
+  wrapper->SetForceLockingQueue(state.range(1) != 0);
+  null->Initialize(nullptr);
+  wrapper->Initialize(nullptr);
+  int64_t expected = 0;
+  for (auto _ : state) {
+    RunProducers(*wrapper, producers);
+    expected += static_cast<int64_t>(producers) * kPerProducer;
+    while (null->LogEventCounter() < expected) std::this_thread::yield();
+  }
+  state.SetItemsProcessed(state.iterations() * producers * kPerProducer);
+  wrapper->Close();
+  null->Close();
+}
+BENCHMARK(BM_AsyncNull)
+    ->ArgNames({"producers", "locking"})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // write(2)-like calls of the whole process so far ("syscw" of /proc/self/io).
 int64_t WriteCalls() {

@@ -312,6 +312,8 @@ std::string GetFolderPath(SpecialFolder folder) {
       return XdgBaseFolder(*source, "XDG_DATA_HOME", ".local/share");
     case SpecialFolder::CommonApplicationData:
       return "/usr/share";
+    default:
+      break;  // a folder of the Windows shell
   }
   return {};
 }

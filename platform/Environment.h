@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Enum.h"
+
 namespace Platform {
 
 enum class OperatingSystemFamily { WindowsNT, Unix, MacOS };
@@ -34,7 +36,21 @@ enum class SpecialFolder {
   ApplicationData,        // $XDG_CONFIG_HOME, else ~/.config
   LocalApplicationData,   // $XDG_DATA_HOME, else ~/.local/share
   CommonApplicationData,  // /usr/share
+  // Folders of the Windows shell, named so that settings naming them still read; "" here.
+  AdminTools, CDBurning, CommonAdminTools, CommonDesktopDirectory, CommonDocuments, CommonMusic, CommonOemLinks,
+  CommonPictures, CommonProgramFiles, CommonProgramFilesX86, CommonPrograms, CommonStartMenu, CommonStartup,
+  CommonTemplates, CommonVideos, Cookies, Favorites, Fonts, History, InternetCache, LocalizedResources, MyComputer,
+  NetworkShortcuts, PrinterShortcuts, ProgramFiles, ProgramFilesX86, Programs, Recent, Resources, SendTo, StartMenu,
+  Startup, System, SystemX86, Windows,
 };
+PLATFORM_DECLARE_ENUM(SpecialFolder, "System.Environment+SpecialFolder", UserProfile, MyDocuments, Personal, Desktop,
+                      DesktopDirectory, MyMusic, MyPictures, MyVideos, Templates, ApplicationData, LocalApplicationData,
+                      CommonApplicationData, AdminTools, CDBurning, CommonAdminTools, CommonDesktopDirectory,
+                      CommonDocuments, CommonMusic, CommonOemLinks, CommonPictures, CommonProgramFiles,
+                      CommonProgramFilesX86, CommonPrograms, CommonStartMenu, CommonStartup, CommonTemplates,
+                      CommonVideos, Cookies, Favorites, Fonts, History, InternetCache, LocalizedResources, MyComputer,
+                      NetworkShortcuts, PrinterShortcuts, ProgramFiles, ProgramFilesX86, Programs, Recent, Resources,
+                      SendTo, StartMenu, Startup, System, SystemX86, Windows)
 
 // The raw values behind every environment fact. Implementations must be safe to call from several
 // threads at once.

@@ -5,6 +5,7 @@
 #include "platform/Console.h"
 #include "platform/DecoderFallback.h"
 #include "platform/EncoderFallback.h"
+#include "platform/Environment.h"
 #include "platform/Exception.h"
 #include "platform/ExceptionData.h"
 #include "platform/IFormattable.h"
@@ -111,7 +112,7 @@ ModuleBuilder DescribePlatformModule() {
   module.Interface<IEnumerable>("System.Collections.IEnumerable");
   module.Interface<IDictionary>("System.Collections.IDictionary");
   module.Interface<IFormattable>("System.IFormattable");
-  module.Enum<DateTimeKind>().Enum<DayOfWeek>().Enum<TypeCode>().Enum<ConsoleColor>();
+  module.Enum<DateTimeKind>().Enum<DayOfWeek>().Enum<TypeCode>().Enum<ConsoleColor>().Enum<SpecialFolder>();
   module.Class<ValueDictionary>("System.Collections.Generic.Dictionary`2[System.String,System.Object]").Base<Object>();
   module.Class<TextDictionary>("System.Collections.Generic.Dictionary`2[System.String,System.String]").Base<Object>();
   module.Class<KeyValueList>(

@@ -532,7 +532,8 @@ int CompareOrdinalIgnoreCase(std::string_view a, std::string_view b) noexcept {
 }
 
 bool EqualsOrdinalIgnoreCase(std::string_view a, std::string_view b) noexcept {
-  if (a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+  // An empty view may have no data at all; memcmp must not see its null pointer.
+  if (a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0)) return true;
   return CompareOrdinalIgnoreCase(a, b) == 0;
 }
 

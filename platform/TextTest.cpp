@@ -206,6 +206,9 @@ TEST(Text, IgnoreCaseEqualityAndHash) {
     EXPECT_EQ(HashOrdinalIgnoreCase(row.a) == HashOrdinalIgnoreCase(row.b), row.equal);
     EXPECT_EQ(OrdinalIgnoreCaseHash{}(row.a) == OrdinalIgnoreCaseHash{}(row.b), row.equal);
   }
+  // Default-constructed views hold no data pointer.
+  EXPECT_TRUE(EqualsOrdinalIgnoreCase(std::string_view(), std::string_view()));
+  EXPECT_FALSE(EqualsOrdinalIgnoreCase(std::string_view(), "a"));
 }
 
 TEST(Text, OrdinalOrderIsUtf16Order) {

@@ -3,8 +3,7 @@
 //   into writes), answers IsRedirected as asked, and fails on request with a given exception.
 // - ScopedConsoleWriters installs an output and an error writer for one scope.
 // - ScopedConsoleFacts installs the facts console detection reads, for one scope.
-// - ContinuationCounter hands out continuations that record each event's completions; a second
-//   completion of one event fails the test.
+// Completions are counted with testing/ContinuationCounter.h, included here for the console tests.
 //
 // Example:
 //   auto out = std::make_shared<TestSupport::RecordingConsoleWriter>();
@@ -17,9 +16,7 @@
 
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +25,7 @@
 #include "logging/targets/ConsoleTargetHelper.h"
 #include "platform/Console.h"
 #include "platform/Exception.h"
+#include "testing/ContinuationCounter.h"
 
 namespace TestSupport {
 
@@ -119,45 +117,6 @@ class ScopedConsoleFacts {
 
  private:
   std::shared_ptr<const Inkwell::Targets::ConsoleTargetHelper::ConsoleFacts> previous_;
-};
-
-// Thread-safe. Calls(id) is how often event `id` completed; Error(id) what its first completion got.
-class ContinuationCounter {
- public:
-  Inkwell::AsyncContinuation For(int id) {
-    return Inkwell::AsyncContinuation([this, id](const std::exception_ptr& error) {
-      std::lock_guard lock(mutex_);
-      Entry& entry = entries_[id];
-      if (++entry.calls == 1) {
-        entry.error = error;
-      } else {
-        ADD_FAILURE() << "event " << id << " completed " << entry.calls << " times";
-      }
-    });
-  }
-  int Calls(int id) const {
-    std::lock_guard lock(mutex_);
-    const auto found = entries_.find(id);
-    return found == entries_.end() ? 0 : found->second.calls;
-  }
-  std::exception_ptr Error(int id) const {
-    std::lock_guard lock(mutex_);
-    const auto found = entries_.find(id);
-    return found == entries_.end() ? nullptr : found->second.error;
-  }
-  // The message of event id's failure, "" without one.
-  std::string ErrorMessage(int id) const {
-    const std::exception_ptr error = Error(id);
-    return error ? Platform::ExceptionMessage(error) : std::string();
-  }
-
- private:
-  struct Entry {
-    int calls = 0;
-    std::exception_ptr error;
-  };
-  mutable std::mutex mutex_;
-  std::map<int, Entry> entries_;
 };
 
 }  // namespace TestSupport

@@ -305,64 +305,7 @@ TEST(BuiltInItemTablesTest, AbsentPackagesFailWithTheirHints) {
 // The classes that rows of the built-in tables name but that the library does not register yet
 // (class full names; condition functions as class and method). Registering one of them makes its
 // rows resolve: delete it here then. Empty when the library is complete.
-const std::set<std::string, std::less<>> kWaitingForTheirClass = {
-    // Targets
-    // Layouts
-    "Inkwell.Layouts.CsvLayout+CsvHeaderLayout",
-    "Inkwell.Layouts.CsvColumn",
-    "Inkwell.Layouts.CsvLayout",
-    "Inkwell.Layouts.JsonArrayLayout",
-    "Inkwell.Layouts.JsonAttribute",
-    "Inkwell.Layouts.JsonLayout",
-    "Inkwell.Layouts.XmlAttribute",
-    "Inkwell.Layouts.XmlLayout",
-    // Layout renderers and ambient options
-    "Inkwell.LayoutRenderers.AllEventPropertiesLayoutRenderer",
-    "Inkwell.LayoutRenderers.AppDomainLayoutRenderer",
-    "Inkwell.LayoutRenderers.AssemblyVersionLayoutRenderer",
-    "Inkwell.LayoutRenderers.BaseDirLayoutRenderer",
-    "Inkwell.LayoutRenderers.CallSiteFileNameLayoutRenderer",
-    "Inkwell.LayoutRenderers.CallSiteLayoutRenderer",
-    "Inkwell.LayoutRenderers.CallSiteLineNumberLayoutRenderer",
-    "Inkwell.LayoutRenderers.CurrentDirLayoutRenderer",
-    "Inkwell.LayoutRenderers.DbNullLayoutRenderer",
-    "Inkwell.LayoutRenderers.DirectorySeparatorLayoutRenderer",
-    "Inkwell.LayoutRenderers.EnvironmentLayoutRenderer",
-    "Inkwell.LayoutRenderers.EnvironmentUserLayoutRenderer",
-    "Inkwell.LayoutRenderers.EventPropertiesLayoutRenderer",
-    "Inkwell.LayoutRenderers.GarbageCollectorInfoLayoutRenderer",
-    "Inkwell.LayoutRenderers.GdcLayoutRenderer",
-    "Inkwell.LayoutRenderers.HostNameLayoutRenderer",
-    "Inkwell.LayoutRenderers.IdentityLayoutRenderer",
-    "Inkwell.LayoutRenderers.InstallContextLayoutRenderer",
-    "Inkwell.LayoutRenderers.MachineNameLayoutRenderer",
-    "Inkwell.LayoutRenderers.NewLineLayoutRenderer",
-    "Inkwell.LayoutRenderers.InkwellDirLayoutRenderer",
-    "Inkwell.LayoutRenderers.ProcessDirLayoutRenderer",
-    "Inkwell.LayoutRenderers.ProcessIdLayoutRenderer",
-    "Inkwell.LayoutRenderers.ProcessInfoLayoutRenderer",
-    "Inkwell.LayoutRenderers.ProcessNameLayoutRenderer",
-    "Inkwell.LayoutRenderers.ScopeContextIndentLayoutRenderer",
-    "Inkwell.LayoutRenderers.ScopeContextNestedStatesLayoutRenderer",
-    "Inkwell.LayoutRenderers.ScopeContextPropertyLayoutRenderer",
-    "Inkwell.LayoutRenderers.ScopeContextTimingLayoutRenderer",
-    "Inkwell.LayoutRenderers.SpecialFolderApplicationDataLayoutRenderer",
-    "Inkwell.LayoutRenderers.SpecialFolderCommonApplicationDataLayoutRenderer",
-    "Inkwell.LayoutRenderers.SpecialFolderLayoutRenderer",
-    "Inkwell.LayoutRenderers.SpecialFolderLocalApplicationDataLayoutRenderer",
-    "Inkwell.LayoutRenderers.StackTraceLayoutRenderer",
-    "Inkwell.LayoutRenderers.TempDirLayoutRenderer",
-    "Inkwell.LayoutRenderers.ThreadIdLayoutRenderer",
-    "Inkwell.LayoutRenderers.ThreadNameLayoutRenderer",
-    "Inkwell.LayoutRenderers.VariableLayoutRenderer",
-    "Inkwell.LayoutRenderers.Wrappers.CachedLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.NoRawValueLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.ObjectPathRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.OnExceptionLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.OnHasPropertiesLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.WhenEmptyLayoutRendererWrapper",
-    "Inkwell.LayoutRenderers.Wrappers.WhenLayoutRendererWrapper",
-};
+const std::set<std::string, std::less<>> kWaitingForTheirClass = {};
 
 TEST(BuiltInItemTablesTest, RowsWaitingForTheirClassAreExactlyTheListedOnes) {
   std::set<std::string, std::less<>> named;

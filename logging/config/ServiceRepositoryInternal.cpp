@@ -5,6 +5,8 @@
 #include "logging/IValueFormatter.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/PropertyTypeConverter.h"
+#include "logging/internal/ObjectReflectionCache.h"
+#include "logging/layouts/DefaultJsonSerializer.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
 #include "logging/message_templates/ValueFormatter.h"
@@ -32,6 +34,9 @@ void ServiceRepositoryInternal::RegisterDefaults(std::weak_ptr<const ILogFactory
                   ServiceInstance::Of<const ILogMessageFormatter>(
                       std::make_shared<const MessageTemplates::LogMessageTemplateFormatter>(std::move(logFactory), false,
                                                                                             false)));
+  const std::weak_ptr<IServiceProvider> selfProvider = std::shared_ptr<IServiceProvider>(shared_from_this());
+  RegisterService(ServiceType::Of<IJsonConverter>(),
+                  ServiceInstance::Of<IJsonConverter>(std::make_shared<Layouts::DefaultJsonSerializer>(selfProvider)));
   // The value formatter finds the JSON converter here; it holds the repository weakly as well.
   const std::shared_ptr<const IValueFormatterServiceProvider> provider = shared_from_this();
   RegisterService(ServiceType::Of<IValueFormatter>(),
@@ -39,6 +44,9 @@ void ServiceRepositoryInternal::RegisterDefaults(std::weak_ptr<const ILogFactory
                       provider, false, MessageTemplates::ValueFormatter::kDefaultCacheCapacity)));
   RegisterService(ServiceType::Of<IPropertyTypeConverter>(),
                   ServiceInstance::Of<IPropertyTypeConverter>(PropertyTypeConverter::Instance()));
+  RegisterService(ServiceType::Of<IObjectTypeTransformer>(),
+                  ServiceInstance::Of<IObjectTypeTransformer>(
+                      std::make_shared<Internal::ObjectReflectionCache>(selfProvider)));
 }
 
 void ServiceRepositoryInternal::Register(const ServiceType& serviceType, Creator creator) {

@@ -12,9 +12,10 @@
 //                               per message, not limited to single targets
 //   IValueFormatter             a ValueFormatter bound to the repository (its JSON converter is
 //                               the repository's), 2000 cached enumeration names, no string quoting
-// The JSON converter (IJsonConverter), the property type converter (IPropertyTypeConverter) and the
-// object type transformer (IObjectTypeTransformer) join the defaults with the classes that
-// implement them; until then a repository has no entry for them.
+//   IPropertyTypeConverter      the shared PropertyTypeConverter
+//   IObjectTypeTransformer      an ObjectReflectionCache bound to the repository (held weakly)
+// The JSON converter (IJsonConverter) joins the defaults with the class that implements it; until
+// then a repository has no entry for it.
 //
 // Thread-safe.
 #pragma once

@@ -27,7 +27,19 @@
 #include "platform/Value.h"
 #include "testing/ExpectedError.h"
 #include "testing/InternalLogCapture.h"
+#include "logging/layouts/DefaultJsonSerializer.h"
 #include "testing/LogFormattingDoubles.h"
+
+namespace TestSupport {
+
+// A service the repository has no default for.
+class IUnregisteredService {
+ public:
+  virtual ~IUnregisteredService() = default;
+};
+class UnregisteredService final : public IUnregisteredService {};
+
+}  // namespace TestSupport
 
 namespace {
 
@@ -89,7 +101,10 @@ TEST(ServiceRepository, AFreshRepositoryServesItselfWithoutOwningItself) {
       repository->TryGetService<IValueFormatter>());
   ASSERT_NE(values, nullptr);
   EXPECT_FALSE(values->LegacyStringQuotes());
-  EXPECT_EQ(Serialized(*values), "42");
+  // The library's serializer is the default converter; the value formatter keeps the first one
+  // it finds, so the replacement below is registered before its first use.
+  EXPECT_NE(std::dynamic_pointer_cast<Inkwell::Layouts::DefaultJsonSerializer>(repository->TryGetService<IJsonConverter>()),
+            nullptr);
   ServiceRepositoryExtensions::RegisterJsonConverter(*repository, std::make_shared<TestSupport::StubJsonConverter>());
   EXPECT_EQ(Serialized(*values), "json(42)");
   EXPECT_EQ(repository->TryGetService<IJsonConverter>(), repository->JsonConverter());
@@ -124,22 +139,23 @@ TEST(ServiceRepository, RegisteringRaisesTypeRegisteredOnceAfterTheEntryIsReplac
 
 TEST(ServiceRepository, MissingServicesAndAbsentInstancesAreErrors) {
   auto repository = ServiceRepositoryInternal::Create();
+  const ServiceType missing = ServiceType::Of<TestSupport::IUnregisteredService>();
   const ServiceType json = ServiceType::Of<IJsonConverter>();
 
-  EXPECT_FALSE(repository->TryGetService(json));
-  EXPECT_TRUE(Raises({kResolveError, NotRegistered("Inkwell.IJsonConverter")}, [&] { repository->GetService(json); }));
+  EXPECT_FALSE(repository->TryGetService(missing));
+  EXPECT_TRUE(Raises({kResolveError, NotRegistered("TestSupport.IUnregisteredService")}, [&] { repository->GetService(missing); }));
   try {
-    repository->GetService(json);
+    repository->GetService(missing);
   } catch (const InkwellDependencyResolveException& error) {
-    EXPECT_EQ(error.ServiceType(), json);
+    EXPECT_EQ(error.ServiceType(), missing);
   }
-  EXPECT_TRUE(Raises({kResolveError, NotRegistered("Inkwell.IJsonConverter")},
-                     [&] { ServiceRepositoryExtensions::GetService<IJsonConverter>(repository.get()); }));
+  EXPECT_TRUE(Raises({kResolveError, NotRegistered("TestSupport.IUnregisteredService")},
+                     [&] { ServiceRepositoryExtensions::GetService<TestSupport::IUnregisteredService>(repository.get()); }));
   // An instance boxed as another type is not an instance of the requested one.
-  repository->RegisterService(json, ServiceInstance::Of<IValueFormatter>(repository->TryGetService<IValueFormatter>()));
-  EXPECT_EQ(repository->TryGetService<IJsonConverter>(), nullptr);
-  EXPECT_TRUE(Raises({kResolveError, NotRegistered("Inkwell.IJsonConverter")},
-                     [&] { ServiceRepositoryExtensions::GetService<IJsonConverter>(repository.get()); }));
+  repository->RegisterService(missing, ServiceInstance::Of<IValueFormatter>(repository->TryGetService<IValueFormatter>()));
+  EXPECT_EQ(repository->TryGetService<TestSupport::IUnregisteredService>(), nullptr);
+  EXPECT_TRUE(Raises({kResolveError, NotRegistered("TestSupport.IUnregisteredService")},
+                     [&] { ServiceRepositoryExtensions::GetService<TestSupport::IUnregisteredService>(repository.get()); }));
 
   // The kind is registered with the library; the message is trimmed.
   Inkwell::Internal::RegisterLibrary();
@@ -193,29 +209,30 @@ TEST(ServiceRepository, ResolveServiceAsksTheOutsideProviderOnceAndKeepsItsAnswe
   auto repository = ServiceRepositoryInternal::Create();
 
   // Without an outside provider a missing service is an error.
-  EXPECT_TRUE(Raises({kResolveError, NotRegistered("Inkwell.IJsonConverter")},
-                     [&] { ServiceRepositoryExtensions::ResolveService<IJsonConverter>(*repository, false); }));
+  EXPECT_TRUE(Raises({kResolveError, NotRegistered("TestSupport.IUnregisteredService")},
+                     [&] { ServiceRepositoryExtensions::ResolveService<TestSupport::IUnregisteredService>(*repository, false); }));
 
   auto outside = std::make_shared<StubProvider>();
-  auto converter = std::make_shared<TestSupport::StubJsonConverter>();
-  outside->answer = ServiceInstance::Of<IJsonConverter>(converter);
+  auto converter = std::make_shared<TestSupport::UnregisteredService>();
+  outside->answer = ServiceInstance::Of<TestSupport::IUnregisteredService>(converter);
   ServiceRepositoryExtensions::RegisterSingleton<IServiceProvider>(*repository, outside);
 
   // Once the configuration is initialised, only the repository itself is asked.
-  EXPECT_TRUE(Raises({kResolveError, NotRegistered("Inkwell.IJsonConverter")},
-                     [&] { ServiceRepositoryExtensions::ResolveService<IJsonConverter>(*repository, true); }));
+  EXPECT_TRUE(Raises({kResolveError, NotRegistered("TestSupport.IUnregisteredService")},
+                     [&] { ServiceRepositoryExtensions::ResolveService<TestSupport::IUnregisteredService>(*repository, true); }));
   EXPECT_EQ(outside->calls, 0);
 
-  EXPECT_EQ(ServiceRepositoryExtensions::ResolveService<IJsonConverter>(*repository, false), converter);
-  EXPECT_EQ(ServiceRepositoryExtensions::ResolveService<IJsonConverter>(*repository, false), converter);
+  EXPECT_EQ(ServiceRepositoryExtensions::ResolveService<TestSupport::IUnregisteredService>(*repository, false), converter);
+  EXPECT_EQ(ServiceRepositoryExtensions::ResolveService<TestSupport::IUnregisteredService>(*repository, false), converter);
   EXPECT_EQ(outside->calls, 1);
-  EXPECT_EQ(outside->lastType, "Inkwell.IJsonConverter");
-  EXPECT_EQ(repository->TryGetService<IJsonConverter>(), converter);
-  EXPECT_EQ(ServiceRepositoryExtensions::ResolveService<IJsonConverter>(*repository, true), converter);
+  EXPECT_EQ(outside->lastType, "TestSupport.IUnregisteredService");
+  EXPECT_EQ(repository->TryGetService<TestSupport::IUnregisteredService>(), converter);
+  EXPECT_EQ(ServiceRepositoryExtensions::ResolveService<TestSupport::IUnregisteredService>(*repository, true), converter);
 
   // What the outside provider lacks is its error, named for the requested type.
   EXPECT_TRUE(Raises({kResolveError, NotRegistered("Inkwell.IValueFormatter")}, [&] {
-    repository->RegisterService(ServiceType::Of<IValueFormatter>(), ServiceInstance::Of<IJsonConverter>(converter));
+    repository->RegisterService(ServiceType::Of<IValueFormatter>(),
+                                ServiceInstance::Of<TestSupport::IUnregisteredService>(converter));
     ServiceRepositoryExtensions::ResolveService<IValueFormatter>(*repository, false);
   }));
 }

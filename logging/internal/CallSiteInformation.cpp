@@ -133,6 +133,16 @@ void CallSiteInformation::SetStackTrace(Platform::StackTrace stackTrace, bool wi
   if (legacy != userStackFrameNumber_) userStackFrameNumberLegacy_ = legacy;
 }
 
+void CallSiteInformation::SetStackFrames(std::vector<Platform::StackFrame> frames, bool withFileAndLine,
+                                         int32_t userStackFrame, std::optional<int32_t> userStackFrameLegacy) {
+  stackTrace_ = Platform::StackTrace();
+  hasStackTrace_ = !frames.empty();
+  withFileAndLine_ = hasStackTrace_ && withFileAndLine;
+  frames_ = std::move(frames);
+  userStackFrameNumber_ = userStackFrame;
+  userStackFrameNumberLegacy_ = userStackFrameLegacy;
+}
+
 int32_t CallSiteInformation::FindCallingMethodOnStackTrace(std::span<const Platform::StackFrame> frames,
                                                            const Platform::TypeInfo* loggerType) {
   const std::vector<const Platform::ModuleInfo*> modules = Platform::TypeRegistry::Instance().Modules();

@@ -68,6 +68,10 @@ class CallSiteInformation {
   // when it differs.
   void SetStackTrace(Platform::StackTrace stackTrace, bool withFileAndLine, std::optional<int32_t> userStackFrame,
                      const Platform::TypeInfo* loggerType);
+  // Stores frames symbolised elsewhere (no trace object behind them; none when empty), with the
+  // user frame and the legacy user frame as given.
+  void SetStackFrames(std::vector<Platform::StackFrame> frames, bool withFileAndLine, int32_t userStackFrame,
+                      std::optional<int32_t> userStackFrameLegacy = std::nullopt);
 
   // ---- Reading ------------------------------------------------------------------------------------
 

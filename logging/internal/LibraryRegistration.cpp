@@ -15,8 +15,11 @@
 #include "logging/config/RuleRegistration.h"
 #include "logging/filters/FilterRegistration.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/ContextRendererRegistration.h"
 #include "logging/layouts/LayoutParser.h"
 #include "logging/layouts/LayoutRegistration.h"
+#include "logging/layouts/PropertyRendererRegistration.h"
+#include "logging/layouts/StructuredLayoutRegistration.h"
 #include "logging/targets/ConsoleTarget.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/LineEndingMode.h"
@@ -109,6 +112,9 @@ const Platform::ModuleInfo& RegisterLibrary() {
     Layouts::DescribeExceptionRenderers(module);
     Layouts::DescribeDateAndMessageRenderers(module);
     Layouts::DescribeTypedAndCompoundLayouts(module);
+    Layouts::DescribeStructuredLayouts(module);
+    Layouts::DescribePropertyRenderersAndWrappers(module);
+    Layouts::DescribeContextRenderers(module);
     Conditions::DescribeConditions(module);
     Filters::DescribeFilters(module);
     Targets::DescribeTargetBases(module);

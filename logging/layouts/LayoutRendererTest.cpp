@@ -188,7 +188,7 @@ TEST(LayoutRenderer, AppendFormattedValueByFormatAndValue) {
       {Platform::Value(1.5), "F2", "1,50"},   // a format string under it
       {Platform::Value(), "", ""},            // null without "@": nothing
       {Platform::Value(), "F2", ""},
-      {Platform::Value(), "@", "NULL"},       // "@" asks for the serialised form, also of null
+      {Platform::Value(), "@", "null"},       // "@" asks for the JSON form, also of null
       {Platform::Value(3), "@", "3"},
   };
   FormattingRenderer renderer;
@@ -245,7 +245,7 @@ TEST(FuncLayoutRenderer, WritesTheFunctionsValueUnderFormatAndCulture) {
   EXPECT_EQ(nothing.GetFormattedString(*event), "");
   EXPECT_EQ(nothing.Render(*event), "");
   nothing.SetFormat("@");
-  EXPECT_EQ(nothing.Render(*event), "NULL");
+  EXPECT_EQ(nothing.Render(*event), "null");
 }
 
 TEST(FuncLayoutRenderer, OnlyTheThreadAgnosticKindOffersARawValueAndBothPrintTheirTypeName) {

@@ -19,8 +19,22 @@ namespace {
 
 constexpr std::string_view kWrapperPrefix = "Inkwell.LayoutRenderers.Wrappers.";
 
+// The conditional and caching wrappers (ConditionalWrappers.h) choose or keep text; they do not
+// fold like the text transforms.
+bool IsConditionalWrapper(std::string_view className) {
+  static constexpr std::string_view kNames[] = {
+      "CachedLayoutRendererWrapper",      "WhenLayoutRendererWrapper",
+      "WhenEmptyLayoutRendererWrapper",   "OnExceptionLayoutRendererWrapper",
+      "OnHasPropertiesLayoutRendererWrapper", "ObjectPathRendererWrapper"};
+  for (std::string_view name : kNames) {
+    if (className.substr(kWrapperPrefix.size()) == name) return true;
+  }
+  return false;
+}
+
 bool IsTextWrapperRow(const Config::ItemRow& row) {
-  return row.ClassName.starts_with(kWrapperPrefix) && Config::BuiltInItemTables::Resolve(row) != nullptr;
+  return row.ClassName.starts_with(kWrapperPrefix) && Config::BuiltInItemTables::Resolve(row) != nullptr &&
+         !IsConditionalWrapper(row.ClassName);
 }
 
 TEST(TextWrappersRegistration, RenderersAreNamedAndFoldableWrappers) {

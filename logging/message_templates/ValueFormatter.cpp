@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "logging/internal/StringBuilderExt.h"
+#include "logging/layouts/DefaultJsonSerializer.h"
 #include "platform/Collections.h"
 #include "platform/CultureInfo.h"
 #include "platform/Text.h"
@@ -85,6 +86,10 @@ std::shared_ptr<IJsonConverter> ValueFormatter::JsonConverter() {
   if (!provider) return nullptr;
   std::shared_ptr<IJsonConverter> converter = provider->JsonConverter();
   if (!converter) return nullptr;  // asked again next time: one may be registered later
+  // The library's serializer writes captured values with ", " between members.
+  if (auto serializer = std::dynamic_pointer_cast<Layouts::DefaultJsonSerializer>(converter)) {
+    converter = std::make_shared<Layouts::JsonConverterWithSpaces>(std::move(serializer));
+  }
   return jsonConverter_.PublishIfEmpty(std::move(converter));
 }
 

@@ -1,6 +1,8 @@
 #include "logging/targets/ColoredConsoleTarget.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
@@ -29,6 +31,32 @@ std::string EscapeColorCodes(const std::string& message) {
     if (c == kBel) escaped.push_back(kBel);
   }
   return escaped;
+}
+
+// The bytes of text that belong to tags (and escaped BELs): a word match must not cut into them.
+// Empty when the text holds no BEL.
+std::vector<bool> TagBytes(const std::string& text) {
+  std::vector<bool> tag;
+  if (text.find(kBel) == std::string::npos) return tag;
+  tag.assign(text.size(), false);
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != kBel) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = (i + 1 < text.size() && (text[i + 1] == kBel || text[i + 1] == 'X')) ? 2 : 3;
+    for (std::size_t k = i; k < i + length && k < text.size(); ++k) tag[k] = true;
+    i += length;
+  }
+  return tag;
+}
+
+bool CutsIntoTag(const std::vector<bool>& tag, const ConsoleWordHighlightingRule::Match& match) {
+  if (tag.empty()) return false;
+  for (std::size_t k = match.index; k < match.index + match.length && k < tag.size(); ++k) {
+    if (tag[k]) return true;
+  }
+  return false;
 }
 
 struct ColorState {
@@ -217,8 +245,12 @@ std::string ColoredConsoleTarget::GenerateColorEscapeSequences(const LogEventInf
   std::string text = EscapeColorCodes(message);
   for (const std::shared_ptr<ConsoleWordHighlightingRule>& rule : *wordRules_.Load()) {
     if (rule == nullptr || !rule->CheckCondition(logEvent)) continue;
-    const std::optional<std::vector<ConsoleWordHighlightingRule::Match>> matches = rule->GetWordsForHighlighting(text);
-    if (!matches || matches->empty()) continue;
+    std::optional<std::vector<ConsoleWordHighlightingRule::Match>> matches = rule->GetWordsForHighlighting(text);
+    if (!matches) continue;
+    // The letters of an earlier rule's tags are no text: a needle such as "X" must not split them.
+    const std::vector<bool> tag = TagBytes(text);
+    std::erase_if(*matches, [&](const ConsoleWordHighlightingRule::Match& match) { return CutsIntoTag(tag, match); });
+    if (matches->empty()) continue;
     std::string tagged;
     tagged.reserve(text.size() + matches->size() * 5);
     std::size_t copied = 0;

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
+#include "logging/LogFactory.h"
 #include "logging/LogLevel.h"
+#include "logging/Logger.h"
 #include "logging/conditions/ConditionParser.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/FactoryExtensions.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/config/PropertyHelper.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
@@ -100,6 +103,17 @@ TEST_F(ColoredConsoleTargetTest, WordRulesTagTheTextAndTheAnsiPrinterRendersTheT
   Log(*target, LogLevel::Info, "an error here");
   Log(*target, LogLevel::Info, "nothing to see");
   EXPECT_EQ(out_->Writes(), (std::vector<std::string>{"an \x1b[91merror\x1b[0m here\x1b[0m\n", "nothing to see\n"}));
+}
+
+TEST_F(ColoredConsoleTargetTest, LaterWordRulesNeverCutIntoEarlierTags) {
+  const auto target = MakeTarget([](ColoredConsoleTarget& t) {
+    t.SetWordHighlightingRules({WordRule("error", ConsoleOutputColor::Red), WordRule("X", ConsoleOutputColor::Green),
+                                WordRule("MQ", ConsoleOutputColor::Blue), WordRule("\a", ConsoleOutputColor::Blue)});
+  });
+  const auto info = LogEvents::MakeEvent(LogLevel::Info, "l", "");
+  EXPECT_EQ(target->GenerateColorEscapeSequences(*info, "X error\a"), "\aKQX\aX \aMQerror\aX\a\a");
+  Log(*target, LogLevel::Info, "X error\a");
+  EXPECT_EQ(out_->Text(), "\x1b[92mX\x1b[0m \x1b[91merror\x1b[0m\a\x1b[0m\n");
 }
 
 TEST_F(ColoredConsoleTargetTest, ALiteralBelIsWrittenOnce) {
@@ -269,8 +283,8 @@ TEST_F(ColoredConsoleTargetTest, RaceFailuresPauseTheTarget) {
   InternalLogCapture log(LogLevel::Warn);
   const auto target = MakeTarget();
   out_->FailWith([] { throw Platform::IndexOutOfRangeException(); });
-  ContinuationCounter counter;
-  target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Warn, "l", "x"), counter.For(0)));
+  ContinuationCounter counter(1);
+  target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Warn, "l", "x"), counter.Continuation(0)));
   EXPECT_EQ(counter.Calls(0), 1);
   EXPECT_EQ(counter.Error(0), nullptr);
   EXPECT_TRUE(target->PauseLogging());
@@ -322,6 +336,24 @@ TEST_F(ColoredConsoleTargetTest, IsMadeByItsNameWithRulesSetFromText) {
   EXPECT_EQ(out_->Writes(),
             (std::vector<std::string>{"\x1b[100m\x1b[96mdisk\x1b[0m\x1b[100m \x1b[96mlow\x1b[0m\x1b[100m\x1b[0m\n",
                                       "\x1b[100mdisk\x1b[0m\n"}));
+}
+
+TEST_F(ColoredConsoleTargetTest, WritesThroughALoggerConfiguredInCode) {
+  auto factory = std::make_shared<Inkwell::LogFactory>();
+  auto target = std::make_shared<ColoredConsoleTarget>("colors");
+  target->SetLayout(Layout::FromString("${level}|${message}"));
+  target->SetEnableAnsiOutput(true);
+  // Events of the logger "true" go to the error stream.
+  target->SetStdErr(std::make_shared<Inkwell::Layouts::TypedLayout<bool>>(Layout::FromString("${logger}")));
+  target->SetWordHighlightingRules({WordRule("low", ConsoleOutputColor::Red)});
+  auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory.get());
+  configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+  factory->SetConfiguration(configuration);
+  factory->GetLogger("false")->Info("disk low");
+  factory->GetLogger("true")->Error("gone");
+  factory->Dispose();
+  EXPECT_EQ(out_->Text(), "Info|disk \x1b[91mlow\x1b[0m\x1b[0m\n");
+  EXPECT_EQ(error_->Text(), "\x1b[31mError|gone\x1b[0m\n");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class ConsoleTargetTest : public ::testing::Test {
     for (std::size_t i = 0; i < messages.size(); ++i) {
       const LogLevel& level = messages[i].starts_with("!") ? LogLevel::Error : LogLevel::Info;
       events.emplace_back(LogEvents::MakeEvent(level, "Quillon.MyLog", messages[i]),
-                          counter_.For(firstId + static_cast<int>(i)));
+                          counter_.Continuation(static_cast<std::size_t>(firstId) + i));
     }
     return events;
   }
@@ -65,7 +65,7 @@ class ConsoleTargetTest : public ::testing::Test {
   std::shared_ptr<RecordingConsoleWriter> out_ = std::make_shared<RecordingConsoleWriter>();
   std::shared_ptr<RecordingConsoleWriter> error_ = std::make_shared<RecordingConsoleWriter>();
   ScopedConsoleWriters writers_{out_, error_};
-  ContinuationCounter counter_;
+  ContinuationCounter counter_{64};
 };
 
 TEST_F(ConsoleTargetTest, BatchesAreGroupedIntoOneWritePerStreamRun) {
@@ -193,7 +193,7 @@ TEST_F(ConsoleTargetTest, UndetectedConsoleSilencesTheTargetWithTheReason) {
     ScopedConsoleFacts facts(c.interactive, c.input);
     auto out = std::make_shared<RecordingConsoleWriter>();
     ScopedConsoleWriters writers(out, nullptr);
-    ContinuationCounter counter;
+    ContinuationCounter counter(2);
     const auto target = MakeTarget([](ConsoleTarget& t) {
       t.SetDetectConsoleAvailable(true);
       t.SetHeader(Layout::FromString("head"));
@@ -202,8 +202,8 @@ TEST_F(ConsoleTargetTest, UndetectedConsoleSilencesTheTargetWithTheReason) {
     EXPECT_TRUE(log.Contains("Info ConsoleTarget(Name=console): Console detected as turned off. Set "
                              "DetectConsoleAvailable=false to skip detection. Reason: " +
                              c.reason));
-    std::vector<AsyncLogEventInfo> events{{LogEvents::MakeEvent(LogLevel::Info, "l", "a"), counter.For(0)},
-                                          {LogEvents::MakeEvent(LogLevel::Info, "l", "b"), counter.For(1)}};
+    std::vector<AsyncLogEventInfo> events{{LogEvents::MakeEvent(LogLevel::Info, "l", "a"), counter.Continuation(0)},
+                                          {LogEvents::MakeEvent(LogLevel::Info, "l", "b"), counter.Continuation(1)}};
     target->WriteAsyncLogEvents(events);
     EXPECT_EQ(counter.Calls(0) + counter.Calls(1), 2);
     EXPECT_TRUE(out->Writes().empty());
@@ -242,10 +242,10 @@ TEST_F(ConsoleTargetTest, RaceFailuresPauseTheTargetAndCompleteWithoutError) {
     InternalLogCapture log(LogLevel::Warn);
     auto out = std::make_shared<RecordingConsoleWriter>();
     ScopedConsoleWriters writers(out, nullptr);
-    ContinuationCounter counter;
+    ContinuationCounter counter(2);
     const auto target = MakeTarget();
     out->FailWith(failures[i]);
-    std::vector<AsyncLogEventInfo> events{{LogEvents::MakeEvent(LogLevel::Info, "l", "a"), counter.For(0)}};
+    std::vector<AsyncLogEventInfo> events{{LogEvents::MakeEvent(LogLevel::Info, "l", "a"), counter.Continuation(0)}};
     target->WriteAsyncLogEvents(events);
     EXPECT_EQ(counter.Calls(0), 1);
     EXPECT_EQ(counter.Error(0), nullptr);
@@ -254,7 +254,7 @@ TEST_F(ConsoleTargetTest, RaceFailuresPauseTheTargetAndCompleteWithoutError) {
                              " has been thrown and this is probably due to a race condition.Logging to the console "
                              "will be paused. Enable by reloading the config or re-initialize the targets"));
     out->FailWith(nullptr);
-    target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Info, "l", "b"), counter.For(1)));
+    target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Info, "l", "b"), counter.Continuation(1)));
     EXPECT_TRUE(out->Writes().empty());
     EXPECT_EQ(counter.Calls(1), 1);
     // Initialising again resumes.
@@ -282,7 +282,7 @@ TEST_F(ConsoleTargetTest, AFailedBatchWriteReachesExactlyTheEventsItCarried) {
     EXPECT_EQ(Platform::ExceptionTypeName(counter_.Error(i)), "System.IO.IOException");
   }
   // A single event fails the same way.
-  target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Info, "l", "alone"), counter_.For(3)));
+  target->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Info, "l", "alone"), counter_.Continuation(3)));
   EXPECT_EQ(counter_.Calls(3), 1);
   EXPECT_NE(counter_.Error(3), nullptr);
   EXPECT_FALSE(target->PauseLogging());

@@ -1,0 +1,39 @@
+// RenderReferenceGuard: stops a configuration variable or an environment variable from rendering
+// itself. Both renderers compile or look up a layout that may refer to variables again, so a value
+// that refers to itself, directly or through others (also across the two kinds), would recurse
+// without end.
+//
+// The guard keeps, per thread, the (kind, name) pairs being rendered right now. Entering a pair
+// that is already there fails: the renderer then writes nothing for that reference and the rest
+// of the layout renders. Variable names compare ignoring case (as the configuration's variables
+// do), environment variable names exactly. Rendering is synchronous on one thread, so a
+// thread-local set sees the whole chain.
+//
+// Example:
+//   RenderReferenceGuard guard(RenderReferenceGuard::Kind::Variable, name);
+//   if (!guard.Entered()) return;   // already rendering this variable on this thread
+//   layout->Render(logEvent, builder);
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Inkwell::LayoutRenderers {
+
+class RenderReferenceGuard {
+ public:
+  enum class Kind { Variable, Environment };
+
+  RenderReferenceGuard(Kind kind, std::string_view name);
+  ~RenderReferenceGuard();
+  RenderReferenceGuard(const RenderReferenceGuard&) = delete;
+  RenderReferenceGuard& operator=(const RenderReferenceGuard&) = delete;
+
+  // False when the pair was already being rendered on this thread (nothing entered).
+  bool Entered() const noexcept { return entered_; }
+
+ private:
+  bool entered_ = false;
+};
+
+}  // namespace Inkwell::LayoutRenderers

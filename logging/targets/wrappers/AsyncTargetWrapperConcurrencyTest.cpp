@@ -1,0 +1,264 @@
+// The asynchronous wrapper, the auto-flush and the buffering wrappers under several threads, with
+// the real timers and thread pool.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "logging/LogLevel.h"
+#include "logging/targets/Target.h"
+#include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "logging/targets/wrappers/AutoFlushTargetWrapper.h"
+#include "logging/targets/wrappers/BufferingTargetWrapper.h"
+#include "logging/targets/wrappers/ConcurrentRequestQueue.h"
+#include "testing/ContinuationCounter.h"
+#include "testing/LogEventFixtures.h"
+#include "testing/RunThreads.h"
+#include "testing/Watchdog.h"
+
+namespace TestSupport::WrapperConcurrencyTests {
+namespace {
+
+using Inkwell::AsyncContinuation;
+using Inkwell::AsyncLogEventInfo;
+using Inkwell::LogEventInfo;
+using Inkwell::LogLevel;
+using Inkwell::Targets::Target;
+using namespace Inkwell::Targets::Wrappers;
+using Overflow = AsyncTargetWrapperOverflowAction;
+
+constexpr auto kWait = std::chrono::seconds(60);
+
+// Events made up front for `producers` threads, `perProducer` each; slot p * perProducer + s.
+struct EventTable {
+  EventTable(int producers, int perProducer) : perProducer(perProducer) {
+    events.reserve(static_cast<size_t>(producers * perProducer));
+    for (int p = 0; p < producers; ++p) {
+      for (int s = 0; s < perProducer; ++s) {
+        events.push_back(LogEvents::MakeEvent(LogLevel::Info, "P" + std::to_string(p), "m"));
+        slotOf.emplace(events.back().get(), events.size() - 1);
+      }
+    }
+  }
+  int perProducer;
+  std::vector<std::shared_ptr<LogEventInfo>> events;
+  std::unordered_map<const LogEventInfo*, size_t> slotOf;
+};
+
+// Records the slot of every event written, in order (writes reach it one at a time, under its lock).
+class CountingTarget final : public Target {
+ public:
+  explicit CountingTarget(const EventTable* table) : table_(table) { Initialize(nullptr); }
+  std::vector<size_t> Written() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return written_;
+  }
+
+ protected:
+  void Write(const AsyncLogEventInfo& logEvent) override {
+    if (table_ != nullptr) {
+      const auto found = table_->slotOf.find(logEvent.LogEvent().get());
+      std::lock_guard<std::mutex> guard(mutex_);
+      written_.push_back(found == table_->slotOf.end() ? SIZE_MAX : found->second);
+    }
+    logEvent.Continuation()(nullptr);
+  }
+  using Target::Write;
+
+ private:
+  const EventTable* table_;
+  mutable std::mutex mutex_;
+  std::vector<size_t> written_;
+};
+
+// Waits for the wrapper's flush to complete.
+bool FlushAndWait(Target& target) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> future = done->get_future();
+  target.Flush(AsyncContinuation([done](const std::exception_ptr&) { done->set_value(); }));
+  return future.wait_for(kWait) == std::future_status::ready;
+}
+
+// Every producer's written events in the order it enqueued them.
+void ExpectFifoPerProducer(const std::vector<size_t>& written, int perProducer) {
+  std::unordered_map<size_t, size_t> lastOf;
+  for (const size_t slot : written) {
+    ASSERT_NE(slot, SIZE_MAX);
+    const size_t producer = slot / static_cast<size_t>(perProducer);
+    const auto last = lastOf.find(producer);
+    if (last != lastOf.end()) {
+      ASSERT_LT(last->second, slot) << "producer " << producer;
+    }
+    lastOf[producer] = slot;
+  }
+}
+
+struct QueueCase {
+  bool locking;
+  Overflow overflow;
+};
+
+class AsyncTargetWrapperProducers : public testing::TestWithParam<QueueCase> {};
+
+TEST_P(AsyncTargetWrapperProducers, EightProducersLoseNothingAndKeepTheirOrder) {
+  constexpr int kProducers = 8;
+  constexpr int kPerProducer = 20000;
+  Watchdog watchdog(std::chrono::seconds(300));
+  const EventTable table(kProducers, kPerProducer);
+  const auto [locking, overflow] = GetParam();
+  auto target = std::make_shared<CountingTarget>(&table);
+  auto wrapper = std::make_shared<AsyncTargetWrapper>(target, 1000, overflow);
+  wrapper->SetForceLockingQueue(locking);
+  wrapper->Initialize(nullptr);
+  ASSERT_FALSE(wrapper->InitializeException());
+
+  ContinuationCounter counter(table.events.size());
+  RunThreads(kProducers, [&](int producer) {
+    for (int s = 0; s < kPerProducer; ++s) {
+      const size_t slot = static_cast<size_t>(producer * kPerProducer + s);
+      wrapper->WriteAsyncLogEvent(counter.Item(table.events[slot], slot));
+    }
+  });
+  ASSERT_TRUE(FlushAndWait(*wrapper));
+  ASSERT_TRUE(counter.WaitForCompleted(table.events.size(), kWait)) << counter.Pending().size() << " pending";
+  EXPECT_EQ(counter.FailedCount(), 0u);
+
+  const std::vector<size_t> written = target->Written();
+  if (overflow == Overflow::Discard) {
+    EXPECT_LE(written.size(), table.events.size());
+  } else {
+    EXPECT_EQ(written.size(), table.events.size());
+  }
+  ExpectFifoPerProducer(written, kPerProducer);
+  EXPECT_TRUE(wrapper->RequestQueue()->IsEmpty());
+  if (auto* concurrent = dynamic_cast<ConcurrentRequestQueue*>(wrapper->RequestQueue().get())) {
+    EXPECT_EQ(concurrent->Count(), 0);
+  }
+  wrapper->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(AsyncTargetWrapperConcurrency, AsyncTargetWrapperProducers,
+                         testing::Values(QueueCase{false, Overflow::Discard}, QueueCase{false, Overflow::Grow},
+                                         QueueCase{false, Overflow::Block}, QueueCase{true, Overflow::Discard},
+                                         QueueCase{true, Overflow::Grow}, QueueCase{true, Overflow::Block}),
+                         [](const testing::TestParamInfo<QueueCase>& info) {
+                           const char* overflow = info.param.overflow == Overflow::Discard ? "Discard"
+                                                  : info.param.overflow == Overflow::Grow  ? "Grow"
+                                                                                           : "Block";
+                           return std::string(info.param.locking ? "Locking" : "Concurrent") + overflow;
+                         });
+
+TEST(AsyncTargetWrapperConcurrency, DroppedSubscribersAndContinuationsLogIntoTheSameWrapper) {
+  constexpr int kProducers = 4;
+  constexpr int kPerProducer = 5000;
+  Watchdog watchdog(std::chrono::seconds(300));
+  const EventTable table(kProducers, kPerProducer);
+  auto target = std::make_shared<CountingTarget>(nullptr);
+  auto wrapper = std::make_shared<AsyncTargetWrapper>(target, 50, Overflow::Discard);
+  wrapper->Initialize(nullptr);
+
+  // A drop notice and a completion notice are logged through the wrapper itself, once per event
+  // (a notice's own drop or completion logs nothing).
+  thread_local bool inNotice = false;
+  std::atomic<int> notices{0};
+  std::atomic<int> noticesCompleted{0};
+  const auto notice = [&] {
+    if (inNotice) return;
+    inNotice = true;
+    ++notices;
+    wrapper->WriteAsyncLogEvent(AsyncLogEventInfo(LogEvents::MakeEvent(LogLevel::Warn, "N", "notice"),
+                                                  AsyncContinuation([&](const std::exception_ptr&) { ++noticesCompleted; })));
+    inNotice = false;
+  };
+  Platform::ScopedEventConnection connection =
+      wrapper->LogEventDropped().Add([&](const Platform::Object*, const LogEventDroppedEventArgs&) { notice(); });
+
+  ContinuationCounter counter(table.events.size());
+  std::atomic<bool> producing{true};
+  std::thread flusher([&] {
+    while (producing.load()) ASSERT_TRUE(FlushAndWait(*wrapper));
+  });
+  RunThreads(kProducers, [&](int producer) {
+    for (int s = 0; s < kPerProducer; ++s) {
+      const size_t slot = static_cast<size_t>(producer * kPerProducer + s);
+      const AsyncContinuation own = counter.Continuation(slot);
+      wrapper->WriteAsyncLogEvent(AsyncLogEventInfo(table.events[slot], AsyncContinuation([&, own](const std::exception_ptr& e) {
+                                                      own(e);
+                                                      notice();
+                                                    })));
+    }
+  });
+  producing.store(false);
+  flusher.join();
+  ASSERT_TRUE(FlushAndWait(*wrapper));
+  ASSERT_TRUE(counter.WaitForCompleted(table.events.size(), kWait));
+  wrapper->Close();
+  EXPECT_EQ(noticesCompleted.load(), notices.load());
+  EXPECT_GT(notices.load(), 0);
+}
+
+TEST(AsyncTargetWrapperConcurrency, AnAutoFlushAroundAnAsynchronousWrapperEndsItsFlushDespiteDrops) {
+  constexpr int kProducers = 4;
+  constexpr int kPerProducer = 5000;
+  Watchdog watchdog(std::chrono::seconds(300));
+  auto target = std::make_shared<CountingTarget>(nullptr);
+  auto async = std::make_shared<AsyncTargetWrapper>(target, 10, Overflow::Discard);
+  auto autoFlush = std::make_shared<AutoFlushTargetWrapper>(async);
+  autoFlush->SetCondition(nullptr);
+  async->Initialize(nullptr);
+  autoFlush->Initialize(nullptr);
+
+  ContinuationCounter counter(static_cast<size_t>(kProducers * kPerProducer));
+  RunThreads(kProducers, [&](int producer) {
+    for (int s = 0; s < kPerProducer; ++s) {
+      const size_t slot = static_cast<size_t>(producer * kPerProducer + s);
+      autoFlush->WriteAsyncLogEvent(counter.Item(LogEvents::MakeEvent(LogLevel::Info, "L", "m"), slot));
+      if (s % 1000 == 0) {
+        ASSERT_TRUE(FlushAndWait(*autoFlush));
+      }
+    }
+  });
+  ASSERT_TRUE(FlushAndWait(*autoFlush));
+  ASSERT_TRUE(counter.WaitForCompleted(counter.Capacity(), kWait));
+  // The last write's operation may still be counted down on the thread that completed it.
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (autoFlush->PendingOperations() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(autoFlush->PendingOperations(), 0);
+  autoFlush->Close();
+  async->Close();
+}
+
+TEST(AsyncTargetWrapperConcurrency, BufferingTimerAgainstWriters) {
+  constexpr int kWriters = 4;
+  constexpr int kPerWriter = 5000;
+  Watchdog watchdog(std::chrono::seconds(300));
+  const EventTable table(kWriters, kPerWriter);
+  auto target = std::make_shared<CountingTarget>(&table);
+  auto buffering = std::make_shared<BufferingTargetWrapper>(target, 50, 1);
+  buffering->SetSlidingTimeout(false);
+  buffering->Initialize(nullptr);
+
+  ContinuationCounter counter(table.events.size());
+  RunThreads(kWriters, [&](int writer) {
+    for (int s = 0; s < kPerWriter; ++s) {
+      const size_t slot = static_cast<size_t>(writer * kPerWriter + s);
+      buffering->WriteAsyncLogEvent(counter.Item(table.events[slot], slot));
+    }
+  });
+  ASSERT_TRUE(FlushAndWait(*buffering));
+  ASSERT_TRUE(counter.WaitForCompleted(table.events.size(), kWait));
+  const std::vector<size_t> written = target->Written();
+  EXPECT_EQ(written.size(), table.events.size());
+  ExpectFifoPerProducer(written, kPerWriter);
+  buffering->Close();
+}
+
+}  // namespace
+}  // namespace TestSupport::WrapperConcurrencyTests
