@@ -10,7 +10,9 @@
 
 #include "app/AppTestScope.h"
 #include "app/EmbeddedFiles.h"
+#include "app/MyLog.h"
 #include "app/STRINGHE.h"
+#include "logging/LogManager.h"
 #include "platform/Console.h"
 
 namespace {
@@ -113,6 +115,22 @@ TEST(MyInit, ACopyThatFailsIsLoggedAndLeavesNothingBehind) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"LEGGIMI.html", "README.html", "license.txt", "licenza.txt"}));
   EXPECT_EQ(scope.console.Error(), "");
+}
+
+// A log that throws (set to throw exceptions, its writes failing) changes no outcome: the copies
+// are made and reported as made, a failed one as failed, and nothing escapes.
+TEST(MyInit, ALogThatThrowsChangesNoCopyOutcome) {
+  AppTestScope scope;
+  Inkwell::LogManager::SetThrowExceptions(true);
+  scope.probe->SetFailWrite(true);
+  ASSERT_ANY_THROW(Quillon::MyLog::AppLogger().Info("refused"));
+  MyInit::InitVars();
+  std::filesystem::create_directories(scope.MainDir() + "/README.html");
+  EXPECT_FALSE(MyInit::CopyResourceStreamToFileIfNeeded(scope.MainDir() + "/README.html", "Quillon.README.html"));
+  EXPECT_TRUE(MyInit::CopyResourceStreamToFileIfNeeded(scope.MainDir() + "/license.txt", "Quillon.license.txt"));
+  EXPECT_TRUE(MyInit::CopyResourceStreamToFileIfNeeded(scope.MainDir() + "/other.txt", "Quillon.other.txt"));
+  EXPECT_TRUE(MyInit::InitEmbeddedFiles());
+  EXPECT_EQ(AppTestScope::ReadText(scope.MainDir() + "/licenza.txt"), Embedded("Quillon.licenza.txt"));
 }
 
 // A renamed executable looks for resources under its own name and finds none.
