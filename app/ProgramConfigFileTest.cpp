@@ -167,6 +167,16 @@ TEST_F(ProgramConfigFile, SettingsThatOutliveTheProgramsOwnLog) {
          EXPECT_EQ(outcome.run.error.rfind("! Error updating from site http://quillon.invalid/Quillon.latest - ", 0), 0u)
              << outcome.run.error;
        }},
+      // A broken file that asks for exceptions: the load fails where the program makes its
+      // logger, so its log set-up fails; the run goes on without a log.
+      {"broken file asking for exceptions", "<inkwell throwExceptions='true'><targets>", "UTC", {},
+       [&](const Outcome& outcome) {
+         EXPECT_EQ(outcome.run.error.rfind("! Error Failed loading Inkwell configuration. Invalid XML document.", 0), 0u)
+             << outcome.run.error;
+         EXPECT_TRUE(Contains(outcome.run.error, "  FilePath: " + root.File("bin/Inkwell.config") + "\n"))
+             << outcome.run.error;
+         EXPECT_FALSE(std::filesystem::exists(MainDir("Quillon_log.txt")));
+       }},
       // The internal log stays the file's, from the search to the factory's end at exit.
       {"internal log", "<inkwell internalLogFile='" + internalLog + "' internalLogLevel='Debug'/>", "UTC", {},
        [&](const Outcome&) {
