@@ -25,29 +25,18 @@ void Print(Platform::ConsoleWriter& writer, const std::string& text) {
   }
 }
 
-template <typename Log>
-void LogQuietly(Log&& log) {
-  try {
-    log();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-    // The log never ends the program.
-  }
-}
-
 }  // namespace
 
 void MyConsole::WriteLine(const std::string& text) {
   if (!MyOptions::Silent()) Print(*Platform::Console::Out(), text);
-  LogQuietly([&] { MyLog::AppLogger().Info(text); });
+  MyLog::Quietly([&] { MyLog::AppLogger().Info(text); });
 }
 
 void MyConsole::WriteError(const std::string& text) {
   if (!MyOptions::Silent()) {
     Print(*Platform::Console::Error(), STRINGHE::ErrorPrefix() + StringExt::HeadAndTail(text, kErrorTextLimit));
   }
-  LogQuietly([&] { MyLog::AppLogger().Error(text); });
+  MyLog::Quietly([&] { MyLog::AppLogger().Error(text); });
 }
 
 void MyConsole::ShowHelp() {

@@ -28,18 +28,6 @@ struct InitState {
   std::string licenzaFile;
 };
 
-// A log line that cannot be written (a log set to throw, a log file that cannot be opened) is
-// dropped: it never ends the start-up nor turns a good copy into a failed one.
-template <typename Log>
-void LogQuietly(Log&& log) {
-  try {
-    log();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-  }
-}
-
 InitState& State() {
   static InitState state;
   return state;
@@ -106,17 +94,17 @@ bool MyInit::CopyResourceStreamToFileIfNeeded(const std::string& filePath, const
   try {
     const std::optional<std::span<const uint8_t>> resource = FindEmbeddedFile(resourceName);
     if (!resource) {
-      LogQuietly([&] { MyLog::AppLogger().Error(STRINGHE::FileCorrupted() + filePath); });
+      MyLog::Quietly([&] { MyLog::AppLogger().Error(STRINGHE::FileCorrupted() + filePath); });
       return true;
     }
     Platform::AtomicFile::WriteAllBytes(filePath, *resource);
-    LogQuietly([&] { MyLog::AppLogger().Info("OK copy " + filePath); });
+    MyLog::Quietly([&] { MyLog::AppLogger().Info("OK copy " + filePath); });
     return true;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (...) {
     const std::string failure = Platform::ExceptionToString(std::current_exception());
-    LogQuietly([&] {
+    MyLog::Quietly([&] {
       MyLog::AppLogger().Error(STRINGHE::FileCorrupted() + filePath + std::string(Platform::NewLine) + failure);
     });
     return false;

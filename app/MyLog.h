@@ -16,6 +16,7 @@
 //   Quillon::MyLog::AppLogger().Info("OK copy " + path);
 #pragma once
 
+#include <new>
 #include <string>
 
 #include "logging/Logger.h"
@@ -35,6 +36,20 @@ class MyLog {
   static void InitLog();
   // LogFile: "log.txt" until InitLog runs; then MainDir joined with AppName + "_log.txt".
   static const std::string& LogFile();
+
+  // Quietly: runs one log call and drops its failure (a log set to throw exceptions, a log file
+  // that cannot be opened), so the log never ends the program nor changes what a step reports.
+  // Running out of memory still passes.
+  //   MyLog::Quietly([&] { MyLog::AppLogger().Info(text); });
+  template <typename LogCall>
+  static void Quietly(LogCall&& log) {
+    try {
+      log();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (...) {
+    }
+  }
 
   // Tests only: LogFile "log.txt" again, and the logger made anew on next use (from the shared
   // factory as it is then).

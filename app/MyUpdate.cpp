@@ -83,12 +83,7 @@ std::array<int32_t, 4> ParseVersion(std::string_view text) {
 void ReportFailure(const std::string& url, const std::exception_ptr& failure) {
   MyConsole::WriteError(STRINGHE::UpdateError() + url + " - " +
                         StringExt::HeadAndTail(Platform::ExceptionToString(failure), kFailureTextLimit));
-  try {
-    MyLog::AppLogger().Error(failure);
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (...) {
-  }
+  MyLog::Quietly([&] { MyLog::AppLogger().Error(failure); });
 }
 
 }  // namespace
