@@ -150,14 +150,21 @@ bool MultiFileWatcher::TryAddWatch(const std::string& path, const std::string& f
 }
 
 void MultiFileWatcher::StopWatching() {
-  std::lock_guard<std::mutex> guard(state_->mutex);
-  auto& watchers = state_->watchers;
-  // Each entry goes once stopped, so a stop failure thrown on leaves only the others behind.
-  while (!watchers.empty()) {
-    const std::shared_ptr<Platform::FileSystemWatcher> watcher = watchers.begin()->second;
-    watchers.erase(watchers.begin());
-    StopWatching(watcher);
+  std::map<std::string, std::shared_ptr<Platform::FileSystemWatcher>> watchers;
+  {
+    std::lock_guard<std::mutex> guard(state_->mutex);
+    watchers.swap(state_->watchers);
   }
+  // Stopped outside the lock: the internal log's subscribers may call back into this watcher.
+  std::exception_ptr failure;
+  for (const auto& [path, watcher] : watchers) {
+    try {
+      StopWatching(watcher);
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 void MultiFileWatcher::StopWatching(const std::shared_ptr<Platform::FileSystemWatcher>& watcher) {

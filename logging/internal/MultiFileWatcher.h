@@ -64,7 +64,8 @@ class MultiFileWatcher {
   // the half-made watcher is stopped and false.
   bool TryAddWatch(const std::string& path, const std::string& folder, const std::string& filter);
 
-  // Stops and forgets every platform watcher.
+  // Stops and forgets every platform watcher (outside the map's lock; all are stopped even when one
+  // fails, and the first failure is thrown on).
   void StopWatching();
   // Stops one platform watcher: Debug "Stop watching file-filter '<filter>' in directory: <folder>",
   // events disabled, its handlers removed, disposed. A failure: Error "Failed to stop
