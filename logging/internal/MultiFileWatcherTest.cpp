@@ -152,6 +152,30 @@ TEST_F(MultiFileWatcherTest, StopAndDisposeReleaseEveryPlatformWatcher) {
   EXPECT_TRUE(seen_.empty());
 }
 
+// A handler may dispose and even destroy the watcher that raised the event: the raise under way
+// ends over its handlers, and nothing is raised afterwards.
+TEST_F(MultiFileWatcherTest, AHandlerMayDestroyItsOwnWatcher) {
+  auto owned = std::make_unique<MultiFileWatcher>(kKinds);
+  int first = 0;
+  int second = 0;
+  Platform::ScopedEventConnection destroying = owned->FileChanged().Add(
+      [&](Platform::FileSystemWatcher&, const Platform::FileSystemEventArgs&) {
+        ++first;
+        owned.reset();
+      });
+  Platform::ScopedEventConnection counting = owned->FileChanged().Add(
+      [&](Platform::FileSystemWatcher&, const Platform::FileSystemEventArgs&) { ++second; });
+  owned->Watch(path_);
+  const auto platform = factory_->ActiveWatchers().at(0);
+  EXPECT_TRUE(platform->RaiseChanged("a.config"));
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_TRUE(platform->IsDisposed());
+  EXPECT_FALSE(platform->RaiseChanged("a.config"));
+  EXPECT_EQ(first, 1);
+}
+
 TEST_F(MultiFileWatcherTest, SetUpFailures) {
   struct Case {
     const char* name;
