@@ -284,11 +284,22 @@ std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
 }
 
 void LogFactory::SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration) {
+  SetConfigurationIf(nullptr, std::move(configuration));
+}
+
+bool LogFactory::ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& expected,
+                                      std::shared_ptr<Config::LoggingConfiguration> configuration) {
+  return SetConfigurationIf(&expected, std::move(configuration));
+}
+
+bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
+                                    std::shared_ptr<Config::LoggingConfiguration> configuration) {
   std::shared_ptr<Config::LoggingConfiguration> old;
   std::vector<std::shared_ptr<Logger>> loggers;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     old = configuration_.Load();
+    if (expected != nullptr && old != *expected) return false;
     if (old) {
       InternalLogger::Info("Closing old configuration.");
       old->OnConfigurationAssigned(nullptr);
@@ -306,6 +317,7 @@ void LogFactory::SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> 
   RefreshLoggers(loggers);
   if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
   configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
+  return true;
 }
 
 std::vector<std::shared_ptr<Logger>> LogFactory::ActivateUnderLock(

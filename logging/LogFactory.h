@@ -123,6 +123,10 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::shared_ptr<Config::LoggingConfiguration> ActiveConfiguration() const { return configuration_.Load(); }
   // Closes the active configuration (flushing it first) and activates the new one (null: none).
   void SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration);
+  // SetConfiguration only while `expected` is the active configuration (checked under the lock);
+  // false, changing nothing, when another one was set meanwhile (a reload never replaces it).
+  bool ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& expected,
+                            std::shared_ptr<Config::LoggingConfiguration> configuration);
   // Rebuilds every live logger's chains from the active configuration.
   void ReconfigExistingLoggers();
   ConfigurationChangedEvent& ConfigurationChanged() noexcept { return configurationChanged_; }
@@ -236,6 +240,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(std::string_view name);
   // Under the lock: stores the configuration and initialises its items; returns the loggers to refresh.
   std::vector<std::shared_ptr<Logger>> ActivateUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
+  // SetConfiguration, or ReplaceConfiguration when `expected` is given.
+  bool SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
+                          std::shared_ptr<Config::LoggingConfiguration> configuration);
   // Under the lock: the live loggers (expired cache entries are dropped).
   std::vector<std::shared_ptr<Logger>> LiveLoggersUnderLock();
   // Outside the lock: gives each logger its rebuilt chains.

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
 #include "logging/LogManager.h"
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/internal/ExceptionHelper.h"
-#include "platform/FileSystemWatcher.h"
 #include "platform/Timer.h"
 
 namespace Inkwell::Config {
@@ -37,18 +37,24 @@ struct WatcherTable {
   }
 };
 
-// Attributes, size, last write, creation time and security.
-constexpr Platform::NotifyFilters kWatchedChanges = Platform::NotifyFilters::Attributes | Platform::NotifyFilters::Size |
-                                                    Platform::NotifyFilters::LastWrite |
-                                                    Platform::NotifyFilters::CreationTime |
-                                                    Platform::NotifyFilters::Security;
-
 }  // namespace
 
-AutoReloadConfigFileWatcher::AutoReloadConfigFileWatcher(std::weak_ptr<Inkwell::LogFactory> logFactory)
+AutoReloadConfigFileWatcher::AutoReloadConfigFileWatcher(Passkey, std::weak_ptr<Inkwell::LogFactory> logFactory)
     : logFactory_(std::move(logFactory)) {}
 
-AutoReloadConfigFileWatcher::~AutoReloadConfigFileWatcher() { StopWatching(); }
+// The file watcher stops its platform watchers when it goes.
+AutoReloadConfigFileWatcher::~AutoReloadConfigFileWatcher() = default;
+
+WatcherPtr AutoReloadConfigFileWatcher::Create(std::weak_ptr<Inkwell::LogFactory> logFactory) {
+  auto watcher = std::make_shared<AutoReloadConfigFileWatcher>(Passkey{}, std::move(logFactory));
+  // A delivery may outlive the watcher: the handler holds it only weakly.
+  const std::weak_ptr<AutoReloadConfigFileWatcher> self = watcher;
+  watcher->fileChanged_ = watcher->fileWatcher_.FileChanged().Add(
+      [self](Platform::FileSystemWatcher&, const Platform::FileSystemEventArgs&) {
+        if (const auto alive = self.lock()) alive->OnFileChanged();
+      });
+  return watcher;
+}
 
 WatcherPtr AutoReloadConfigFileWatcher::Find(const std::weak_ptr<Inkwell::LogFactory>& logFactory) {
   WatcherTable& table = WatcherTable::Instance();
@@ -77,41 +83,11 @@ void AutoReloadConfigFileWatcher::Store(const std::weak_ptr<Inkwell::LogFactory>
   // `replaced` goes here, outside the table's lock.
 }
 
-void AutoReloadConfigFileWatcher::Watch(const std::vector<std::string>& fullPaths) {
-  std::lock_guard<std::mutex> guard(watchersLock_);
-  for (const std::string& path : fullPaths) {
-    if (watchers_.count(path) != 0) continue;
-    const std::filesystem::path file(path);
-    auto watcher = Platform::IFileSystemWatcherFactory::Current()->Create(file.parent_path().string(),
-                                                                         file.filename().string(), kWatchedChanges);
-    const std::weak_ptr<AutoReloadConfigFileWatcher> self = weak_from_this();
-    const auto changed = [self](Platform::FileSystemWatcher&, const Platform::FileSystemEventArgs&) {
-      if (auto watcher = self.lock()) watcher->OnFileChanged();
-    };
-    // The handlers go with the watcher (Dispose clears them).
-    static_cast<void>(watcher->Changed().Add(changed));
-    static_cast<void>(watcher->Created().Add(changed));
-    static_cast<void>(watcher->Deleted().Add(changed));
-    static_cast<void>(watcher->Renamed().Add([self](Platform::FileSystemWatcher&, const Platform::RenamedEventArgs&) {
-      if (auto watcher = self.lock()) watcher->OnFileChanged();
-    }));
-    watcher->SetEnableRaisingEvents(true);
-    watchers_.emplace(path, std::move(watcher));
-  }
-}
-
-void AutoReloadConfigFileWatcher::StopWatching() {
-  std::map<std::string, std::shared_ptr<Platform::FileSystemWatcher>> watchers;
-  {
-    std::lock_guard<std::mutex> guard(watchersLock_);
-    watchers.swap(watchers_);
-  }
-  for (auto& [path, watcher] : watchers) watcher->Dispose();
-}
+void AutoReloadConfigFileWatcher::Watch(std::span<const std::string> fullPaths) { fileWatcher_.Watch(fullPaths); }
 
 void AutoReloadConfigFileWatcher::TryUnwatchConfigFile() {
   try {
-    StopWatching();
+    fileWatcher_.StopWatching();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
@@ -134,9 +110,10 @@ void AutoReloadConfigFileWatcher::Dispose() {
     disposing_ = true;
     timer = std::move(reloadTimer_);
   }
+  fileChanged_.Disconnect();
   // Dispose() of a timer never waits for a running callback, so this may run inside one.
   if (timer) timer->Dispose();
-  StopWatching();
+  fileWatcher_.Dispose();
 }
 
 void AutoReloadConfigFileWatcher::OnFileChanged() {
@@ -195,14 +172,17 @@ void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfi
 
   try {
     TryUnwatchConfigFile();
-    factory->SetConfiguration(newConfiguration);
+    // Only over the configuration read: one the application set since the check above stays.
+    if (!factory->ReplaceConfiguration(oldConfiguration, newConfiguration)) {
+      InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed.");
+    }
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
     InternalLogger::Warn(error, "AutoReload Config File Monitor failed to activate new Inkwell LoggingConfiguration.");
-    if (auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(oldConfiguration)) {
-      Watch(xml->AutoReloadFileNames());
-    }
+    // A disposed watcher has no subscriber left: files watched for it would report to nobody.
+    auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(oldConfiguration);
+    if (xml && !IsDisposing()) Watch(xml->AutoReloadFileNames());
   }
 }
 

@@ -1,26 +1,29 @@
-// AutoReloadConfigFileWatcher: watches the files of a log factory's active XML configuration and,
-// 1000 ms after the last change (the timer restarts on each change), reads the configuration again
-// and makes the new one the factory's. One watcher per factory, in a process-wide table keyed by the
-// factory's identity (a weak_ptr: the table neither keeps a factory alive nor lets a new factory at
-// a reused address find an old watcher).
+// AutoReloadConfigFileWatcher: watches the files of a log factory's active XML configuration
+// (through an Internal::MultiFileWatcher) and, 1000 ms after the last change (the timer restarts on
+// each change), reads the configuration again and makes the new one the factory's. One watcher per
+// factory, in a process-wide table keyed by the factory's identity (a weak_ptr: the table neither
+// keeps a factory alive nor lets a new factory at a reused address find an old watcher).
 //
 // Threads: change events arrive on the platform's watcher thread and the timer fires on a pool
 // thread. The watcher's lock guards only the timer and the disposing flag; the reload runs outside
 // it. The change handler never takes the factory's lock (it reads the active configuration through
 // its atomic read), because the factory holds that lock while it disposes this watcher. Activating
 // the new configuration disposes this watcher from its own timer callback: the timer is disposed
-// without waiting, and callbacks hold shared_ptrs to the watcher.
+// without waiting, and callbacks hold shared_ptrs to the watcher. The reload replaces only the
+// configuration it read (LogFactory::ReplaceConfiguration checks under the factory's lock), so a
+// configuration the application sets meanwhile is never replaced by the file.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
-#include <vector>
+
+#include "logging/internal/MultiFileWatcher.h"
+#include "platform/Event.h"
 
 namespace Platform {
-class FileSystemWatcher;
 class ITimer;
 }  // namespace Platform
 
@@ -33,40 +36,50 @@ namespace Inkwell::Config {
 class LoggingConfiguration;
 
 class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoReloadConfigFileWatcher> {
+  struct Passkey {};
+
  public:
   static constexpr int64_t kReloadDelayMs = 1000;
+  // The changes watched: attributes, size, last write, creation time and security.
+  static constexpr Platform::NotifyFilters kWatchedChanges =
+      Platform::NotifyFilters::Attributes | Platform::NotifyFilters::Size | Platform::NotifyFilters::LastWrite |
+      Platform::NotifyFilters::CreationTime | Platform::NotifyFilters::Security;
 
-  explicit AutoReloadConfigFileWatcher(std::weak_ptr<Inkwell::LogFactory> logFactory);
+  // A watcher for the factory, subscribed to its file watcher's FileChanged.
+  static std::shared_ptr<AutoReloadConfigFileWatcher> Create(std::weak_ptr<Inkwell::LogFactory> logFactory);
+  AutoReloadConfigFileWatcher(Passkey, std::weak_ptr<Inkwell::LogFactory> logFactory);
   ~AutoReloadConfigFileWatcher();
   AutoReloadConfigFileWatcher(const AutoReloadConfigFileWatcher&) = delete;
   AutoReloadConfigFileWatcher& operator=(const AutoReloadConfigFileWatcher&) = delete;
 
-  // The factory's watcher (none when it has none, or only a disposed one).
+  // The factory's watcher (none when it has none).
   static std::shared_ptr<AutoReloadConfigFileWatcher> Find(const std::weak_ptr<Inkwell::LogFactory>& logFactory);
   // Stores the watcher as the factory's, replacing any other.
   static void Store(const std::weak_ptr<Inkwell::LogFactory>& logFactory,
                     std::shared_ptr<AutoReloadConfigFileWatcher> watcher);
 
   // Watches the files too (paths already watched stay as they are).
-  void Watch(const std::vector<std::string>& fullPaths);
-  // Stops watching every file; a failure is written at Warn and thrown on under ThrowExceptions.
+  void Watch(std::span<const std::string> fullPaths);
+  // Stops watching every file; a failure is written at Warn and thrown on under ThrowExceptions
+  // (the process-wide setting or the factory's).
   void TryUnwatchConfigFile();
   bool IsDisposing() const;
+  // Unsubscribes, disposes the pending timer (without waiting: this may run inside its callback)
+  // and the file watcher. Idempotent.
   void Dispose();
 
-  // A watched file changed (the platform watchers call it; tests may too).
+  // A watched file changed (the file watcher's FileChanged calls it; tests may too).
   void OnFileChanged();
 
  private:
   void ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration);
-  void StopWatching();
 
   std::weak_ptr<Inkwell::LogFactory> logFactory_;
+  Internal::MultiFileWatcher fileWatcher_{kWatchedChanges};
   mutable std::mutex lock_;
-  std::shared_ptr<Platform::ITimer> reloadTimer_;
-  bool disposing_ = false;
-  std::mutex watchersLock_;
-  std::map<std::string, std::shared_ptr<Platform::FileSystemWatcher>> watchers_;
+  std::shared_ptr<Platform::ITimer> reloadTimer_;  // under lock_
+  bool disposing_ = false;                         // under lock_
+  Platform::ScopedEventConnection fileChanged_;
 };
 
 }  // namespace Inkwell::Config

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
 #include "logging/config/LoggingConfiguration.h"
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/targets/Target.h"
+#include "platform/Exception.h"
 #include "platform/StreamReader.h"
 #include "testing/ConfigParserFixtures.h"
 #include "testing/FakeFileSystemWatcher.h"
@@ -126,6 +129,82 @@ TEST_F(AutoReload, OneWatcherPerFactory) {
   const std::weak_ptr<Inkwell::LogFactory> key = other;
   EXPECT_NE(Inkwell::Config::AutoReloadConfigFileWatcher::Find(key), nullptr);
   other->Dispose();
+}
+
+// The application sets a configuration in code while the timer's reload is already running: the
+// reloaded file must not replace it. The test sets it from the internal log, on the reloading
+// thread, at the moment a given line is written: while the file is being read (seen by the check
+// after the read), and while the old files are being unwatched, after that check (seen by the
+// factory when the new configuration would be activated).
+TEST_F(AutoReload, AConfigurationSetWhileTheReloadRunsIsKept) {
+  for (const std::string line : {"Loading Inkwell config from XML file: ", "Stop watching file-filter "}) {
+    SCOPED_TRACE(line);
+    Write("first");
+    const auto first = Activate();
+    Write("second");
+    const auto application = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory_.get());
+    bool reloading = false;
+    bool set = false;
+    Platform::ScopedEventConnection hook = Inkwell::InternalLogger::InternalEventOccurred().Add(
+        [&](const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
+          if (record.Message().starts_with("AutoReload Config File Monitor reloading")) reloading = true;
+          if (reloading && !set && record.Message().starts_with(line)) {
+            set = true;
+            factory_->SetConfiguration(application);
+          }
+        });
+    log_.Clear();
+    watchers_->RaiseChanged(path_);
+    timers_->Advance(1000);
+    hook.Disconnect();
+    EXPECT_TRUE(set);
+    EXPECT_EQ(factory_->ActiveConfiguration(), application);
+    EXPECT_EQ(LinesWith("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed."), 1);
+    EXPECT_EQ(LinesWith("failed"), 0);
+    EXPECT_TRUE(watchers_->ActiveWatchers().empty());
+  }
+}
+
+// A configuration that cannot be let go once: activating the reloaded one fails and the factory
+// keeps it.
+class ClingingConfiguration : public XmlLoggingConfiguration {
+ public:
+  using XmlLoggingConfiguration::XmlLoggingConfiguration;
+  void OnConfigurationAssigned(const Inkwell::ILogFactoryExceptionSettings* logFactory) override {
+    if (logFactory == nullptr && !refused_) {
+      refused_ = true;
+      throw Platform::InvalidOperationException("still in use");
+    }
+    XmlLoggingConfiguration::OnConfigurationAssigned(logFactory);
+  }
+
+ private:
+  bool refused_ = false;
+};
+
+TEST_F(AutoReload, AFailedActivationWatchesTheOldFilesAgain) {
+  Write("first");
+  Platform::StreamReader reader(path_);
+  const auto first = std::make_shared<ClingingConfiguration>(reader, path_, factory_.get(), items_.get());
+  factory_->SetConfiguration(first);
+  const auto watcher = watchers_->ActiveWatchers().at(0);
+  Write("second");
+  watchers_->RaiseChanged(path_);
+  timers_->Advance(1000);
+  EXPECT_EQ(factory_->ActiveConfiguration(), first);
+  const auto warnings = log_.Records();
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const auto& record) {
+    return record.level == LogLevel::Warn &&
+           record.message == "AutoReload Config File Monitor failed to activate new Inkwell LoggingConfiguration." &&
+           Platform::ExceptionMessage(record.exception) == "still in use";
+  }));
+  // The file is watched again, by a new platform watcher, and the next change is reloaded.
+  ASSERT_EQ(watchers_->ActiveWatchers().size(), 1u);
+  EXPECT_NE(watchers_->ActiveWatchers()[0], watcher);
+  Write("third");
+  EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
+  timers_->Advance(1000);
+  EXPECT_EQ(ActiveTarget(), "third");
 }
 
 // Real files, the platform's folder watcher and real timers: each outcome awaited with a generous

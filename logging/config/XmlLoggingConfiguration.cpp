@@ -275,7 +275,7 @@ void XmlLoggingConfiguration::OnConfigurationAssigned(const ILogFactoryException
       InternalLogger::Debug("AutoReload Config File Monitor refreshing after configuration changed");
       if (!watcher || watcher->IsDisposing()) {
         InternalLogger::Debug("AutoReload Config File Monitor starting");
-        watcher = std::make_shared<AutoReloadConfigFileWatcher>(key);
+        watcher = AutoReloadConfigFileWatcher::Create(key);
         AutoReloadConfigFileWatcher::Store(key, watcher);
       }
       watcher->Watch(files);
