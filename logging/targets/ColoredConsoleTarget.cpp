@@ -194,19 +194,13 @@ void ColoredConsoleTarget::FlushAsync(AsyncContinuation asyncContinuation) {
 
 void ColoredConsoleTarget::ExplicitConsoleFlush() {
   if (PauseLogging() || AutoFlush()) return;
-  const std::shared_ptr<Layouts::TypedLayout<bool>> stdErr = StdErr();
-  if (stdErr != nullptr && !stdErr->IsFixed()) {
-    Platform::Console::Out()->Flush();
-    Platform::Console::Error()->Flush();
-  } else {
-    GetOutputStream(stdErr != nullptr && stdErr->FixedValue())->Flush();
-  }
+  ConsoleTargetHelper::FlushOutputs(StdErr().get());
 }
 
 // ---- Writing ----
 
 std::shared_ptr<Platform::ConsoleWriter> ColoredConsoleTarget::GetOutputStream(bool stdErr) const {
-  return stdErr ? Platform::Console::Error() : Platform::Console::Out();
+  return ConsoleTargetHelper::OutputFor(stdErr);
 }
 
 bool ColoredConsoleTarget::RenderStdErr(const LogEventInfo& logEvent) {

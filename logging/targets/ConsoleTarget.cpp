@@ -86,19 +86,13 @@ void ConsoleTarget::FlushAsync(AsyncContinuation asyncContinuation) {
 
 void ConsoleTarget::ExplicitConsoleFlush() {
   if (PauseLogging() || AutoFlush()) return;
-  const std::shared_ptr<Layouts::TypedLayout<bool>> stdErr = StdErr();
-  if (stdErr != nullptr && !stdErr->IsFixed()) {
-    Platform::Console::Out()->Flush();
-    Platform::Console::Error()->Flush();
-  } else {
-    GetOutput(stdErr != nullptr && stdErr->FixedValue())->Flush();
-  }
+  ConsoleTargetHelper::FlushOutputs(StdErr().get());
 }
 
 // ---- Writing ----
 
 std::shared_ptr<Platform::ConsoleWriter> ConsoleTarget::GetOutput(bool stdErr) const {
-  return stdErr ? Platform::Console::Error() : Platform::Console::Out();
+  return ConsoleTargetHelper::OutputFor(stdErr);
 }
 
 bool ConsoleTarget::RenderStdErr(const LogEventInfo& logEvent) {

@@ -4,6 +4,7 @@
 
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
+#include "logging/layouts/TypedLayout.h"
 #include "platform/Exception.h"
 
 namespace Inkwell::Targets {
@@ -102,6 +103,19 @@ bool ConsoleTargetHelper::SetConsoleOutputEncoding(const std::shared_ptr<const P
     InternalLogger::Warn(error, "Failed changing Console.OutputEncoding to {0}",
                          newEncoding != nullptr ? newEncoding->WebName() : std::string());
     return false;
+  }
+}
+
+std::shared_ptr<Platform::ConsoleWriter> ConsoleTargetHelper::OutputFor(bool stdErr) {
+  return stdErr ? Platform::Console::Error() : Platform::Console::Out();
+}
+
+void ConsoleTargetHelper::FlushOutputs(const Layouts::TypedLayout<bool>* stdErr) {
+  if (stdErr != nullptr && !stdErr->IsFixed()) {
+    Platform::Console::Out()->Flush();
+    Platform::Console::Error()->Flush();
+  } else {
+    OutputFor(stdErr != nullptr && stdErr->FixedValue())->Flush();
   }
 }
 

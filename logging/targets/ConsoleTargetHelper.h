@@ -24,6 +24,11 @@
 #include "platform/Encoding.h"
 #include "platform/Object.h"
 
+namespace Inkwell::Layouts {
+template <typename T>
+class TypedLayout;
+}
+
 namespace Inkwell::Targets {
 
 class ConsoleTargetHelper {
@@ -50,6 +55,12 @@ class ConsoleTargetHelper {
   // Under the console lock: writes the text (already holding its line ends) as one piece, then
   // flushes when asked.
   static void WriteBufferThreadSafe(Platform::ConsoleWriter& writer, std::string_view buffer, bool flush = false);
+
+  // The console's standard error writer when stdErr, else its standard output writer.
+  static std::shared_ptr<Platform::ConsoleWriter> OutputFor(bool stdErr);
+  // Flushes the writer(s) a console target's StdErr option may choose: both when it is rendered per
+  // event, else the fixed one (standard output when there is no option).
+  static void FlushOutputs(const Layouts::TypedLayout<bool>* stdErr);
 
   // The facts console detection reads (both functions set).
   struct ConsoleFacts {
