@@ -248,6 +248,19 @@ std::string ExceptionToString(const std::exception_ptr& error);
 std::string ExceptionTypeName(const std::exception_ptr& error);
 // Our exception held by error (valid while error lives), or nullptr for foreign and null ones.
 const Exception* AsPlatformException(const std::exception_ptr& error) noexcept;
+// Whether error holds an E (or a type derived from it); false for a null error.
+//   if (Platform::ExceptionIs<Platform::IOException>(error)) ...
+template <typename E>
+bool ExceptionIs(const std::exception_ptr& error) noexcept {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const E&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 // The innermost exception of error's inner chain (error itself when it has none; see
 // Exception::GetBaseException). Foreign exceptions are their own base.
 std::exception_ptr GetBaseException(const std::exception_ptr& error);

@@ -27,26 +27,6 @@ namespace {
 
 using Internal::ExceptionHelper;
 
-bool IsConfigurationError(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const InkwellConfigurationException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-std::string MessageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& exception) {
-    return exception.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 bool IsLayoutType(const Platform::TypeInfo& type) { return type.IsAssignableTo(Platform::TypeOf<Layouts::Layout>()); }
 
 }  // namespace
@@ -78,7 +58,7 @@ std::shared_ptr<Platform::Object> LoggingConfigurationParser::FactoryCreateInsta
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    if (IsConfigurationError(error)) {
+    if (Platform::ExceptionIs<InkwellConfigurationException>(error)) {
       if (MustThrowConfigException(error)) throw;
       return nullptr;
     }
@@ -151,13 +131,13 @@ void LoggingConfigurationParser::SetPropertyValueFromString(Platform::Object* it
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    if (IsConfigurationError(error)) {
+    if (Platform::ExceptionIs<InkwellConfigurationException>(error)) {
       if (MustThrowConfigException(error)) throw;
       return;
     }
     RaiseProblem("'" + std::string(item != nullptr ? item->GetType().Name() : std::string_view()) +
                      "' cannot assign property '" + name + "'='" + value + "' in section '" + element.Name() +
-                     "'. Error: " + MessageOf(error),
+                     "'. Error: " + Platform::ExceptionMessage(error),
                  error);
   }
 }
@@ -182,13 +162,13 @@ void LoggingConfigurationParser::SetPropertyValuesFromElement(Platform::Object* 
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    if (IsConfigurationError(error)) {
+    if (Platform::ExceptionIs<InkwellConfigurationException>(error)) {
       if (MustThrowConfigException(error)) throw;
       return;
     }
     RaiseProblem("'" + std::string(item != nullptr ? item->GetType().Name() : std::string_view()) +
                      "' cannot assign property '" + child.Name() + "' in section '" + parent.Name() +
-                     "'. Error: " + MessageOf(error),
+                     "'. Error: " + Platform::ExceptionMessage(error),
                  error);
   }
 }

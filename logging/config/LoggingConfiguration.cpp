@@ -47,17 +47,6 @@ bool HasTargetFlag(const Targets::Target& target, const char* flag) {
   return false;
 }
 
-bool IsDependencyResolveFailure(const std::exception_ptr& error) {
-  if (!error) return false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const InkwellDependencyResolveException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 // Whether the failure, or an inner failure of the same kind, waits for the service type.
 bool WaitsFor(const std::exception_ptr& error, const ServiceType& serviceType) {
   std::exception_ptr current = error;
@@ -340,7 +329,7 @@ void LoggingConfiguration::InitializeAll() {
       }
     }
     if (const auto* target = dynamic_cast<const Targets::Target*>(item.get())) {
-      if (IsDependencyResolveFailure(target->InitializeException())) missingServiceTypes_.store(true);
+      if (Platform::ExceptionIs<InkwellDependencyResolveException>(target->InitializeException())) missingServiceTypes_.store(true);
     }
   }
 }
@@ -351,7 +340,7 @@ void LoggingConfiguration::CheckForMissingServiceTypes(const ServiceType& servic
   const bool isProvider = serviceType == ServiceType::Of<IServiceProvider>();
   for (const auto& target : AllTargets()) {
     const std::exception_ptr error = target->InitializeException();
-    if (!IsDependencyResolveFailure(error)) continue;
+    if (!Platform::ExceptionIs<InkwellDependencyResolveException>(error)) continue;
     stillMissing = true;
     if (isProvider || WaitsFor(error, serviceType)) target->Close();
   }

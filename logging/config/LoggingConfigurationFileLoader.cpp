@@ -26,8 +26,6 @@ std::string Combine(const std::string& folder, const std::string& file) {
   return (std::filesystem::path(folder) / std::filesystem::path(file)).string();
 }
 
-bool IsBlank(std::string_view text) { return Platform::IsNullOrWhiteSpace(text); }
-
 // Whether the failure, or the failure inside it, is the XML parser's.
 bool IsInvalidXml(const std::exception_ptr& error) {
   try {
@@ -59,7 +57,7 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::Load(LogFa
 
 std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::Load(LogFactory& logFactory,
                                                                            std::optional<std::string_view> fileName) {
-  if (!fileName || IsBlank(*fileName) || !std::filesystem::path(*fileName).is_absolute()) {
+  if (!fileName || Platform::IsNullOrWhiteSpace(*fileName) || !std::filesystem::path(*fileName).is_absolute()) {
     const std::optional<std::string_view> name =
         fileName && !fileName->empty() ? fileName : std::optional<std::string_view>();
     return TryLoadFromFilePaths(logFactory, logFactory.GetCandidateConfigFilePaths(name));
@@ -131,7 +129,7 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmpt
 
 bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path,
                                                               bool invalidXml, bool& autoReload) {
-  if (IsBlank(path)) return false;
+  if (Platform::IsNullOrWhiteSpace(path)) return false;
   try {
     const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
     if (invalidXml) {
@@ -204,7 +202,7 @@ std::vector<std::string> LoggingConfigurationFileLoader::GetAppSpecificInkwellLo
                                                                                         const std::string& entry) const {
   std::vector<std::string> candidates;
   const std::string configFile = appEnvironment_->AppDomainConfigurationFile();
-  if (!IsBlank(configFile)) {
+  if (!Platform::IsNullOrWhiteSpace(configFile)) {
     candidates.push_back(std::filesystem::path(configFile).replace_extension(".inkwell").string());
     if (const auto vshost = configFile.find(".vshost."); vshost != std::string::npos) {
       std::string plain = configFile;
@@ -233,7 +231,7 @@ std::vector<std::string> LoggingConfigurationFileLoader::GetPrivateBinPathInkwel
   std::vector<std::string> candidates;
   for (const std::string& path : appEnvironment_->AppDomainPrivateBinPath()) {
     const std::string folder(PathHelpers::TrimDirectorySeparators(path));
-    if (IsBlank(folder) || Platform::EqualsOrdinalIgnoreCase(folder, base)) continue;
+    if (Platform::IsNullOrWhiteSpace(folder) || Platform::EqualsOrdinalIgnoreCase(folder, base)) continue;
     candidates.push_back(Combine(folder, file));
     if (!lower.empty()) candidates.push_back(Combine(folder, lower));
   }

@@ -49,26 +49,6 @@ std::string DisplayName(const ILoggingConfigurationElement& element) {
   return Platform::IsNullOrWhiteSpace(name) ? element.Name() : element.Name() + "(Name=" + *name + ")";
 }
 
-bool IsConfigurationError(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const InkwellConfigurationException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
-std::string MessageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& exception) {
-    return exception.what();
-  } catch (...) {
-    return "Unknown exception";
-  }
-}
-
 }  // namespace
 
 void LoggingConfigurationParser::ParseTargetsElement(ValidatedConfigurationElement& targetsElement) {
@@ -116,11 +96,11 @@ void LoggingConfigurationParser::AddNewTargetFromConfig(const std::string& typeN
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    if (IsConfigurationError(error)) {
+    if (Platform::ExceptionIs<InkwellConfigurationException>(error)) {
       if (MustThrowConfigException(error)) throw;
       return;
     }
-    RaiseProblem("Target '" + (target ? target->ToString() : typeName) + "' has invalid config. Error: " + MessageOf(error),
+    RaiseProblem("Target '" + (target ? target->ToString() : typeName) + "' has invalid config. Error: " + Platform::ExceptionMessage(error),
                  error);
   }
 }

@@ -26,10 +26,6 @@ namespace {
 using Internal::ExceptionHelper;
 using Extensions = LoggingConfigurationElementExtensions;
 
-bool IsBlank(const std::optional<std::string>& text) {
-  return !text || Platform::Trim(*text).empty();
-}
-
 std::string FolderOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
@@ -76,8 +72,9 @@ void XmlLoggingConfiguration::LoadFromXmlFile(const std::string& fileName) {
 
 void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName) {
   try {
-    mainFilePath_ = IsBlank(fileName) ? std::nullopt
-                                      : std::optional<std::string>(Platform::FileSystemAccess::FullPath(*fileName));
+    mainFilePath_ = Platform::IsNullOrWhiteSpace(fileName)
+                        ? std::nullopt
+                        : std::optional<std::string>(Platform::FileSystemAccess::FullPath(*fileName));
     const LoggingConfigurationElementPtr root = ReadRoot(reader);
     if (mainFilePath_) {
       InternalLogger::Info("Loading Inkwell config from XML file: {0}", *mainFilePath_);
@@ -88,15 +85,7 @@ void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, 
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    std::string message;
-    try {
-      throw;
-    } catch (const Platform::Exception& exception) {
-      message = exception.Message();
-    } catch (const std::exception& exception) {
-      message = exception.what();
-    } catch (...) {
-    }
+    const std::string message = Platform::ExceptionMessage(error);
     const std::string file = fileName.value_or(std::string());
     // Two spaces before FilePath: the text other tools match on.
     Inkwell::InkwellConfigurationException failure(
@@ -126,7 +115,7 @@ void XmlLoggingConfiguration::ParseInkwellElement(const LoggingConfigurationElem
   Extensions::AssertName(element.get(), {"inkwell"});
   const bool autoReload = Extensions::GetOptionalBooleanValue(*element, "autoReload", autoReloadDefault);
   std::optional<std::string> baseDirectory;
-  const bool pushed = !IsBlank(filePath);
+  const bool pushed = !Platform::IsNullOrWhiteSpace(filePath);
   if (pushed) {
     const std::string fullPath = Platform::FileSystemAccess::FullPath(*filePath);
     RecordFile(fullPath, autoReload);

@@ -33,16 +33,6 @@ std::atomic<int64_t> gFlushLockTimeoutMs{15000};
 constexpr int32_t kPrecalculateInitialCapacity = 1024;
 constexpr int32_t kPrecalculateMaxCapacity = 40960;
 
-bool IsDependencyResolveFailure(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const Config::InkwellDependencyResolveException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 }  // namespace
 
 // ---- LockScope ----
@@ -221,7 +211,7 @@ void Target::InitializeUnderLock(Config::LoggingConfiguration* configuration) {
     hasInitializeException_.store(true, std::memory_order_release);
     scannedForLayouts_.store(false, std::memory_order_release);
     if (ExceptionMustBeRethrown(error, "Initialize")) throw;
-    if (!IsDependencyResolveFailure(error)) {
+    if (!Platform::ExceptionIs<Config::InkwellDependencyResolveException>(error)) {
       const ILogFactoryExceptionSettings* factory = LogFactory();
       if (factory == nullptr) factory = GlobalLogFactorySettings();
       if (factory != nullptr && factory->ThrowConfigExceptions().value_or(factory->ThrowExceptions())) {

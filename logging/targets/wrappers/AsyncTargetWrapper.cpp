@@ -12,6 +12,7 @@
 #include "logging/targets/wrappers/AsyncRequestQueue.h"
 #include "logging/targets/wrappers/ConcurrentRequestQueue.h"
 #include "logging/targets/wrappers/TimedLock.h"
+#include "platform/Exception.h"
 #include "platform/TimeSpan.h"
 
 namespace Inkwell::Targets::Wrappers {
@@ -21,17 +22,6 @@ namespace {
 using Internal::ExceptionHelper;
 
 constexpr int32_t kWriteEverything = INT32_MAX;
-
-bool IsDependencyResolveFailure(const std::exception_ptr& error) {
-  if (!error) return false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const Config::InkwellDependencyResolveException&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -129,7 +119,7 @@ void AsyncTargetWrapper::InitializeTarget() {
   const std::shared_ptr<Target> wrapped = WrappedTarget();
   if (!LayoutWithLock()) SetLayoutWithLock(wrapped->LayoutWithLock());
 
-  if (IsDependencyResolveFailure(wrapped->InitializeException()) &&
+  if (Platform::ExceptionIs<Config::InkwellDependencyResolveException>(wrapped->InitializeException()) &&
       queue->OnOverflow() == AsyncTargetWrapperOverflowAction::Discard) {
     missingDependency_.store(true, std::memory_order_release);
     InternalLogger::Debug("{0} WrappedTarget has unresolved missing dependencies.", *this);
@@ -334,7 +324,7 @@ int32_t AsyncTargetWrapper::WriteLogEventsInQueue(int32_t batchSize, const char*
     return 0;
   }
   if (missingDependency_.load(std::memory_order_acquire)) {
-    if (IsDependencyResolveFailure(wrapped->InitializeException())) return 0;
+    if (Platform::ExceptionIs<Config::InkwellDependencyResolveException>(wrapped->InitializeException())) return 0;
     missingDependency_.store(false, std::memory_order_release);
     InternalLogger::Debug("{0}: WrappedTarget has resolved missing dependency", *this);
   }
