@@ -24,6 +24,24 @@ std::shared_ptr<IJsonConverter> FallbackSerializer() {
   return *serializer;
 }
 
+// A service looked up through resolve; a failure to resolve it (the fatal kinds excepted) reads as none.
+template <typename Resolve>
+auto ResolvedOrNone(Resolve&& resolve) -> decltype(resolve()) {
+  try {
+    return resolve();
+  } catch (...) {
+    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+    return nullptr;
+  }
+}
+
+// The JSON converter of the configuration's services, else the process's serializer.
+template <typename Resolve>
+std::shared_ptr<IJsonConverter> ConverterOrFallback(Resolve&& resolve) {
+  std::shared_ptr<IJsonConverter> resolved = ResolvedOrNone(std::forward<Resolve>(resolve));
+  return resolved ? resolved : FallbackSerializer();
+}
+
 bool IsLettersAndDigits(std::string_view name) {
   for (Platform::Utf8CodePoint c : Platform::CodePoints(name)) {
     if (!c.valid || !Platform::IsLetterOrDigit(c.value)) return false;
@@ -189,14 +207,7 @@ void JsonLayout::CloseLayout() {
 
 std::shared_ptr<IJsonConverter> JsonLayout::ConfiguredJsonConverter() {
   if (auto converter = configuredConverter_.Load()) return converter;
-  std::shared_ptr<IJsonConverter> resolved;
-  try {
-    resolved = ResolveService<IJsonConverter>();
-  } catch (...) {
-    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
-  }
-  if (!resolved) resolved = FallbackSerializer();
-  return configuredConverter_.PublishIfEmpty(std::move(resolved));
+  return configuredConverter_.PublishIfEmpty(ConverterOrFallback([this] { return ResolveService<IJsonConverter>(); }));
 }
 
 std::shared_ptr<IJsonConverter> JsonLayout::JsonConverter() {
@@ -207,12 +218,7 @@ std::shared_ptr<IJsonConverter> JsonLayout::JsonConverter() {
 
 std::shared_ptr<IValueFormatter> JsonLayout::ValueFormatter() {
   if (auto formatter = valueFormatter_.Load()) return formatter;
-  std::shared_ptr<IValueFormatter> resolved;
-  try {
-    resolved = ResolveService<IValueFormatter>();
-  } catch (...) {
-    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
-  }
+  std::shared_ptr<IValueFormatter> resolved = ResolvedOrNone([this] { return ResolveService<IValueFormatter>(); });
   if (!resolved) return nullptr;
   return valueFormatter_.PublishIfEmpty(std::move(resolved));
 }
@@ -347,14 +353,7 @@ void JsonArrayLayout::CloseLayout() {
 
 std::shared_ptr<IJsonConverter> JsonArrayLayout::JsonConverter() {
   if (auto converter = jsonConverter_.Load()) return converter;
-  std::shared_ptr<IJsonConverter> resolved;
-  try {
-    resolved = ResolveService<IJsonConverter>();
-  } catch (...) {
-    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
-  }
-  if (!resolved) resolved = FallbackSerializer();
-  return jsonConverter_.PublishIfEmpty(std::move(resolved));
+  return jsonConverter_.PublishIfEmpty(ConverterOrFallback([this] { return ResolveService<IJsonConverter>(); }));
 }
 
 void JsonArrayLayout::PrecalculateBuilder(const LogEventInfo& logEvent, std::string& builder) {
