@@ -312,7 +312,7 @@ void DefaultJsonSerializer::SerializeSimpleTypeCodeValue(const Value& value, Typ
       value.TryGetIntegerBits(bits, isSigned);
       builder += '"';
       const std::size_t start = builder.size();
-      AppendEnumAsString(builder, *info, bits);
+      enumNames_.Append(builder, *info, bits);
       PerformJsonEscapeWhenNeeded(builder, start, options.EscapeUnicode);
       builder += '"';
       return;
@@ -339,16 +339,6 @@ void DefaultJsonSerializer::SerializeSimpleTypeCodeValue(const Value& value, Typ
       builder += '"';
     }
   }
-}
-
-void DefaultJsonSerializer::AppendEnumAsString(std::string& builder, const Platform::EnumInfo& info, uint64_t bits) {
-  const EnumKey key{&info, bits};
-  std::string name;
-  if (!enumCache_.TryGetValue(key, name)) {
-    name = info.ToString(bits);
-    enumCache_.TryAddValue(key, name);
-  }
-  builder += name;
 }
 
 JsonConverterWithSpaces::JsonConverterWithSpaces(std::shared_ptr<DefaultJsonSerializer> serializer)

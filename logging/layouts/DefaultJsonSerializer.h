@@ -47,7 +47,7 @@
 
 #include "logging/IJsonConverter.h"
 #include "logging/config/IServiceProvider.h"
-#include "logging/internal/MruCache.h"
+#include "logging/internal/EnumNameCache.h"
 #include "logging/internal/ObjectReflectionCache.h"
 #include "logging/layouts/JsonEscaping.h"
 #include "platform/Enum.h"
@@ -103,17 +103,6 @@ class DefaultJsonSerializer final : public IJsonConverter {
   static bool IsPlainName(std::string_view name) noexcept;
 
  private:
-  struct EnumKey {
-    const Platform::EnumInfo* info;
-    uint64_t bits;
-    friend bool operator==(const EnumKey&, const EnumKey&) = default;
-  };
-  struct EnumKeyHash {
-    std::size_t operator()(const EnumKey& key) const noexcept {
-      return std::hash<const void*>()(key.info) ^ (std::hash<uint64_t>()(key.bits) * 31);
-    }
-  };
-
   bool SerializeSimpleObjectValue(const Platform::Value& value, std::string& builder,
                                   const JsonSerializeOptions& options, bool forceToString);
   void SerializeSimpleTypeCodeValue(const Platform::Value& value, Platform::TypeCode code, std::string& builder,
@@ -128,9 +117,8 @@ class DefaultJsonSerializer final : public IJsonConverter {
                                  const JsonSerializeOptions& options, ObjectPath& path, int depth);
   bool SerializeObjectPropertyList(const Platform::Value& value, std::string& builder,
                                    const JsonSerializeOptions& options, ObjectPath& path, int depth);
-  void AppendEnumAsString(std::string& builder, const Platform::EnumInfo& info, uint64_t bits);
 
-  Internal::MruCache<EnumKey, std::string, EnumKeyHash> enumCache_{2000};
+  Internal::EnumNameCache enumNames_{2000};
   Internal::ObjectReflectionCache reflection_;
 };
 

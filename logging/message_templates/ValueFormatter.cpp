@@ -36,7 +36,7 @@ bool IsCollectionValue(const Platform::Value& value) noexcept {
 
 ValueFormatter::ValueFormatter(std::weak_ptr<const IValueFormatterServiceProvider> serviceProvider,
                                bool legacyStringQuotes, int32_t enumCacheCapacity)
-    : serviceProvider_(std::move(serviceProvider)), legacyStringQuotes_(legacyStringQuotes), enumCache_(enumCacheCapacity) {}
+    : serviceProvider_(std::move(serviceProvider)), legacyStringQuotes_(legacyStringQuotes), enumNames_(enumCacheCapacity) {}
 
 bool ValueFormatter::FormatValue(const Platform::Value& value, std::string_view format, CaptureType captureType,
                                  const Platform::FormatProvider* formatProvider, std::string& builder) {
@@ -144,7 +144,7 @@ void ValueFormatter::SerializeConvertibleObject(const Platform::Value& value, st
   }
   if (Platform::IsIntegral(code)) {
     if (const Platform::EnumValue* enumValue = value.TryGet<Platform::EnumValue>()) {
-      AppendEnumAsString(builder, *enumValue->Info, enumValue->Bits);
+      enumNames_.Append(builder, *enumValue->Info, enumValue->Bits);
     } else {
       Internal::StringBuilderExt::AppendNumericInvariant(builder, value, code);
     }
@@ -206,16 +206,6 @@ void ValueFormatter::SerializeCollectionItem(const Platform::Value& item, std::s
   } else {
     SerializeSimpleObject(item, format, provider, builder, true);
   }
-}
-
-void ValueFormatter::AppendEnumAsString(std::string& builder, const Platform::EnumInfo& info, uint64_t bits) {
-  const EnumKey key{&info, bits};
-  std::string name;
-  if (!enumCache_.TryGetValue(key, name)) {
-    name = info.ToString(bits);
-    enumCache_.TryAddValue(key, name);
-  }
-  builder += name;
 }
 
 }  // namespace Inkwell::MessageTemplates

@@ -44,7 +44,7 @@
 #include "logging/IJsonConverter.h"
 #include "logging/IValueFormatter.h"
 #include "logging/LogFactoryFormatting.h"
-#include "logging/internal/MruCache.h"
+#include "logging/internal/EnumNameCache.h"
 #include "logging/internal/PublishedPointer.h"
 #include "platform/Enum.h"
 #include "platform/Format.h"
@@ -78,16 +78,6 @@ class ValueFormatter final : public IValueFormatter {
   bool LegacyStringQuotes() const noexcept { return legacyStringQuotes_; }
 
  private:
-  struct EnumKey {
-    const Platform::EnumInfo* info;
-    uint64_t bits;
-    friend bool operator==(const EnumKey&, const EnumKey&) = default;
-  };
-  struct EnumKeyHash {
-    std::size_t operator()(const EnumKey& key) const noexcept {
-      return std::hash<const void*>()(key.info) ^ (std::hash<uint64_t>()(key.bits) * 31);
-    }
-  };
   // The collections being written on the current path (by identity).
   using CollectionPath = std::vector<const void*>;
 
@@ -103,12 +93,11 @@ class ValueFormatter final : public IValueFormatter {
   void SerializeCollectionItem(const Platform::Value& item, std::string_view format,
                                const Platform::FormatProvider& provider, std::string& builder, CollectionPath& path,
                                int depth);
-  void AppendEnumAsString(std::string& builder, const Platform::EnumInfo& info, uint64_t bits);
 
   std::weak_ptr<const IValueFormatterServiceProvider> serviceProvider_;
   bool legacyStringQuotes_;
   Internal::PublishedPointer<IJsonConverter> jsonConverter_;
-  Internal::MruCache<EnumKey, std::string, EnumKeyHash> enumCache_;
+  Internal::EnumNameCache enumNames_;
 };
 
 // Whether a value is a collection or dictionary object (text is not).
