@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/MyInit.h"
 #include "app/MyLog.h"
 #include "app/MyOptions.h"
 #include "platform/Exception.h"
+#include "testing/AppTestScope.h"
 #include "testing/RecordingProcessStarter.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/EmbeddedFiles.h"
 #include "app/Program.h"
 #include "app/STRINGHE.h"
 #include "platform/Bytes.h"
+#include "testing/AppTestScope.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/MessageBuilder.h"
