@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/MyConsole.h"
 #include "app/MyInit.h"
 #include "app/MyLog.h"
@@ -17,6 +16,7 @@
 #include "platform/Console.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
+#include "testing/AppTestScope.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ std::optional<int> MyArgsSwitches::ProcessSwitches(const std::vector<std::string
       MyConsole::ShowHelp();
       return 0;
     }
-    if (Is(argument, "--log")) return OpenDocument(MyLog::LogFile());
+    if (Is(argument, "--log")) return OpenDocument(MyLog::CurrentLogFile());
     if (Is(argument, "--license")) return OpenDocument(MyInit::IsItalian() ? MyInit::LicenzaFile() : MyInit::LicenseFile());
     if (Is(argument, "--readme", "-r")) return OpenDocument(MyInit::IsItalian() ? MyInit::LeggimiFile() : MyInit::ReadmeFile());
     if (Is(argument, "--openopt", "-oo")) return OpenDocument(MyOptions::SettingsPath());

@@ -4,7 +4,7 @@
 // invariant culture (so any letter case matches in every locale), is tested against the switches
 // in this order:
 //   --help, -h          the help; ends with 0
-//   --log               opens the log file            } end with 0 when the file exists and its
+//   --log               opens the current log file    } end with 0 when the file exists and its
 //   --license           opens license.txt/licenza.txt } opener starts, else -1 (a missing file
 //   --readme, -r        opens README/LEGGIMI.html     } writes FileNotExists + its path)
 //   --openopt, -oo      opens the settings file       }

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/MyInit.h"
 #include "app/MyLog.h"
 #include "app/MyOptions.h"
 #include "platform/Exception.h"
+#include "testing/AppTestScope.h"
 #include "testing/RecordingProcessStarter.h"
+#include "testing/ScratchFolder.h"
 
 namespace {
 
@@ -64,6 +65,29 @@ TEST(MyArgsSwitches, DocumentSwitchesOpenTheirFileOrEndWithMinusOne) {
       EXPECT_EQ(scope.console.Error().find("The file not exists: " + document + "\n"), 8u) << scope.console.Error();
     }
   }
+}
+
+// --log opens the file the log is written to now: Quillon_log.txt at first, the highest-numbered
+// file once the log has rolled (after five rolls Quillon_log.txt itself is long deleted).
+TEST(MyArgsSwitches, LogOpensTheFileBeingWrittenAlsoAfterTheLogRolled) {
+  AppTestScope scope;
+  StartUp();
+  TestSupport::RecordingProcessStarter starter;
+  Quillon::MyLog::AppLogger().Info("first");
+  EXPECT_EQ(MyArgsSwitches::ProcessSwitches({"--log"}), 0);
+  for (int i = 0; i < 600; ++i) Quillon::MyLog::AppLogger().Info(std::string(950, 'x'));
+  ASSERT_FALSE(std::filesystem::exists(scope.MainDir() + "/Quillon_log.txt"));
+  EXPECT_EQ(MyArgsSwitches::ProcessSwitches({"--log"}), 0);
+  ASSERT_EQ(starter.Starts().size(), 2u) << scope.console.Error();
+  EXPECT_EQ(starter.Starts()[0].ArgumentList(), std::vector<std::string>{scope.MainDir() + "/Quillon_log.txt"});
+  std::vector<std::string> logs;
+  for (const std::string& name : TestSupport::ScratchFolder::FileNames(scope.MainDir())) {
+    if (name.rfind("Quillon_log", 0) == 0) logs.push_back(name);
+  }
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_EQ(logs.back(), "Quillon_log_05.txt");
+  EXPECT_EQ(starter.Starts()[1].ArgumentList(), std::vector<std::string>{scope.MainDir() + "/" + logs.back()});
+  EXPECT_EQ(scope.console.Error(), "");
 }
 
 TEST(MyArgsSwitches, ADocumentWhoseOpenerCannotStartEndsWithMinusOne) {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "app/AppTestScope.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
+#include "testing/AppTestScope.h"
 #include "testing/MemoryRegistryStore.h"
 #include "testing/RecordingShell.h"
 

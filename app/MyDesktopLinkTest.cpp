@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "platform/Exception.h"
+#include "testing/AppTestScope.h"
 #include "testing/RecordingProcessStarter.h"
 
 namespace {

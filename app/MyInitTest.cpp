@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/EmbeddedFiles.h"
 #include "app/MyLog.h"
 #include "app/STRINGHE.h"
 #include "logging/LogManager.h"
 #include "platform/Console.h"
+#include "testing/AppTestScope.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "app/MyLog.h"
 
 #include <memory>
+#include <optional>
 
 #include "app/MyInit.h"
 #include "app/MyShell.h"
@@ -17,6 +18,7 @@ namespace {
 struct LogState {
   std::string logFile = "log.txt";
   std::shared_ptr<Inkwell::Logger> logger;
+  std::shared_ptr<Inkwell::Targets::FileTarget> target;  // the file target InitLog made
 };
 
 LogState& State() {
@@ -24,9 +26,9 @@ LogState& State() {
   return state;
 }
 
-std::shared_ptr<Inkwell::Config::LoggingConfiguration> BuildLogConfiguration(const std::string& logFile) {
+std::shared_ptr<Inkwell::Config::LoggingConfiguration> BuildLogConfiguration(
+    const std::string& logFile, const std::shared_ptr<Inkwell::Targets::FileTarget>& target) {
   auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(Inkwell::LogManager::LogFactory().get());
-  auto target = std::make_shared<Inkwell::Targets::FileTarget>();
   target->SetName("logfile");
   target->SetFileName(Inkwell::Layouts::Layout::FromLiteral(logFile));
   target->SetMaxArchiveFiles(3);
@@ -49,15 +51,27 @@ Inkwell::Logger& MyLog::AppLogger() {
 
 void MyLog::InitLog() {
   AppLogger();  // the logger exists before the log is configured
-  State().logFile = MyShell::Combine(MyInit::MainDir(), MyInit::AppName() + "_log.txt");
-  Inkwell::LogManager::SetConfiguration(BuildLogConfiguration(State().logFile));
+  LogState& state = State();
+  state.logFile = MyShell::Combine(MyInit::MainDir(), MyInit::AppName() + "_log.txt");
+  state.target = std::make_shared<Inkwell::Targets::FileTarget>();
+  Inkwell::LogManager::SetConfiguration(BuildLogConfiguration(state.logFile, state.target));
 }
 
 const std::string& MyLog::LogFile() { return State().logFile; }
 
+std::string MyLog::CurrentLogFile() {
+  const LogState& state = State();
+  if (!state.target) return state.logFile;
+  // The file target's own rule: after a roll it writes the highest-numbered file there is. (The
+  // program logs from its main thread only, so no write runs meanwhile.)
+  const int sequenceNumber = state.target->RollToInitialSequenceNumber(state.logFile);
+  return state.target->BuildFullFilePath(state.logFile, sequenceNumber, std::nullopt);
+}
+
 void MyLog::ResetForTesting() {
   State().logFile = "log.txt";
   State().logger.reset();
+  State().target.reset();
 }
 
 }  // namespace Quillon

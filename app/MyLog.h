@@ -36,6 +36,10 @@ class MyLog {
   static void InitLog();
   // LogFile: "log.txt" until InitLog runs; then MainDir joined with AppName + "_log.txt".
   static const std::string& LogFile();
+  // CurrentLogFile: the file the log is written to now. Once the log has rolled that is a numbered
+  // file beside LogFile (AppName + "_log_05.txt": the highest number there is), and LogFile itself
+  // may be gone. LogFile before InitLog, or while nothing has rolled.
+  static std::string CurrentLogFile();
 
   // Quietly: runs one log call and drops its failure (a log set to throw exceptions, a log file
   // that cannot be opened), so the log never ends the program nor changes what a step reports.
@@ -51,8 +55,8 @@ class MyLog {
     }
   }
 
-  // Tests only: LogFile "log.txt" again, and the logger made anew on next use (from the shared
-  // factory as it is then).
+  // Tests only: LogFile "log.txt" again, no file target, and the logger made anew on next use (from
+  // the shared factory as it is then).
   static void ResetForTesting();
 };
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/MyInit.h"
 #include "logging/LogLevel.h"
 #include "logging/time/AccurateLocalTimeSource.h"
@@ -21,6 +20,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/TimeSpan.h"
+#include "testing/AppTestScope.h"
 #include "testing/FixedClock.h"
 #include "testing/ScopedTimeZone.h"
 #include "testing/ScratchFolder.h"

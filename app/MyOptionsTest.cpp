@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/AppTestScope.h"
 #include "app/MyInit.h"
+#include "testing/AppTestScope.h"
 #include "testing/FailingFileSystem.h"
 
 namespace {

@@ -31,6 +31,30 @@ struct PatternElement {
   char16_t unit = 0;
 };
 
+// The units a name or pattern is matched in: UTF-16 units for well-formed UTF-8, and for each byte
+// of an ill-formed sequence a unit of its own (a lone surrogate, 0xDC00 + the byte, which no
+// well-formed text yields). So names that are not UTF-8 match byte for byte: two different bytes
+// never become the same replacement character.
+std::u16string MatchUnits(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (const Platform::Utf8CodePoint c : Platform::CodePoints(text)) {
+    if (!c.valid) {
+      for (std::size_t i = 0; i < c.length; ++i) {
+        units.push_back(static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(text[c.offset + i])));
+      }
+    } else if (c.value >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c.value - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c.value - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c.value));
+    }
+  }
+  return units;
+}
+
+bool HasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
+
 std::vector<PatternElement> Translate(const std::u16string& pattern) {
   std::vector<PatternElement> elements;
   const std::size_t last = pattern.size() - 1;
@@ -60,8 +84,8 @@ std::vector<PatternElement> Translate(const std::u16string& pattern) {
 bool MyShell::MatchesPattern(std::string_view name, std::string_view pattern) {
   if (pattern == "*" || pattern == "*.*") return true;
   if (pattern.empty()) return false;
-  const std::u16string units = Platform::ToUtf16(name);
-  const std::vector<PatternElement> elements = Translate(Platform::ToUtf16(pattern));
+  const std::u16string units = MatchUnits(name);
+  const std::vector<PatternElement> elements = Translate(MatchUnits(pattern));
   const std::size_t n = units.size();
   // matches[i]: whether the elements from the one in hand on match units[i..]; `next` is the same
   // for the element after it. Filled from the pattern's end.
@@ -105,6 +129,18 @@ std::vector<std::string> MyShell::ExpandFilePaths(const std::vector<std::string>
     const std::string pattern = GetFileName(expanded);
     try {
       if (folder.empty()) folder = Platform::Environment::CurrentDirectory();
+      if (!pattern.empty() && !HasWildcards(pattern)) {
+        // A name without wildcards is looked up, not listed: it names that file byte for byte, and
+        // a folder that may be entered but not listed still gives it.
+        std::string path = Combine(folder, pattern);
+        const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(path);
+        if (status && status->isRegularFile) {
+          files.push_back(std::move(path));
+        } else if (!status && !DirectoryExists(folder)) {
+          MyConsole::WriteError(STRINGHE::FileNotExists() + argument);
+        }
+        continue;
+      }
       for (const std::string& name : Platform::FileSystemAccess::Current()->ListFiles(folder, "*")) {
         if (!MatchesPattern(name, pattern)) continue;
         std::string path = Combine(folder, name);

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "platform/Exception.h"
+#include "testing/AppTestScope.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/RecordingProcessStarter.h"
 
 namespace {
@@ -35,6 +38,10 @@ TEST(MyShell, MatchesPatternsByTheWin32Rules) {
       {"abc", "*.?", true},          {"a.b", "*.?", true},
       {"a*b", "a*b", true},          {"axyzb", "a*b", true},        {"x", "", false},
       {"\xF0\x9F\x98\x80.msg", "??.msg", true},
+      // Bytes that are not UTF-8 (Latin-1 names) match only themselves, one character each.
+      {"caf\xE8.msg", "caf\xE9.msg", false}, {"caf\xE9.msg", "caf\xE9.msg", true},
+      {"caf\xE8.msg", "caf\xE9*", false},    {"caf\xE9.msg", "caf?.msg", true},
+      {"caf\xC3.msg", "caf\xEF\xBF\xBD.msg", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MyShell::MatchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
@@ -76,6 +83,22 @@ TEST_F(Expansion, AFolderThatIsMissingOrNoFolderAddsNothingAndSaysSo) {
   scope.environment->SetCurrentDirectory(scope.home.File("gone"));
   EXPECT_EQ(MyShell::ExpandFilePaths({"*.msg"}), std::vector<std::string>{});
   EXPECT_NE(scope.console.Error().find("The file not exists: *.msg\n"), std::string::npos);
+}
+
+// A name without wildcards names that very file, byte for byte, and is looked up rather than
+// listed: a folder that may be entered but not listed (mode 711) still gives it, while a pattern
+// there cannot be matched and says so.
+TEST_F(Expansion, ANameWithoutWildcardsNamesThatFileByteForByte) {
+  Write("caf\xE9.msg");
+  Write("caf\xE8.msg");
+  EXPECT_EQ(MyShell::ExpandFilePaths({"caf\xE9.msg", "caf\xE9*", "A.MSG", "b.msg.", "folder.msg", "missing.msg"}),
+            (std::vector<std::string>{Work("caf\xE9.msg"), Work("caf\xE9.msg")}));
+  EXPECT_EQ(scope.console.Error(), "");
+
+  TestSupport::FailingFileSystem files;
+  files.Fail(TestSupport::FileCall::ReadDirectory, EACCES, 1, std::numeric_limits<int>::max());
+  EXPECT_EQ(MyShell::ExpandFilePaths({"%MAIL%/x.msg", "%MAIL%/*.msg"}), std::vector<std::string>{Work("mail/x.msg")});
+  EXPECT_EQ(scope.console.Error(), "! Error The file not exists: %MAIL%/*.msg\n");
 }
 
 TEST(MyShell, ShellOpenStartsTheSystemsOpenerWithThePathAsItsOnlyArgument) {

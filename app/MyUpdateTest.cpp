@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/MyInit.h"
 #include "app/MyOptions.h"
 #include "app/STRINGHE.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
+#include "testing/AppTestScope.h"
 #include "testing/ExpectedError.h"
 #include "testing/FixedClock.h"
 #include "testing/LoopbackHttpServer.h"

@@ -24,8 +24,10 @@ class Program {
 
   // Arguments: argv[1] to argv[argc - 1].
   static std::vector<std::string> Arguments(int argc, char** argv);
-  // Main: ignores SIGPIPE, registers the executable as the type registry's entry module, runs Run
-  // and ends through Exit with its code.
+  // Main: opens any of the standard descriptors 0-2 that is closed on /dev/null, ignores SIGPIPE,
+  // has SIGINT, SIGTERM and SIGHUP remove an .eml's temporary before they end the process
+  // (AtomicFile::RemoveTemporariesOnInterrupt), registers the executable as the type registry's
+  // entry module, runs Run and ends through Exit with its code.
   [[noreturn]] static void Main(const std::vector<std::string>& args);
   // Run: every step of a run; the exit code.
   static int Run(const std::vector<std::string>& args);

@@ -19,7 +19,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/MyInit.h"
 #include "app/MyLog.h"
 #include "logging/LogManager.h"
@@ -28,6 +27,7 @@
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/targets/Target.h"
 #include "platform/Bytes.h"
+#include "testing/AppTestScope.h"
 #include "testing/FakeFileSystemWatcher.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LoopbackHttpServer.h"

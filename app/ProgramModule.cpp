@@ -1,4 +1,8 @@
 // Program's members (app/Program.cpp holds only the executable's main).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -13,6 +17,7 @@
 #include "app/MyUpdate.h"
 #include "app/Program.h"
 #include "app/STRINGHE.h"
+#include "platform/AtomicFile.h"
 #include "platform/Console.h"
 #include "platform/Environment.h"
 #include "platform/Exception.h"
@@ -21,12 +26,34 @@
 
 namespace Quillon {
 
+namespace {
+
+// A standard descriptor that the program was started without (`Quillon mail.msg >&-`) is opened on
+// /dev/null, so that the log file or an .eml's temporary never takes its number and receives the
+// console's lines.
+void OpenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened < 0) return;
+    if (opened != descriptor) {
+      ::dup2(opened, descriptor);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> Program::Arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
 void Program::Main(const std::vector<std::string>& args) {
+  OpenClosedStandardDescriptors();
   Platform::Console::IgnoreBrokenPipeSignal();
+  // Ctrl-C while an .eml is written removes its temporary before the program ends.
+  Platform::AtomicFile::RemoveTemporariesOnInterrupt();
   // The executable is the type registry's entry module, owning the program's own frames.
   Platform::ModuleBuilder entry("Quillon", QUILLON_VERSION);
   entry.Entry().NamespacePrefix("Quillon::").Location(Platform::Environment::ProcessPath());

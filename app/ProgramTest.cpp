@@ -4,20 +4,27 @@
 // xdg-open first on PATH records what the program opens. Nothing reaches the network or the real
 // home folder.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "app/AppTestScope.h"
 #include "app/EmbeddedFiles.h"
 #include "app/Program.h"
 #include "app/STRINGHE.h"
 #include "platform/Bytes.h"
+#include "testing/AppTestScope.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/MessageBuilder.h"
@@ -118,6 +125,43 @@ class ProgramRuns : public ::testing::Test {
 
   TestSupport::ScratchFolder root;
   TestSupport::LoopbackHttpServer server;
+};
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) { return TestSupport::ScratchFolder::FileNames(folder); }
+
+// Watches a folder for the .eml's temporary (".quillon-<hex>.tmp") to appear.
+class TemporaryWatch {
+ public:
+  explicit TemporaryWatch(const std::string& folder) : folder_(folder), fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_CREATE);
+  }
+  ~TemporaryWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TemporaryWatch(const TemporaryWatch&) = delete;
+  TemporaryWatch& operator=(const TemporaryWatch&) = delete;
+
+  // The temporary's path once one is made; none when `stop` turns true first.
+  std::optional<std::string> Wait(const std::atomic<bool>& stop) const {
+    alignas(inotify_event) char buffer[4096];
+    while (fd_ >= 0 && !stop) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) <= 0) continue;
+      const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name.rfind(".quillon-", 0) == 0 && name.ends_with(".tmp")) return folder_ + "/" + name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::string folder_;
+  int fd_;
 };
 
 std::string ConversionLines(const std::string& name) {
@@ -404,6 +448,92 @@ TEST_F(ProgramRuns, ConvertsWithItsOutputOnAFullDeviceAndALongFileName) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{name + ".eml", name + ".msg"}));
+}
+
+// Ctrl-C (SIGINT) or SIGTERM while an .eml is being written: the program is stopped the moment the
+// hidden temporary appears, given the signal and let go. It ends by that signal and leaves neither
+// the temporary nor a partial .eml.
+TEST_F(ProgramRuns, AnInterruptedWriteLeavesNoTemporaryBehind) {
+  TestSupport::MessageBuilder builder;
+  builder.Root().SetString(0x0037, "Big").SetString(0x1000, "body").SetString(0x0C1F, "ann@example.org");
+  builder.Root().AddAttachment().SetString(0x3707, "big.bin").SetBinary(0x3701, Platform::Bytes(32 << 20, 'q'));
+  const std::string msg = root.WriteFile("work/big.msg", builder.Build().bytes);
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    server.Enqueue(HttpAnswer::Ok("1.0.0.0"));
+    const TemporaryWatch watch(root.File("work"));
+    std::atomic<int> pid{0};
+    std::atomic<bool> ended{false};
+    bool stoppedMidWrite = false;
+    std::thread interrupter([&] {
+      const std::optional<std::string> temporary = watch.Wait(ended);
+      while (temporary && pid == 0) std::this_thread::yield();
+      if (!temporary || ::kill(pid, SIGSTOP) != 0) return;
+      siginfo_t state{};
+      ::waitid(P_PID, static_cast<id_t>(pid.load()), &state, WSTOPPED | WEXITED | WNOWAIT);
+      if (state.si_code != CLD_STOPPED) return;  // it ended first: nothing to interrupt
+      stoppedMidWrite = std::filesystem::exists(*temporary);
+      ::kill(pid, signalNumber);
+      ::kill(pid, SIGCONT);
+    });
+    const ProgramRun run = Runner(QUILLON_PROGRAM).OnStarted([&](int started) { pid = started; }).Run({msg});
+    ended = true;
+    interrupter.join();
+    ASSERT_TRUE(stoppedMidWrite) << "the .eml was written before the program could be stopped: " << run.out;
+    EXPECT_EQ(run.signal, signalNumber) << run.out << run.error;
+    EXPECT_EQ(Names(root.File("work")), std::vector<std::string>{"big.msg"}) << signalNumber;
+  }
+}
+
+// Started with standard output (or all of 0, 1 and 2) closed, the program's files never take those
+// descriptors: the log holds only log entries and the .eml only the message.
+TEST_F(ProgramRuns, ClosedStandardDescriptorsKeepConsoleTextOutOfTheLogAndTheEml) {
+  const std::string mail = WriteTextMessage("mail");
+  for (const std::string closing : {">&-", "<&- >&- 2>&-"}) {
+    std::filesystem::remove_all(Home("Documents"));
+    std::filesystem::remove(Work("mail.eml"));
+    server.Enqueue(HttpAnswer::Ok("1.0.0.0"));
+    const ProgramRun run = Runner("/bin/sh").Run({"-c", "exec \"$0\" \"$1\" " + closing, QUILLON_PROGRAM, mail});
+    EXPECT_EQ(run.exitCode, 0) << closing;
+    const std::vector<std::string> log = AppTestScope::LogFileEntries(MainDir("Quillon_log.txt"));
+    ASSERT_GE(log.size(), 2u) << closing;
+    for (const std::string& entry : log) {
+      EXPECT_TRUE(entry.rfind("INFO|", 0) == 0 && entry.find("1/1 - ") == std::string::npos) << closing << ": " << entry;
+    }
+    EXPECT_EQ(log[log.size() - 2], "INFO|Processed files are n. 1") << closing;
+    EXPECT_EQ(log.back(), "INFO|Extracted files are n. 1") << closing;
+    const std::string eml = Text(TestSupport::ScratchFolder::ReadFile(Work("mail.eml")));
+    for (const std::string& console : {kStars, std::string("Encoding providers"), std::string("Converting MSG"),
+                                       std::string("EML saved"), std::string("Processed files")}) {
+      EXPECT_EQ(eml.find(console), std::string::npos) << closing << ": " << eml;
+    }
+    EXPECT_NE(eml.find("\r\n\r\nHello"), std::string::npos) << closing << ": " << eml;
+  }
+}
+
+// A disk that fills up while the .eml is written (a 1 MiB file system of its own, mounted in a
+// private mount namespace: needs root): the error names the .eml, and nothing is left beside the
+// message.
+TEST_F(ProgramRuns, AFullDiskNamesTheEmlNotItsTemporary) {
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/unshare")) {
+    GTEST_SKIP() << "needs root and unshare(1) to mount a small file system";
+  }
+  TestSupport::MessageBuilder builder;
+  builder.Root().SetString(0x0037, "Full").SetString(0x1000, "body").SetString(0x0C1F, "ann@example.org");
+  builder.Root().AddAttachment().SetString(0x3707, "part.bin").SetBinary(0x3701, Platform::Bytes(600 * 1024, 'f'));
+  const std::string msg = root.WriteFile("work/full.msg", builder.Build().bytes);
+  const std::string disk = Work("disk");
+  std::filesystem::create_directories(disk);
+  server.Enqueue(HttpAnswer::Ok("1.0.0.0"));
+  const std::string script =
+      "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 99; cp \"$2\" \"$1/\" || exit 98; "
+      "\"$0\" \"$1/full.msg\" >\"$1.out\"; echo \"exit $?\"; ls -A \"$1\"";
+  const ProgramRun run = Runner("/usr/bin/unshare").Run({"-m", "/bin/sh", "-c", script, QUILLON_PROGRAM, disk, msg});
+  if (run.exitCode != 0) GTEST_SKIP() << "cannot mount a file system here: " << run.error;
+  EXPECT_EQ(run.out, "exit 0\nfull.msg\n");
+  const std::string out = Text(TestSupport::ScratchFolder::ReadFile(disk + ".out"));
+  EXPECT_NE(out.find("\nError converting MSG to EML: No space left on device : '" + disk + "/full.eml'\n"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -9,7 +9,12 @@
 // The temporary's name is short whatever the target's length (".quillon-", 16 random hexadecimal
 // digits, ".tmp"), so it fits the file system's name limit wherever the target's name does, and is
 // made exclusively (O_EXCL), so two writers never share one. Every step goes through the current
-// file-system layer (FileSystemAccess::Current()), so tests can inject faults.
+// file-system layer (FileSystemAccess::Current()), so tests can inject faults. Failures name the
+// target, never the temporary (a full disk reports the file the caller asked for).
+//
+// A program that calls RemoveTemporariesOnInterrupt() at its start also loses no temporary to
+// Ctrl-C: SIGINT, SIGTERM or SIGHUP during a replacement removes the temporary, then ends the
+// process as the signal would have (the target stays as it was).
 //
 // Example:
 //   Platform::AtomicFile::WriteAllBytes(settingsPath, bytes);
@@ -24,8 +29,8 @@
 
 namespace Platform::AtomicFile {
 
-// Write: makes the temporary, hands `write` a buffered file stream over it, then renames the
-// temporary over path. An existing target must be one this process could open for writing: a
+// Write: makes the temporary, hands `write` a buffered, write-only stream over it (it cannot seek),
+// then renames the temporary over path. An existing target must be one this process could open for writing: a
 // read-only file or a folder in its place raises UnauthorizedAccessException and stays as it is.
 // The new file keeps an existing target's permission bits (less the umask); a new one gets 0666
 // less the umask. Failures: the file-system layer's kinds, naming path (a missing folder is
@@ -34,5 +39,13 @@ void Write(const std::string& path, const std::function<void(Stream&)>& write);
 
 // WriteAllBytes: Write with the whole content given, written through the file-system layer.
 void WriteAllBytes(const std::string& path, ByteSpan bytes);
+
+// RemoveTemporariesOnInterrupt: from now on SIGINT, SIGTERM and SIGHUP first remove the temporary
+// of every replacement in progress (of any thread), then end the process with the signal's own
+// default action. A signal that is ignored or already has a handler is left as it is. The handler
+// only unlinks names kept in a fixed table (eight replacements at once, names below 4096 bytes;
+// beyond that a temporary is not covered) and re-raises the signal, all async-signal-safe. Call it
+// once, early, from the main thread.
+void RemoveTemporariesOnInterrupt();
 
 }  // namespace Platform::AtomicFile

@@ -1,10 +1,13 @@
 #include "platform/AtomicFile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,65 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileOrNoneAndNoTemporary) {
   }
   EXPECT_EQ(Read(existing), "old content");
   EXPECT_EQ(Names(folder), std::vector<std::string>{"old.txt"});
+}
+
+// A disk that fills up while the temporary is written: the failure names the file the caller asked
+// for, not the hidden temporary, for a stream writer and for whole bytes alike.
+TEST(AtomicFile, AFullDiskNamesTheTargetNotTheTemporary) {
+  ScratchFolder folder;
+  const std::string target = folder.WriteFile("mail.eml", Span("old"));
+  const std::string big(3 * 4096, 'b');  // more than the stream's buffer, so it reaches the disk mid-write
+  const std::function<void()> writes[] = {
+      [&] { Write(target, [&](Platform::Stream& file) { file.Write(Span(big)); }); },
+      [&] { WriteAllBytes(target, Span(big)); },
+  };
+  for (const auto& write : writes) {
+    TestSupport::FailingFileSystem files;
+    files.ShortWrite(3, ENOSPC);
+    EXPECT_TRUE(Raises({"System.IO.IOException", "No space left on device : '" + target + "'"}, write));
+  }
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"mail.eml"});
+}
+
+// An interrupting signal that arrives while the temporary is written removes it, and the process
+// still ends by that signal. One the process ignores stays ignored: the write then completes.
+TEST(AtomicFile, AnInterruptRemovesTheTemporaryAndEndsTheProcessByTheSignal) {
+  // Forked, not re-run: the child must write into this test's folder.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchFolder folder;
+    const std::string target = folder.WriteFile("mail.eml", Span("old"));
+    EXPECT_EXIT(
+        {
+          Platform::AtomicFile::RemoveTemporariesOnInterrupt();
+          Write(target, [&](Platform::Stream& file) {
+            file.Write(Span(std::string(3 * 4096, 'n')));
+            ::raise(signalNumber);
+          });
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(signalNumber), "")
+        << signalNumber;
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"mail.eml"}) << signalNumber;
+  }
+  ScratchFolder folder;
+  const std::string target = folder.File("mail.eml");
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        Platform::AtomicFile::RemoveTemporariesOnInterrupt();
+        Write(target, [&](Platform::Stream& file) {
+          file.Write(Span("new"));
+          ::raise(SIGHUP);
+        });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Read(target), "new");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(AtomicFile, RefusesAFolderInPlaceOfTheTargetAndAMissingFolderNamingTheTarget) {

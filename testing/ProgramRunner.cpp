@@ -128,6 +128,11 @@ ProgramRunner& ProgramRunner::SetWatchdog(std::chrono::milliseconds limit) {
   return *this;
 }
 
+ProgramRunner& ProgramRunner::OnStarted(std::function<void(int pid)> started) {
+  started_ = std::move(started);
+  return *this;
+}
+
 ProgramRun ProgramRunner::Run(const std::vector<std::string>& arguments) const {
   ProgramRun run;
   std::vector<std::string> strings{executable_};
@@ -176,6 +181,7 @@ ProgramRun ProgramRunner::Run(const std::vector<std::string>& arguments) const {
     ADD_FAILURE() << "cannot start " << executable_ << ": " << std::strerror(error);
     return run;
   }
+  if (started_) started_(static_cast<int>(pid));
 
   SetNonBlocking(inWrite.Get());
   SetNonBlocking(outRead.Get());

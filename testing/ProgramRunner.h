@@ -16,6 +16,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ class ProgramRunner {
   ProgramRunner& SetStandardInput(std::string text);
   // SetWatchdog: how long the program may run (60 s at first).
   ProgramRunner& SetWatchdog(std::chrono::milliseconds limit);
+  // OnStarted: called with the program's process id as soon as it has started, before its output
+  // is read (so it must return at once: keep the id for another thread that signals the program).
+  ProgramRunner& OnStarted(std::function<void(int pid)> started);
 
   // Run: runs the program to its end. A program that cannot be started or that the watchdog ends
   // adds a test failure (non-fatal) and gives what was captured so far.
@@ -54,6 +58,7 @@ class ProgramRunner {
   std::string workingDirectory_;
   std::string input_;
   std::chrono::milliseconds watchdog_{60000};
+  std::function<void(int pid)> started_;
 };
 
 }  // namespace TestSupport

@@ -1,4 +1,4 @@
-// File: app/AppTestScope.h (tests only; header only, so it stays out of the program's library)
+// File: testing/AppTestScope.h (header only: the app tests include it, so the testing library does not depend on app/)
 //
 // AppTestScope: what the program's modules see while a test drives them in its own process: a
 // scratch folder as the home (documents in "<home>/Documents", the temporary folder "<home>/tmp",
