@@ -8,7 +8,9 @@
 //
 // Word search: ordinal, or with IgnoreCase code point by code point after the current culture's
 // simple upper-case mapping (so a match covers as many characters as the needle; its length is
-// counted in bytes of the searched text). With WholeWords an occurrence counts when neither the
+// counted in bytes of the searched text). The text is upper-cased once per needle and each search
+// goes on from the last match, so a rule's matches cost time linear in the message length (times
+// the needle's length and the number of words). With WholeWords an occurrence counts when neither the
 // character before nor the one after it is a letter or digit; failing that, it still counts when
 // the needle ends with a character that is no letter or digit and either starts the text or
 // starts with such a character itself ("error:" in "an error: x"). The highlighted span of a whole
@@ -97,11 +99,15 @@ class ConsoleWordHighlightingRule : public Platform::Object {
   static void MergeWordMatches(std::vector<Match>& matches, Match match);
 
  private:
-  // The occurrence of needle at or after the byte offset start that counts, or none.
+  struct CaseBlindText;
+
+  // The occurrence of needle at or after the byte offset start that counts, or none; with IgnoreCase
+  // searched in caseBlind (the haystack and needle upper-cased once per needle).
   std::optional<Match> FindNextWordForHighlighting(std::string_view haystack, std::string_view needle,
-                                                   std::size_t start) const;
-  void YieldMatchesForHighlighting(std::string_view haystack, std::string_view needle, std::vector<Match>& matches,
-                                   bool merge) const;
+                                                   std::size_t start, const CaseBlindText* caseBlind) const;
+  // Appends the matches of needle, in order.
+  void YieldMatchesForHighlighting(std::string_view haystack, std::string_view needle,
+                                   std::vector<Match>& matches) const;
   Match GenerateMatch(std::string_view haystack, Match occurrence) const;
 
   std::shared_ptr<Conditions::ConditionExpression> condition_;
