@@ -47,13 +47,9 @@ char32_t LastCodePoint(std::string_view text) {
 
 }  // namespace
 
-// The searched text and the needle upper-cased once per needle; each search looks from the given
-// offset on, so all the matches of one needle together cost one pass over the text.
+// The searched text upper-cased once per rule and one needle upper-cased; each search looks from
+// the given offset on, so all the matches of one needle together cost one pass over the text.
 struct ConsoleWordHighlightingRule::CaseBlindText {
-  CaseBlindText(std::string_view haystack, std::string_view needle)
-      : text(UpperCodePoints(haystack, Platform::CultureInfo::CurrentCulture())),
-        word(UpperCodePoints(needle, Platform::CultureInfo::CurrentCulture())) {}
-
   // The first match of the needle at or after the byte offset start.
   std::optional<Match> Find(std::size_t start) const {
     if (word.empty() || word.size() > text.size()) return std::nullopt;
@@ -71,7 +67,7 @@ struct ConsoleWordHighlightingRule::CaseBlindText {
     return std::nullopt;
   }
 
-  std::vector<Platform::Utf8CodePoint> text;
+  const std::vector<Platform::Utf8CodePoint>& text;
   std::vector<Platform::Utf8CodePoint> word;
 };
 
@@ -95,9 +91,13 @@ bool ConsoleWordHighlightingRule::CheckCondition(const LogEventInfo& logEvent) c
 
 std::optional<std::vector<ConsoleWordHighlightingRule::Match>> ConsoleWordHighlightingRule::GetWordsForHighlighting(
     std::string_view message) const {
+  std::vector<Platform::Utf8CodePoint> upperMessage;
+  if (ignoreCase_ && (!text_.empty() || !words_.empty())) {
+    upperMessage = UpperCodePoints(message, Platform::CultureInfo::CurrentCulture());
+  }
   if (!text_.empty()) {
     std::vector<Match> matches;
-    YieldMatchesForHighlighting(message, text_, matches);
+    YieldMatchesForHighlighting(message, text_, upperMessage, matches);
     if (matches.empty()) return std::nullopt;
     return matches;
   }
@@ -110,7 +110,7 @@ std::optional<std::vector<ConsoleWordHighlightingRule::Match>> ConsoleWordHighli
   for (const std::string& word : words_) {
     if (word.empty()) continue;
     const auto middle = static_cast<std::ptrdiff_t>(all.size());
-    YieldMatchesForHighlighting(message, word, all);
+    YieldMatchesForHighlighting(message, word, upperMessage, all);
     std::inplace_merge(all.begin(), all.begin() + middle, all.end(), byIndex);
   }
   if (all.empty()) return std::nullopt;
@@ -127,10 +127,11 @@ std::optional<std::vector<ConsoleWordHighlightingRule::Match>> ConsoleWordHighli
   return merged;
 }
 
-void ConsoleWordHighlightingRule::YieldMatchesForHighlighting(std::string_view haystack, std::string_view needle,
-                                                              std::vector<Match>& matches) const {
+void ConsoleWordHighlightingRule::YieldMatchesForHighlighting(
+    std::string_view haystack, std::string_view needle, const std::vector<Platform::Utf8CodePoint>& upperHaystack,
+    std::vector<Match>& matches) const {
   std::optional<CaseBlindText> caseBlind;
-  if (ignoreCase_) caseBlind.emplace(haystack, needle);
+  if (ignoreCase_) caseBlind.emplace(upperHaystack, UpperCodePoints(needle, Platform::CultureInfo::CurrentCulture()));
   const CaseBlindText* search = caseBlind ? &*caseBlind : nullptr;
   std::optional<Match> occurrence = FindNextWordForHighlighting(haystack, needle, 0, search);
   while (occurrence) {
