@@ -11,12 +11,6 @@ namespace Inkwell::Layouts {
 
 namespace {
 
-// A layout pointer that does not own its layout: the CsvLayout is its own body, and an owning
-// pointer to itself would keep it alive for ever.
-std::shared_ptr<Layouts::Layout> Unowned(Layouts::Layout* layout) {
-  return std::shared_ptr<Layouts::Layout>(std::shared_ptr<Layouts::Layout>(), layout);
-}
-
 void AppendReplacing(std::string& builder, std::string_view text, std::string_view from, std::string_view to) {
   std::size_t offset = 0;
   while (true) {
@@ -46,10 +40,22 @@ void CsvColumn::SetLayout(std::shared_ptr<Layouts::Layout> layout) {
   layout_ = layout ? std::move(layout) : Layouts::Layout::Empty();
 }
 
-CsvLayout::CsvLayout() {
-  SetLayout(Unowned(this));
-  SetHeader(std::make_shared<CsvHeaderLayout>(this));
+CsvLayout::CsvLayout() : headerSource_(std::make_shared<HeaderSource>()) {
+  headerSource_->layout = this;
+  SetHeader(std::make_shared<CsvHeaderLayout>(headerSource_));
   ResolveQuoteChars();
+}
+
+CsvLayout::~CsvLayout() {
+  const std::lock_guard<std::mutex> lock(headerSource_->mutex);
+  headerSource_->layout = nullptr;
+}
+
+std::shared_ptr<Layouts::Layout> CsvLayout::Layout() const {
+  // The body is this layout: handed out owning it, never as a pointer that owns nothing. No member
+  // holds it, or the layout would own itself.
+  if (auto self = std::const_pointer_cast<CsvLayout>(weak_from_this().lock())) return self;
+  return Layouts::Layout::Empty();
 }
 
 void CsvLayout::SetDelimiter(CsvColumnDelimiterMode mode) {
@@ -198,7 +204,11 @@ void CsvLayout::CsvHeaderLayout::InitializeLayout() {
 std::shared_ptr<const std::string> CsvLayout::CsvHeaderLayout::HeaderText() {
   if (auto header = header_.Load()) return header;
   auto built = std::make_shared<std::string>();
-  parent_->RenderHeader(*built);
+  {
+    // The layout cannot go while the line is built; once it has gone the line stays empty.
+    const std::lock_guard<std::mutex> lock(source_->mutex);
+    if (source_->layout != nullptr) source_->layout->RenderHeader(*built);
+  }
   return header_.PublishIfEmpty(std::shared_ptr<const std::string>(std::move(built)));
 }
 

@@ -20,8 +20,10 @@
 // constructor and again at every initialisation; the header text is built once per initialisation
 // of the header and published atomically.
 //
-// The layout derives from LayoutWithHeaderAndFooter and its Layout() is this layout itself (a
-// pointer that does not own it: keep the CsvLayout itself, not what Layout() returns).
+// The layout derives from LayoutWithHeaderAndFooter and its Layout() is this layout itself, owned
+// like any other (an empty layout when the CsvLayout is not held by a shared_ptr). The header does
+// not keep the layout alive: it reads the layout through a link that the layout cuts when it goes,
+// and a header that outlives its layout gives the line it built before, or an empty one.
 //
 // Example:
 //   auto csv = std::make_shared<CsvLayout>();
@@ -32,6 +34,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,14 +75,16 @@ class CsvColumn : public Platform::Object {
   std::optional<CsvQuotingMode> quoting_;
 };
 
-class CsvLayout : public LayoutWithHeaderAndFooter {
+class CsvLayout : public LayoutWithHeaderAndFooter, public std::enable_shared_from_this<CsvLayout> {
+  struct HeaderSource;
+
  public:
   using ColumnList = std::vector<std::shared_ptr<CsvColumn>>;
 
   // The header line of a CsvLayout: the column names, delimited and quoted like values.
   class CsvHeaderLayout : public Layouts::Layout {
    public:
-    explicit CsvHeaderLayout(const CsvLayout* parent) : parent_(parent) {}
+    explicit CsvHeaderLayout(std::shared_ptr<HeaderSource> source) : source_(std::move(source)) {}
     void PrecalculateBuilder(const LogEventInfo&, std::string&) override {}
 
    protected:
@@ -90,11 +95,15 @@ class CsvLayout : public LayoutWithHeaderAndFooter {
    private:
     std::shared_ptr<const std::string> HeaderText();
 
-    const CsvLayout* parent_;
+    std::shared_ptr<HeaderSource> source_;
     Internal::PublishedPointer<const std::string> header_;
   };
 
   CsvLayout();
+  ~CsvLayout() override;
+
+  // This layout itself (owning); the shared empty layout when no shared_ptr holds it.
+  std::shared_ptr<Layouts::Layout> Layout() const override;
 
   const ColumnList& Columns() const noexcept { return columns_; }
   void SetColumns(ColumnList columns) { columns_ = std::move(columns); }
@@ -126,6 +135,12 @@ class CsvLayout : public LayoutWithHeaderAndFooter {
  private:
   friend class CsvHeaderLayout;
 
+  // The header's link to its layout: the layout clears it (under the mutex) when it is destroyed.
+  struct HeaderSource {
+    std::mutex mutex;
+    const CsvLayout* layout;
+  };
+
   // What the options give, replaced whole (renders on other threads may read it meanwhile).
   struct DerivedState {
     std::string quoteChar;
@@ -153,6 +168,7 @@ class CsvLayout : public LayoutWithHeaderAndFooter {
   std::string quoteChar_ = "\"";
   std::string customColumnDelimiter_;
   Internal::PublishedPointer<const DerivedState> derived_;
+  std::shared_ptr<HeaderSource> headerSource_;
   Internal::PublishedPointer<const std::vector<std::shared_ptr<Layouts::Layout>>> precalculateLayouts_;
 };
 

@@ -10,6 +10,7 @@
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "logging/targets/ConsoleTarget.h"
 #include "platform/CultureInfo.h"
 #include "testing/LogEventFixtures.h"
 
@@ -124,6 +125,37 @@ TEST(CsvLayout, InitialisationChecksNamesAndDropsTheHeaderWhenAsked) {
   ASSERT_NE(noHeader->Header(), nullptr);
   noHeader->Initialize(nullptr);
   EXPECT_EQ(noHeader->Header(), nullptr);
+}
+
+TEST(CsvLayout, TheBodyAndHeaderItHandsOutOutliveTheTarget) {
+  auto event = LogEvents::MakeEvent(LogLevel::Info, "csv", "m");
+  std::shared_ptr<Layout> body;
+  std::shared_ptr<Layout> header;
+  std::weak_ptr<CsvLayout> watched;
+  {
+    auto csv = TimeLevelMessage(CsvQuotingMode::Auto);
+    watched = csv;
+    auto target = std::make_shared<Inkwell::Targets::ConsoleTarget>("csv");
+    target->SetLayout(csv);
+    body = target->Layout();
+    header = target->Header();
+    ASSERT_EQ(body.get(), csv.get());
+    ASSERT_EQ(header, csv->Header());
+  }
+  // The body is the CSV layout itself and owns it.
+  ASSERT_FALSE(watched.expired());
+  EXPECT_EQ(body->Render(*event), "14:07:09.1234,Info,m");
+  body.reset();
+  EXPECT_TRUE(watched.expired());
+  // The header does not keep its layout alive; without it the header line is empty.
+  EXPECT_EQ(header->Render(*event), "");
+
+  // A header line built while the layout lived stays readable after it.
+  auto csv = TimeLevelMessage(CsvQuotingMode::Auto);
+  header = csv->Header();
+  EXPECT_EQ(header->Render(*event), "time,level,message");
+  csv.reset();
+  EXPECT_EQ(header->Render(*event), "time,level,message");
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ std::shared_ptr<IJsonConverter> FallbackSerializer() {
   return *serializer;
 }
 
+// Whether text holds nothing but JSON white space (space, tab, CR, LF); true for "".
+bool IsJsonWhiteSpace(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 // A service looked up through resolve; a failure to resolve it (the fatal kinds excepted) reads as none.
 template <typename Resolve>
 auto ResolvedOrNone(Resolve&& resolve) -> decltype(resolve()) {
@@ -103,10 +108,17 @@ bool JsonAttribute::RenderAppendJsonValue(const LogEventInfo& logEvent, IJsonCon
     if (encode_) builder += '"';
     const std::size_t start = builder.size();
     Layout()->Render(logEvent, builder);
-    if (builder.size() == start && !includeEmptyValue_) return false;
     if (encode_) {
+      if (builder.size() == start && !includeEmptyValue_) return false;
       PerformJsonEscapeWhenNeeded(builder, start, escapeUnicode_);
       builder += '"';
+      return true;
+    }
+    // Raw text that is empty or only white space is no JSON value: "name": alone is no JSON.
+    if (IsJsonWhiteSpace(std::string_view(builder).substr(start))) {
+      builder.resize(start);
+      if (!includeEmptyValue_) return false;
+      builder += "null";
     }
     return true;
   }

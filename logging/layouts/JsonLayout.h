@@ -73,7 +73,8 @@ class JsonAttribute : public Platform::Object {
   void SetValueType(const Platform::TypeInfo* type) { info_.SetValueType(type); }
   const std::shared_ptr<Layouts::Layout>& DefaultValue() const noexcept { return info_.DefaultValue(); }
   void SetDefaultValue(std::shared_ptr<Layouts::Layout> value) { info_.SetDefaultValue(std::move(value)); }
-  // True: the text as a quoted, escaped JSON string; false: raw (nested JSON).
+  // True: the text as a quoted, escaped JSON string; false: raw (nested JSON). Raw text that is
+  // empty or only white space counts as empty: left out, or null with IncludeEmptyValue.
   bool Encode() const noexcept { return encode_; }
   void SetEncode(bool encode) noexcept { encode_ = encode; }
   bool EscapeUnicode() const noexcept { return escapeUnicode_; }

@@ -116,6 +116,17 @@ TEST(JsonLayout, TypedAndRawAttributes) {
   // A value that does not convert is left out with its name.
   EXPECT_EQ(json->Render(*Event("x")), R"({"raw":[1,2]})");
 
+  // Raw text that is empty or only white space is no JSON value: left out, or null when empty values
+  // are included.
+  for (const char* text : {"", " \t\r\n"}) {
+    auto raw = std::make_shared<JsonLayout>();
+    raw->AddAttribute(Attribute("raw", "${message}", false));
+    raw->AddAttribute(Attribute("m", "x"));
+    EXPECT_EQ(raw->Render(*Event(text)), R"({"m":"x"})") << '"' << text << '"';
+    raw->Attributes()[0]->SetIncludeEmptyValue(true);
+    EXPECT_EQ(raw->Render(*Event(text)), R"({"raw":null,"m":"x"})") << '"' << text << '"';
+  }
+
   // A converter that fails leaves nothing behind: the caller cuts the name back.
   StubJsonConverter failing;
   failing.result = false;

@@ -21,7 +21,8 @@ class LayoutWithHeaderAndFooter : public Layouts::Layout {
  public:
   LayoutWithHeaderAndFooter();
 
-  const std::shared_ptr<Layouts::Layout>& Layout() const noexcept { return layout_; }
+  // The body. Virtual for layouts that are their own body (CsvLayout).
+  virtual std::shared_ptr<Layouts::Layout> Layout() const { return layout_; }
   void SetLayout(std::shared_ptr<Layouts::Layout> layout);
   const std::shared_ptr<Layouts::Layout>& Header() const noexcept { return header_; }
   void SetHeader(std::shared_ptr<Layouts::Layout> header) { header_ = std::move(header); }

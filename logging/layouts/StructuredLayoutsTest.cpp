@@ -350,5 +350,132 @@ TEST(StructuredLayouts, SeededRandomHostileTextReadsBack) {
   }
 }
 
+using Options = std::vector<std::pair<std::string, std::string>>;
+
+// Events whose properties hold text that breaks careless writers, and a nested dictionary.
+std::vector<std::shared_ptr<LogEventInfo>> OddEvents() {
+  auto nested = std::make_shared<Platform::ValueDictionary>();
+  nested->Set("in \"1\"", "a<b>&c");
+  auto inner = std::make_shared<Platform::ValueDictionary>();
+  inner->Set("x", 1);
+  nested->Set("deeper", Value(inner));
+  return {EventWith("plain", {{"user", "alice & <bob>"}, {"n\"<>&\t\\", "v\x01\"'"}, {"nested", Value(nested)}}),
+          EventWith("", {{"user", ""}, {"1st", " "}, {"nested", Value(nested)}})};
+}
+
+TEST(StructuredLayouts, OddOptionValuesStillGiveJsonThatReadsBack) {
+  struct Case {
+    std::string label;
+    Options layout;
+    std::vector<Options> attributes;
+  };
+  const std::vector<Case> cases{
+      {"defaults", {}, {{{"name", "message"}, {"layout", "${message}"}}}},
+      {"indented", {{"indentJson", "true"}}, {{{"name", "message"}, {"layout", "${message}"}}}},
+      {"spaced", {{"suppressSpaces", "false"}, {"renderEmptyObject", "true"}}, {{{"name", "m"}, {"layout", "${message}"}}}},
+      {"raw nothing, included",
+       {},
+       {{{"name", "raw"}, {"layout", "${event-properties:none}"}, {"encode", "false"}, {"includeEmptyValue", "true"}}}},
+      {"raw blank", {}, {{{"name", "raw"}, {"layout", " "}, {"encode", "false"}}}},
+      {"raw blank, included, indented",
+       {{"indentJson", "true"}},
+       {{{"name", "raw"}, {"layout", " \t "}, {"encode", "false"}, {"includeEmptyValue", "true"}}}},
+      {"typed nothing, included",
+       {},
+       {{{"name", "t"}, {"layout", "${event-properties:none}"}, {"valueType", "System.Int32"}, {"includeEmptyValue", "true"}}}},
+      {"odd names",
+       {},
+       {{{"name", " \"q\" \\ \t é "}, {"layout", "${message}"}, {"escapeUnicode", "true"}}, {{"name", "1"}, {"layout", "1"}}}},
+      {"recursion below zero", {{"maxRecursionLimit", "-1"}}, {}},
+      {"recursion deep", {{"maxRecursionLimit", "50"}, {"suppressSpaces", "false"}}, {}},
+      {"empty properties left out", {{"excludeEmptyProperties", "true"}, {"excludeProperties", " ,,user"}}, {}},
+  };
+  const auto events = OddEvents();
+  for (const Case& c : cases) {
+    auto json = std::dynamic_pointer_cast<JsonLayout>(CreateLayout("JsonLayout"));
+    SetOption(*json, "includeEventProperties", "true");
+    for (const auto& [name, text] : c.layout) SetOption(*json, name, text);
+    for (const Options& attribute : c.attributes) json->AddAttribute(CreateItem<JsonAttribute>(attribute));
+    for (const auto& event : events) {
+      const std::string line = json->Render(*event);
+      ASSERT_TRUE(nlohmann::json::accept(line)) << c.label << ": " << line;
+      const nlohmann::json parsed = nlohmann::json::parse(line);
+      if (c.layout.empty()) {
+        Value user;
+        ASSERT_TRUE(event->Properties()->TryGetValue(Value("user"), user));
+        EXPECT_EQ(parsed["user"], user.ToString()) << c.label << ": " << line;
+      }
+      if (c.label.starts_with("raw") && c.label.find("included") != std::string::npos) {
+        const std::string name = c.attributes[0][0].second;
+        ASSERT_TRUE(parsed.contains(name)) << c.label << ": " << line;
+        EXPECT_TRUE(parsed[name].is_null()) << c.label << ": " << line;
+      }
+    }
+  }
+}
+
+TEST(StructuredLayouts, OddOptionValuesStillGiveXmlThatReadsBack) {
+  if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "the XML reader needs /usr/bin/python3";
+  struct Case {
+    std::string label;
+    Options layout;
+    // The names the property elements carry their name and value in ("" for none: the value is the
+    // element's text).
+    std::string key, value;
+  };
+  const std::vector<Case> cases{
+      {"defaults", {}, "key", ""},
+      {"key with a space", {{"propertiesElementKeyAttribute", "a b"}}, "a_b", ""},
+      {"value with spaces", {{"propertiesElementValueAttribute", " v w "}}, "key", "v_w"},
+      {"blank key", {{"propertiesElementKeyAttribute", "  "}}, "", ""},
+      {"digits and marks", {{"propertiesElementKeyAttribute", "1"}, {"propertiesElementValueAttribute", "<v>"}}, "_1", "_v_"},
+      {"value named like the key", {{"propertiesElementKeyAttribute", "k"}, {"propertiesElementValueAttribute", "k"}}, "k", ""},
+      {"format with a space", {{"propertiesElementName", "p {0}"}}, "key", ""},
+      {"indented, odd item name",
+       {{"indentXml", "true"}, {"propertiesCollectionItemName", "i j"}, {"maxRecursionLimit", "3"}},
+       "key",
+       ""},
+      {"odd element name", {{"elementName", " 9 lives&more "}, {"includeEmptyValue", "true"}}, "key", ""},
+      {"recursion below zero", {{"maxRecursionLimit", "-1"}}, "key", ""},
+  };
+  const auto events = OddEvents();
+  std::vector<std::string> documents;
+  for (const Case& c : cases) {
+    auto xml = std::dynamic_pointer_cast<XmlLayout>(CreateLayout("XmlLayout"));
+    SetOption(*xml, "includeEventProperties", "true");
+    for (const auto& [name, text] : c.layout) SetOption(*xml, name, text);
+    xml->AddAttribute(CreateItem<XmlAttribute>({{"name", "level"}, {"layout", "${level}"}}));
+    for (const auto& event : events) documents.push_back(xml->Render(*event));
+  }
+  const nlohmann::json read = ReadXml(documents);
+  ASSERT_EQ(read.size(), documents.size());
+  std::size_t document = 0;
+  for (const Case& c : cases) {
+    for (const auto& event : events) {
+      const std::string& text = documents[document];
+      const nlohmann::json& result = read[document++];
+      ASSERT_TRUE(result["ok"].get<bool>()) << c.label << ": " << result << "\n" << text;
+      const nlohmann::json& children = result["tree"]["children"];
+      // The two text properties come first, in order.
+      std::size_t child = 0;
+      auto enumerator = event->Properties()->GetEnumerator();
+      while (enumerator.MoveNext() && child < 2) {
+        const auto parameter = enumerator.CurrentParameter();
+        ASSERT_LT(child, children.size()) << c.label << ": " << text;
+        const nlohmann::json& element = children[child++];
+        if (!c.key.empty()) {
+          EXPECT_EQ(element["attrib"][c.key], XmlVisible(parameter.Name(), true)) << c.label;
+        }
+        const std::string value = parameter.Value().ToString();
+        if (c.value.empty()) {
+          EXPECT_EQ(element["text"], XmlVisible(value, false)) << c.label << ": " << text;
+        } else {
+          EXPECT_EQ(element["attrib"][c.value], XmlVisible(value, true)) << c.label << ": " << text;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace TestSupport::StructuredLayoutTests

@@ -193,8 +193,9 @@ class XmlElementBase::Writer {
   std::string PropertyTagName(std::string_view name) const {
     const XmlElementBase& e = element_;
     if (!e.propertiesElementNameFormat_) return e.propertiesElementName_;
-    return Platform::Format(Platform::CultureInfo::InvariantCulture(), e.propertiesElementName_,
-                            XmlHelper::XmlConvertToElementName(name).ToString());
+    // The format's own text may hold what no name may ("p {0}"): what it gives is made a name too.
+    return ElementNameOf(Platform::Format(Platform::CultureInfo::InvariantCulture(), e.propertiesElementName_,
+                                          XmlHelper::XmlConvertToElementName(name).ToString()));
   }
 
   // Writes one property element; returns the tag used ("" when nothing was written).
@@ -203,27 +204,23 @@ class XmlElementBase::Writer {
     const XmlElementBase& e = element_;
     const std::string_view trimmed = Platform::Trim(name);
     if (e.propertiesElementName_.empty() || trimmed.empty()) return {};
+    const std::string tag =
+        useNameAsElement ? XmlHelper::XmlConvertToElementName(trimmed).ToString() : PropertyTagName(trimmed);
+    if (tag.empty()) return {};
     if (!Written()) BeginContent();
     if (e.indentXml_) builder_ += "  ";
     builder_ += '<';
-    std::string tag;
-    if (useNameAsElement) {
-      tag = XmlHelper::XmlConvertToElementName(trimmed).ToString();
-      builder_ += tag;
-    } else {
-      tag = PropertyTagName(trimmed);
-      builder_ += tag;
-      if (!e.propertiesElementKeyAttribute_.empty()) {
-        builder_ += ' ';
-        builder_ += e.propertiesElementKeyAttribute_;
-        builder_ += "=\"";
-        AppendCleanEscaped(builder_, name, true);
-        builder_ += '"';
-      }
+    builder_ += tag;
+    if (!useNameAsElement && !e.propertiesElementKeyAttribute_.empty()) {
+      builder_ += ' ';
+      builder_ += e.propertiesElementKeyAttribute_;
+      builder_ += "=\"";
+      AppendCleanEscaped(builder_, name, true);
+      builder_ += '"';
     }
     if (beginOnly) {
       builder_ += '>';
-    } else if (!e.propertiesElementValueAttribute_.empty()) {
+    } else if (e.HasPropertiesValueAttribute()) {
       builder_ += ' ';
       builder_ += e.propertiesElementValueAttribute_;
       builder_ += "=\"";
@@ -367,6 +364,19 @@ void XmlElementBase::SetPropertiesElementName(std::string name) {
   propertiesElementNameFormat_ = false;
 }
 
+void XmlElementBase::SetPropertiesElementKeyAttribute(std::string name) {
+  propertiesElementKeyAttribute_ = ElementNameOf(name);
+}
+
+void XmlElementBase::SetPropertiesElementValueAttribute(std::string name) {
+  propertiesElementValueAttribute_ = ElementNameOf(name);
+}
+
+bool XmlElementBase::HasPropertiesValueAttribute() const noexcept {
+  // Named like the key attribute it would repeat that attribute: the value is then the text.
+  return !propertiesElementValueAttribute_.empty() && propertiesElementValueAttribute_ != propertiesElementKeyAttribute_;
+}
+
 std::shared_ptr<Internal::ObjectReflectionCache> XmlElementBase::ReflectionCache() {
   if (auto cache = reflectionCache_.Load()) return cache;
   std::weak_ptr<Config::IServiceProvider> provider;
@@ -407,6 +417,12 @@ void XmlElementBase::InitializeLayout() {
       InternalLogger::Warn("XmlElement(ElementName={0}): Contains duplicate XmlAttribute(Name={1}) (Invalid xml)",
                            elementName_, attribute->Name());
     }
+  }
+  if (!propertiesElementValueAttribute_.empty() && !HasPropertiesValueAttribute()) {
+    InternalLogger::Warn(
+        "XmlElement(ElementName={0}): PropertiesElementValueAttribute={1} is the key attribute; property values are "
+        "written as element text",
+        elementName_, propertiesElementValueAttribute_);
   }
   for (const auto& property : contextProperties_) {
     if (!property || property->Name().empty()) {

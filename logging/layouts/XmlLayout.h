@@ -10,20 +10,24 @@
 //
 // Properties are written as <property key="name">value</property> by default:
 //   PropertiesElementName ("property")     a text holding "{" is a format whose "{0}" receives the
-//                                          name made into an element name ("{0}" gives <a key="a">);
+//                                          name made into an element name ("{0}" gives <a key="a">),
+//                                          and what it gives is made into an element name too;
 //                                          one that does not format with one argument is taken as
 //                                          a plain name, with a Warn when set
 //   PropertiesElementKeyAttribute ("key")  "" leaves the name out
 //   PropertiesElementValueAttribute ("")   set: the value goes into that attribute (<property
-//                                          key="a" value="1"/>)
+//                                          key="a" value="1"/>); named like the key attribute, the
+//                                          value is the element's text instead (Warn at
+//                                          initialisation)
 //   PropertiesCollectionItemName ("item")  collection items: <item>1</item>
 //   MaxRecursionLimit (1)                  object, dictionary and collection values are written as
 //                                          nested elements down to this depth; a value already on
 //                                          the path is left out; past 524288 bytes nothing more
-// Names go through XmlConvertToElementName. Text and attribute values have the characters XML
-// forbids removed and are escaped (an attribute's rendered value with Encode, a typed attribute's
-// value always, element values and property values always), so the output is well-formed
-// whatever text the event carries.
+// Names (the element's, the attributes', the property elements' and their key and value
+// attributes') are trimmed and go through XmlConvertToElementName. Text and attribute values have
+// the characters XML forbids removed and are escaped (an attribute's rendered value with Encode, a
+// typed attribute's value always, element values and property values always), so the output is
+// well-formed whatever text the event carries.
 //
 // Initialisation: an XmlLayout without ElementName fails ("XmlLayout Name-property must be
 // assigned. Name is required for valid XML element."), and so do attributes and context properties
@@ -132,9 +136,11 @@ class XmlElementBase : public Layouts::Layout {
   const std::string& PropertiesElementName() const noexcept { return propertiesElementName_; }
   void SetPropertiesElementName(std::string name);
   const std::string& PropertiesElementKeyAttribute() const noexcept { return propertiesElementKeyAttribute_; }
-  void SetPropertiesElementKeyAttribute(std::string name) { propertiesElementKeyAttribute_ = std::move(name); }
+  // Stored trimmed and made into a valid name ("" when blank: no such attribute).
+  void SetPropertiesElementKeyAttribute(std::string name);
   const std::string& PropertiesElementValueAttribute() const noexcept { return propertiesElementValueAttribute_; }
-  void SetPropertiesElementValueAttribute(std::string name) { propertiesElementValueAttribute_ = std::move(name); }
+  // Stored like the key attribute's name.
+  void SetPropertiesElementValueAttribute(std::string name);
   const std::string& PropertiesCollectionItemName() const noexcept { return propertiesCollectionItemName_; }
   void SetPropertiesCollectionItemName(std::string name) { propertiesCollectionItemName_ = std::move(name); }
   int MaxRecursionLimit() const noexcept { return maxRecursionLimit_; }
@@ -158,6 +164,8 @@ class XmlElementBase : public Layouts::Layout {
   class Writer;
 
   bool HasNestedXmlElements(const LogEventInfo& logEvent) const;
+  // Whether property values go into PropertiesElementValueAttribute.
+  bool HasPropertiesValueAttribute() const noexcept;
   std::shared_ptr<Internal::ObjectReflectionCache> ReflectionCache();
 
   std::string elementName_;

@@ -70,6 +70,30 @@ TEST(XmlLayout, PropertyElementsByNameFormatAndValueAttribute) {
   xml->SetPropertiesElementValueAttribute("value");
   EXPECT_EQ(xml->Render(*event), R"(<logevent><property key="a" value="1"/></logevent>)");
 
+  // The key and value attribute names are made into valid names like every other name; blank ones
+  // leave the attribute out.
+  struct Names {
+    std::string key, value, expected;
+  };
+  for (const Names& names : std::vector<Names>{
+           {" a b ", "1st", R"(<logevent><property a_b="a" _1st="1"/></logevent>)"},
+           {"k\"=", "<v>", R"(<logevent><property k__="a" _v_="1"/></logevent>)"},
+           {"  ", "", R"(<logevent><property>1</property></logevent>)"},
+       }) {
+    xml = WithEventProperties();
+    xml->SetPropertiesElementKeyAttribute(names.key);
+    xml->SetPropertiesElementValueAttribute(names.value);
+    EXPECT_EQ(xml->Render(*event), names.expected) << names.key << "|" << names.value;
+  }
+  // A format whose text is no name is made into one after formatting.
+  xml = WithEventProperties();
+  xml->SetPropertiesElementName("p {0}>");
+  EXPECT_EQ(xml->Render(*event), R"(<logevent><p_a_ key="a">1</p_a_></logevent>)");
+  // A value attribute named like the key attribute would repeat it: the value becomes the text.
+  xml = WithEventProperties();
+  xml->SetPropertiesElementValueAttribute(" key");
+  EXPECT_EQ(xml->Render(*event), R"(<logevent><property key="a">1</property></logevent>)");
+
   // A text that does not format with one argument is a plain name, with a Warn.
   InternalLogCapture log(LogLevel::Warn);
   xml = WithEventProperties();

@@ -6,10 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
@@ -188,6 +191,52 @@ TEST_F(ColoredConsoleTargetTest, WordListsMergeOverlappingMatches) {
     std::vector<Match> matches;
     for (const Match& match : added) ConsoleWordHighlightingRule::MergeWordMatches(matches, match);
     EXPECT_EQ(matches, merged);
+  }
+}
+
+TEST_F(ColoredConsoleTargetTest, WordRulesOnALongMessageFinish) {
+  // 1 MB of "a b ": half a million matches. Each match must cost the same whatever the message
+  // length; a search that starts over for every match takes hours here. The wait is bounded, so a
+  // return of that fault fails the test instead of hanging it.
+  std::string text;
+  for (int i = 0; i < 250000; ++i) text += "a b ";
+  const auto message = std::make_shared<const std::string>(std::move(text));
+  struct Case {
+    std::string label;
+    std::shared_ptr<ConsoleWordHighlightingRule> rule;
+    std::size_t matches;
+    Match last;
+  };
+  auto words = std::make_shared<ConsoleWordHighlightingRule>();
+  words->SetWords({"b", "a"});
+  auto blindWords = std::make_shared<ConsoleWordHighlightingRule>();
+  blindWords->SetWords({"B", "a", "A B"});
+  blindWords->SetIgnoreCase(true);
+  blindWords->SetWholeWords(true);
+  const std::vector<Case> cases{
+      {"ignore case", WordRule("A", ConsoleOutputColor::Red, [](auto& r) { r.SetIgnoreCase(true); }), 250000,
+       Match{999996, 1}},
+      {"word list", words, 500000, Match{999998, 1}},
+      // "A B" covers each pair, and the pair's "a" and "b" merge into it.
+      {"case-blind whole words", blindWords, 250000, Match{999996, 3}},
+  };
+  for (const Case& c : cases) {
+    auto result = std::make_shared<std::promise<std::optional<std::vector<Match>>>>();
+    std::future<std::optional<std::vector<Match>>> found = result->get_future();
+    std::thread worker([rule = c.rule, message, result] { result->set_value(rule->GetWordsForHighlighting(*message)); });
+    if (found.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      worker.detach();  // it owns what it reads; the process ends it
+      ADD_FAILURE() << c.label << ": no result after 60 s";
+      continue;
+    }
+    worker.join();
+    const std::optional<std::vector<Match>> matches = found.get();
+    ASSERT_TRUE(matches.has_value()) << c.label;
+    EXPECT_EQ(matches->size(), c.matches) << c.label;
+    for (std::size_t i = 1; i < matches->size(); ++i) {
+      ASSERT_LE((*matches)[i - 1].index + (*matches)[i - 1].length, (*matches)[i].index) << c.label << " at " << i;
+    }
+    EXPECT_EQ(matches->back(), c.last) << c.label;
   }
 }
 

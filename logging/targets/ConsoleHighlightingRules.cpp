@@ -36,25 +36,6 @@ std::vector<Platform::Utf8CodePoint> UpperCodePoints(std::string_view text, cons
   return result;
 }
 
-// The first match of needle at or after the byte offset start, comparing upper-cased code points.
-std::optional<ConsoleWordHighlightingRule::Match> IndexOfIgnoreCase(std::string_view haystack, std::string_view needle,
-                                                                    std::size_t start) {
-  const Platform::CultureInfo& culture = Platform::CultureInfo::CurrentCulture();
-  const std::vector<Platform::Utf8CodePoint> text = UpperCodePoints(haystack, culture);
-  const std::vector<Platform::Utf8CodePoint> word = UpperCodePoints(needle, culture);
-  if (word.empty() || word.size() > text.size()) return std::nullopt;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    if (text[i].offset < start) continue;
-    std::size_t k = 0;
-    while (k < word.size() && text[i + k].value == word[k].value) ++k;
-    if (k == word.size()) {
-      const Platform::Utf8CodePoint& last = text[i + k - 1];
-      return ConsoleWordHighlightingRule::Match{text[i].offset, last.offset + last.length - text[i].offset};
-    }
-  }
-  return std::nullopt;
-}
-
 char32_t FirstCodePoint(std::string_view text) { return text.empty() ? 0 : Platform::DecodeUtf8At(text, 0).value; }
 
 char32_t LastCodePoint(std::string_view text) {
@@ -65,6 +46,30 @@ char32_t LastCodePoint(std::string_view text) {
 }
 
 }  // namespace
+
+// The searched text upper-cased once per rule and one needle upper-cased; each search looks from
+// the given offset on, so all the matches of one needle together cost one pass over the text.
+struct ConsoleWordHighlightingRule::CaseBlindText {
+  // The first match of the needle at or after the byte offset start.
+  std::optional<Match> Find(std::size_t start) const {
+    if (word.empty() || word.size() > text.size()) return std::nullopt;
+    const auto first =
+        std::lower_bound(text.begin(), text.end(), start,
+                         [](const Platform::Utf8CodePoint& c, std::size_t offset) { return c.offset < offset; });
+    for (std::size_t i = static_cast<std::size_t>(first - text.begin()); i + word.size() <= text.size(); ++i) {
+      std::size_t k = 0;
+      while (k < word.size() && text[i + k].value == word[k].value) ++k;
+      if (k == word.size()) {
+        const Platform::Utf8CodePoint& last = text[i + k - 1];
+        return Match{text[i].offset, last.offset + last.length - text[i].offset};
+      }
+    }
+    return std::nullopt;
+  }
+
+  const std::vector<Platform::Utf8CodePoint>& text;
+  std::vector<Platform::Utf8CodePoint> word;
+};
 
 // ---- Row rules ----
 
@@ -86,42 +91,61 @@ bool ConsoleWordHighlightingRule::CheckCondition(const LogEventInfo& logEvent) c
 
 std::optional<std::vector<ConsoleWordHighlightingRule::Match>> ConsoleWordHighlightingRule::GetWordsForHighlighting(
     std::string_view message) const {
+  std::vector<Platform::Utf8CodePoint> upperMessage;
+  if (ignoreCase_ && (!text_.empty() || !words_.empty())) {
+    upperMessage = UpperCodePoints(message, Platform::CultureInfo::CurrentCulture());
+  }
   if (!text_.empty()) {
     std::vector<Match> matches;
-    YieldMatchesForHighlighting(message, text_, matches, false);
+    YieldMatchesForHighlighting(message, text_, upperMessage, matches);
     if (matches.empty()) return std::nullopt;
     return matches;
   }
   if (words_.empty()) return std::nullopt;
-  std::vector<Match> merged;
+  // Each word's matches come sorted: merge them into one sorted list, then join the overlapping
+  // spans in one sweep (what MergeWordMatches gives match by match, without moving the list's tail
+  // for every match).
+  std::vector<Match> all;
+  const auto byIndex = [](const Match& x, const Match& y) { return x.index < y.index; };
   for (const std::string& word : words_) {
     if (word.empty()) continue;
-    YieldMatchesForHighlighting(message, word, merged, true);
+    const auto middle = static_cast<std::ptrdiff_t>(all.size());
+    YieldMatchesForHighlighting(message, word, upperMessage, all);
+    std::inplace_merge(all.begin(), all.begin() + middle, all.end(), byIndex);
   }
-  if (merged.empty()) return std::nullopt;
+  if (all.empty()) return std::nullopt;
+  std::vector<Match> merged;
+  merged.reserve(all.size());
+  for (const Match& match : all) {
+    if (!merged.empty() && match.index < merged.back().index + merged.back().length) {
+      Match& last = merged.back();
+      last.length = std::max(last.index + last.length, match.index + match.length) - last.index;
+    } else {
+      merged.push_back(match);
+    }
+  }
   return merged;
 }
 
-void ConsoleWordHighlightingRule::YieldMatchesForHighlighting(std::string_view haystack, std::string_view needle,
-                                                              std::vector<Match>& matches, bool merge) const {
-  std::optional<Match> occurrence = FindNextWordForHighlighting(haystack, needle, 0);
+void ConsoleWordHighlightingRule::YieldMatchesForHighlighting(
+    std::string_view haystack, std::string_view needle, const std::vector<Platform::Utf8CodePoint>& upperHaystack,
+    std::vector<Match>& matches) const {
+  std::optional<CaseBlindText> caseBlind;
+  if (ignoreCase_) caseBlind.emplace(upperHaystack, UpperCodePoints(needle, Platform::CultureInfo::CurrentCulture()));
+  const CaseBlindText* search = caseBlind ? &*caseBlind : nullptr;
+  std::optional<Match> occurrence = FindNextWordForHighlighting(haystack, needle, 0, search);
   while (occurrence) {
-    const Match match = GenerateMatch(haystack, *occurrence);
-    if (merge) {
-      MergeWordMatches(matches, match);
-    } else {
-      matches.push_back(match);
-    }
-    occurrence = FindNextWordForHighlighting(haystack, needle, occurrence->index + occurrence->length);
+    matches.push_back(GenerateMatch(haystack, *occurrence));
+    occurrence = FindNextWordForHighlighting(haystack, needle, occurrence->index + occurrence->length, search);
   }
 }
 
 std::optional<ConsoleWordHighlightingRule::Match> ConsoleWordHighlightingRule::FindNextWordForHighlighting(
-    std::string_view haystack, std::string_view needle, std::size_t start) const {
+    std::string_view haystack, std::string_view needle, std::size_t start, const CaseBlindText* caseBlind) const {
   while (start <= haystack.size()) {
     std::optional<Match> found;
-    if (ignoreCase_) {
-      found = IndexOfIgnoreCase(haystack, needle, start);
+    if (caseBlind != nullptr) {
+      found = caseBlind->Find(start);
     } else if (const std::size_t index = haystack.find(needle, start); index != std::string_view::npos) {
       found = Match{index, needle.size()};
     }

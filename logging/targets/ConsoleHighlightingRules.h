@@ -8,7 +8,9 @@
 //
 // Word search: ordinal, or with IgnoreCase code point by code point after the current culture's
 // simple upper-case mapping (so a match covers as many characters as the needle; its length is
-// counted in bytes of the searched text). With WholeWords an occurrence counts when neither the
+// counted in bytes of the searched text). The text is upper-cased once per rule and each search
+// goes on from the last match, so a rule's matches cost time linear in the message length (times
+// the needle's length and the number of words). With WholeWords an occurrence counts when neither the
 // character before nor the one after it is a letter or digit; failing that, it still counts when
 // the needle ends with a character that is no letter or digit and either starts the text or
 // starts with such a character itself ("error:" in "an error: x"). The highlighted span of a whole
@@ -26,6 +28,7 @@
 #include "logging/conditions/ConditionExpression.h"
 #include "logging/targets/ConsoleOutputColor.h"
 #include "platform/Object.h"
+#include "platform/Text.h"
 
 namespace Inkwell::Targets {
 
@@ -97,11 +100,16 @@ class ConsoleWordHighlightingRule : public Platform::Object {
   static void MergeWordMatches(std::vector<Match>& matches, Match match);
 
  private:
-  // The occurrence of needle at or after the byte offset start that counts, or none.
+  struct CaseBlindText;
+
+  // The occurrence of needle at or after the byte offset start that counts, or none; with IgnoreCase
+  // searched in caseBlind (the haystack upper-cased once per rule, and the needle).
   std::optional<Match> FindNextWordForHighlighting(std::string_view haystack, std::string_view needle,
-                                                   std::size_t start) const;
-  void YieldMatchesForHighlighting(std::string_view haystack, std::string_view needle, std::vector<Match>& matches,
-                                   bool merge) const;
+                                                   std::size_t start, const CaseBlindText* caseBlind) const;
+  // Appends the matches of needle, in order; upperHaystack is the haystack upper-cased (IgnoreCase).
+  void YieldMatchesForHighlighting(std::string_view haystack, std::string_view needle,
+                                   const std::vector<Platform::Utf8CodePoint>& upperHaystack,
+                                   std::vector<Match>& matches) const;
   Match GenerateMatch(std::string_view haystack, Match occurrence) const;
 
   std::shared_ptr<Conditions::ConditionExpression> condition_;

@@ -17,6 +17,7 @@
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/LogLevel.h"
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/config/LoggingRule.h"
 #include "logging/config/ObjectGraphScanner.h"
 #include "logging/internal/LibraryRegistration.h"
@@ -366,11 +367,9 @@ TEST(Target, ReinitialisingWithAConfigurationRescansTheLayouts) {
   target->Initialize(nullptr);  // no configuration: nothing rescanned
   EXPECT_EQ(target->AllLayouts(), first);
 
-  // Configurations carry nothing the target reads yet, so any address serves as one.
-  int placeholder = 0;
-  auto* configuration = reinterpret_cast<Inkwell::Config::LoggingConfiguration*>(&placeholder);
-  target->Initialize(configuration);
-  EXPECT_EQ(target->LoggingConfiguration(), configuration);
+  Inkwell::Config::LoggingConfiguration configuration;
+  target->Initialize(&configuration);
+  EXPECT_EQ(target->LoggingConfiguration(), &configuration);
   const auto rescanned = target->AllLayouts();
   ASSERT_EQ(rescanned.size(), 1u);
   EXPECT_EQ(rescanned[0], replaced);
