@@ -318,7 +318,15 @@ void LoggingConfigurationParser::ParseVariableElement(ValidatedConfigurationElem
 
   std::shared_ptr<Layouts::Layout> layout;
   if (value.has_value()) {
-    layout = CreateSimpleLayout(ExpandSimpleVariables(*value));
+    std::string expanded;
+    try {
+      expanded = ExpandSimpleVariables(*value);
+    } catch (const InkwellConfigurationException& tooLong) {
+      // The variable is left out; references to it stay as written.
+      RaiseProblem("Variable '" + *name + "' is not set: " + tooLong.Message(), std::current_exception());
+      return;
+    }
+    layout = CreateSimpleLayout(expanded);
   } else if (element.ChildCount() > 0) {
     layout = TryCreateLayoutInstance(*element.ValidatedChildAt(0), Platform::TypeOf<Layouts::Layout>());
   }
