@@ -97,7 +97,12 @@ bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& log
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    InternalLogger::Error(error, "Failed loading from config file location: {0}", path);
+    // A failure the configuration already wrote is not written again.
+    if (ExceptionHelper::IsLoggedToInternalLogger(error)) {
+      InternalLogger::Error("Failed loading from config file location: {0}", path);
+    } else {
+      InternalLogger::Error(error, "Failed loading from config file location: {0}", path);
+    }
     if (MustThrow(logFactory, error)) throw;
   }
   configuration.reset();
@@ -108,14 +113,16 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLog
     LogFactory& logFactory, const std::string& path) {
   InternalLogger::Debug("Reading config from XML file: {0}", path);
   // Opening errors (missing access, input/output) pass to the caller, which skips the file.
-  std::unique_ptr<Platform::TextReader> reader = appEnvironment_->LoadTextFile(path);
+  // Read once: parsed, and scanned for its settings when the parse fails.
+  const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
   try {
-    return std::make_shared<XmlLoggingConfiguration>(*reader, path, &logFactory);
+    Platform::StringReader reader(text);
+    return std::make_shared<XmlLoggingConfiguration>(reader, path, &logFactory);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
     bool autoReload = false;
-    if (ThrowXmlConfigExceptions(logFactory, path, IsInvalidXml(error), autoReload)) throw;
+    if (ThrowXmlConfigExceptions(logFactory, text, IsInvalidXml(error), autoReload)) throw;
     return CreateEmptyDefaultConfig(logFactory, path, autoReload);
   }
 }
@@ -127,29 +134,20 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmpt
       std::string("<inkwell autoReload='") + (autoReload ? "True" : "False") + "'></inkwell>", path, &logFactory);
 }
 
-bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path,
+bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text,
                                                               bool invalidXml, bool& autoReload) {
-  if (Platform::IsNullOrWhiteSpace(path)) return false;
-  try {
-    const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
-    if (invalidXml) {
-      if (ScanForBooleanParameter(text, "throwExceptions", true)) {
-        logFactory.SetThrowExceptions(true);
-        return true;
-      }
-      if (ScanForBooleanParameter(text, "throwConfigExceptions", true)) {
-        logFactory.SetThrowConfigExceptions(true);
-        return true;
-      }
+  if (invalidXml) {
+    if (ScanForBooleanParameter(text, "throwExceptions", true)) {
+      logFactory.SetThrowExceptions(true);
+      return true;
     }
-    if (ScanForBooleanParameter(text, "autoReload", true)) autoReload = true;
-    return false;
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    InternalLogger::Error(error, "Failed to scan content of config file: {0}", path);
-    return false;
+    if (ScanForBooleanParameter(text, "throwConfigExceptions", true)) {
+      logFactory.SetThrowConfigExceptions(true);
+      return true;
+    }
   }
+  if (ScanForBooleanParameter(text, "autoReload", true)) autoReload = true;
+  return false;
 }
 
 bool LoggingConfigurationFileLoader::ScanForBooleanParameter(std::string_view text, std::string_view name, bool value) {

@@ -13,7 +13,8 @@
 // Warn line, and the search goes on. A file that does not parse gives an empty configuration that
 // still watches the file when its text asks for autoReload, unless the factory asks for exceptions
 // or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
-// scan): then that setting is switched on in the factory and the error escapes.
+// scan): then that setting is switched on in the factory and the error escapes. A file is read
+// once: the text that failed to parse is the text scanned.
 #pragma once
 
 #include <exception>
@@ -59,7 +60,9 @@ class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader 
   std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path);
   std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(LogFactory& logFactory, const std::string& path,
                                                                  bool autoReload);
-  bool ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path, bool invalidXml, bool& autoReload);
+  // Scans the text of a file that failed to load: throwExceptions / throwConfigExceptions set true
+  // (only for invalid XML) switch that setting on and give true; autoReload set true sets autoReload.
+  static bool ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text, bool invalidXml, bool& autoReload);
   static bool MustThrow(const LogFactory& logFactory, const std::exception_ptr& error);
   std::vector<std::string> GetAppSpecificInkwellLocations(const std::string& base, const std::string& entry) const;
   std::vector<std::string> GetPrivateBinPathInkwellLocations(const std::string& base, const std::string& file,

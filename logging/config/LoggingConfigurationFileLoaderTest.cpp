@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   EXPECT_THAT(configuration->AutoReloadFileNames(), ElementsAre("/opt/quillon/bin/Inkwell.config"));
   EXPECT_EQ(configuration->RuleCount(), 0u);
   EXPECT_FALSE(factory->ThrowExceptions());
+  // Found and read once: the text that failed is the text scanned for autoReload.
+  const std::vector<std::string> probed = app_->ProbedFiles();
+  EXPECT_EQ(std::count(probed.begin(), probed.end(), "/opt/quillon/bin/Inkwell.config"), 2);
 
   // One that asks for exceptions switches the setting on, and the parse error escapes.
   app_->AddFile("/opt/quillon/bin/Inkwell.config", "<inkwell throwExceptions='TRUE'><targets>");
