@@ -13,6 +13,7 @@
 #include "logging/internal/PathHelpers.h"
 #include "logging/internal/PlatformDetector.h"
 #include "platform/Exception.h"
+#include "platform/FileSystemAccess.h"
 #include "platform/Text.h"
 #include "platform/TextReader.h"
 
@@ -81,8 +82,30 @@ bool LoggingConfigurationFileLoader::MustThrow(const LogFactory& logFactory, con
   return logFactory.ThrowConfigExceptions().value_or(logFactory.ThrowExceptions());
 }
 
+std::optional<std::pair<int64_t, int64_t>> LoggingConfigurationFileLoader::FileStamp(const std::string& path) {
+  try {
+    if (const auto status = Platform::FileSystemAccess::Current()->Stat(path)) {
+      return std::make_pair(status->size, status->lastWriteTimeUtc.Ticks());
+    }
+  } catch (...) {
+    if (ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+  }
+  return std::nullopt;
+}
+
 bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& logFactory, const std::string& path,
                                                                  std::shared_ptr<LoggingConfiguration>& configuration) {
+  // A file whose failure escaped is not read again while it is unchanged: the factory asks again
+  // for as long as it has no configuration, and the same failure escapes again.
+  std::exception_ptr earlier;
+  {
+    std::lock_guard<std::mutex> guard(failedLock_);
+    if (failed_ && failed_->path == path && failed_->stamp == FileStamp(path)) earlier = failed_->error;
+  }
+  if (earlier && MustThrow(logFactory, earlier)) {
+    InternalLogger::Debug("Config file location failed to load and is unchanged since: {0}", path);
+    std::rethrow_exception(earlier);
+  }
   try {
     if (!appEnvironment_->FileExists(path)) {
       InternalLogger::Debug("No file exists at candidate config file location: {0}", path);
@@ -103,7 +126,11 @@ bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& log
     } else {
       InternalLogger::Error(error, "Failed loading from config file location: {0}", path);
     }
-    if (MustThrow(logFactory, error)) throw;
+    if (MustThrow(logFactory, error)) {
+      std::lock_guard<std::mutex> guard(failedLock_);
+      failed_ = FailedLoad{path, FileStamp(path), error};
+      throw;
+    }
   }
   configuration.reset();
   return false;

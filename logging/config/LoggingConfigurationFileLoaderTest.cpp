@@ -113,6 +113,15 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   factory = MakeFactory();
   EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
   EXPECT_EQ(factory->ThrowConfigExceptions(), true);
+  // Asked again (the factory still has no configuration): the same failure, the file not read again.
+  const auto reads = [&] {
+    const std::vector<std::string> files = app_->ProbedFiles();
+    return std::count(files.begin(), files.end(), "/opt/quillon/bin/Inkwell.config");
+  };
+  const auto before = reads();
+  EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
+  EXPECT_THROW(factory->GetLogger("again"), Inkwell::InkwellConfigurationException);
+  EXPECT_EQ(reads(), before);
 }
 
 TEST_F(ConfigurationFileLoader, ScanForBooleanParameter) {
