@@ -117,8 +117,16 @@ std::string ConfigVariablesDictionary::ExpandSimpleVariables(std::optional<std::
   matchingVariableName.reset();
   const std::string_view input = text.value_or(std::string_view());
   if (Platform::IsNullOrWhiteSpace(input) || input.find('$') == std::string_view::npos) return std::string(input);
-  const std::shared_ptr<const LayoutMap::Map> variables = variables_.Snapshot();
-  if (variables->Count() == 0) return std::string(input);
+  // Read under the map's lock, publishing no snapshot: a file that defines one variable after
+  // another, each expanded against the ones before, then inserts without copying the map.
+  return variables_.ReadCurrent([&](const LayoutMap::Map& variables) {
+    return Expand(variables, input, matchingVariableName);
+  });
+}
+
+std::string ConfigVariablesDictionary::Expand(const LayoutMap::Map& variables, std::string_view input,
+                                              std::optional<std::string>& matchingVariableName) {
+  if (variables.Count() == 0) return std::string(input);
 
   // Each reference is looked up by its name, so the work follows the text, not the number of
   // variables. A value put in is expanded in turn; a reference to a variable whose value is being
@@ -147,7 +155,7 @@ std::string ConfigVariablesDictionary::ExpandSimpleVariables(std::optional<std::
     }
     frame.scan = frame.close + 1;
     const std::string_view name = frame.text.substr(open + 2, frame.close - open - 2);
-    const std::shared_ptr<Layouts::Layout>* found = variables->Find(name);
+    const std::shared_ptr<Layouts::Layout>* found = variables.Find(name);
     if (found == nullptr || !*found) continue;
     const Layouts::Layout& value = **found;
     if (typeid(value) != typeid(Layouts::SimpleLayout)) {

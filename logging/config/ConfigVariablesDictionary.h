@@ -122,6 +122,9 @@ class ConfigVariablesDictionary {
   LoggingConfiguration* Configuration() const noexcept { return configuration_; }
 
  private:
+  // ExpandSimpleVariables over the current content of the variables map.
+  static std::string Expand(const LayoutMap::Map& variables, std::string_view input,
+                            std::optional<std::string>& matchingVariableName);
   std::shared_ptr<LayoutMap> InitializedVariables();
   std::shared_ptr<Map<bool>> ApiVariables();
 
