@@ -1,8 +1,12 @@
 #include "logging/config/ConfigVariablesDictionary.h"
 
+#include <string>
 #include <typeinfo>
+#include <unordered_set>
+#include <vector>
 
-#include "logging/internal/StringHelpers.h"
+#include "logging/InkwellConfigurationException.h"
+
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/SimpleLayout.h"
 
@@ -86,28 +90,88 @@ bool ConfigVariablesDictionary::TryLookupDynamicVariable(std::string_view name,
   return true;
 }
 
+namespace {
+
+// One text being expanded: the input, or the value of a variable that replaces a reference.
+struct ExpansionFrame {
+  std::string_view text;
+  const Layouts::Layout* variable = nullptr;     // whose value the text is; null for the input
+  std::size_t copied = 0;                        // the text before this is in the result
+  std::size_t scan = 0;                          // where the next "${" is looked for
+  std::size_t close = std::string_view::npos;    // the first '}' after the last "${" found
+};
+
+[[noreturn]] void ThrowExpansionTooLong(std::string_view text) {
+  constexpr std::size_t kExcerpt = 64;
+  std::string excerpt(text.substr(0, kExcerpt));
+  if (text.size() > kExcerpt) excerpt += "...";
+  throw InkwellConfigurationException("Expanding the variables in '" + excerpt + "' gives more than " +
+                                      std::to_string(ConfigVariablesDictionary::kMaxExpansionLength) +
+                                      " characters (variables that repeat each other?)");
+}
+
+}  // namespace
+
 std::string ConfigVariablesDictionary::ExpandSimpleVariables(std::optional<std::string_view> text,
                                                              std::optional<std::string>& matchingVariableName) const {
   matchingVariableName.reset();
-  std::string result(text.value_or(std::string_view()));
-  if (Platform::IsNullOrWhiteSpace(result) || variables_.Count() == 0 || result.find('$') == std::string::npos) {
-    return result;
-  }
-  const std::string_view trimmedInput = Platform::Trim(*text);
-  for (const auto& [name, layout] : variables_.GetEnumerator()) {
-    if (!layout) continue;
-    const std::string token = "${" + name + "}";
-    if (Platform::IndexOfIgnoreCase(result, token) == std::string::npos) continue;
-    const Layouts::Layout& value = *layout;
-    if (typeid(value) == typeid(Layouts::SimpleLayout)) {
-      const auto& simple = static_cast<const Layouts::SimpleLayout&>(value);
-      result = Internal::StringHelpers::Replace(result, token, simple.OriginalText(),
-                                                Internal::StringComparison::OrdinalIgnoreCase, false)
-                   .ToString();
-      matchingVariableName.reset();
-    } else if (Platform::EqualsOrdinalIgnoreCase(trimmedInput, token)) {
-      matchingVariableName = name;
+  const std::string_view input = text.value_or(std::string_view());
+  if (Platform::IsNullOrWhiteSpace(input) || input.find('$') == std::string_view::npos) return std::string(input);
+  // Read under the map's lock, publishing no snapshot: a file that defines one variable after
+  // another, each expanded against the ones before, then inserts without copying the map.
+  return variables_.ReadCurrent([&](const LayoutMap::Map& variables) {
+    return Expand(variables, input, matchingVariableName);
+  });
+}
+
+std::string ConfigVariablesDictionary::Expand(const LayoutMap::Map& variables, std::string_view input,
+                                              std::optional<std::string>& matchingVariableName) {
+  if (variables.Count() == 0) return std::string(input);
+
+  // Each reference is looked up by its name, so the work follows the text, not the number of
+  // variables. A value put in is expanded in turn; a reference to a variable whose value is being
+  // expanded (a cycle) stays as written.
+  std::string result;
+  std::size_t added = 0;  // characters of values put in, and one for each reference replaced
+  std::vector<ExpansionFrame> frames{ExpansionFrame{input}};
+  std::unordered_set<const Layouts::Layout*> expanding;
+  while (!frames.empty()) {
+    ExpansionFrame& frame = frames.back();
+    const std::size_t open = frame.text.find("${", frame.scan);
+    if (open != std::string_view::npos && (frame.close == std::string_view::npos || frame.close < open + 2)) {
+      frame.close = frame.text.find('}', open + 2);
     }
+    if (open == std::string_view::npos || frame.close == std::string_view::npos) {
+      result.append(frame.text.substr(frame.copied));
+      expanding.erase(frame.variable);
+      frames.pop_back();
+      continue;
+    }
+    // In "${a${b}" the reference is "${b}".
+    const std::size_t inner = frame.text.find("${", open + 2);
+    if (inner < frame.close) {
+      frame.scan = inner;
+      continue;
+    }
+    frame.scan = frame.close + 1;
+    const std::string_view name = frame.text.substr(open + 2, frame.close - open - 2);
+    const std::shared_ptr<Layouts::Layout>* found = variables.Find(name);
+    if (found == nullptr || !*found) continue;
+    const Layouts::Layout& value = **found;
+    if (typeid(value) != typeid(Layouts::SimpleLayout)) {
+      if (frames.size() == 1 && Platform::Trim(input).size() == frame.close + 1 - open &&
+          Platform::Trim(input).data() == input.data() + open) {
+        matchingVariableName = std::string(name);
+      }
+      continue;
+    }
+    if (!expanding.insert(&value).second) continue;
+    const std::string& replacement = static_cast<const Layouts::SimpleLayout&>(value).OriginalText();
+    added += replacement.size() + 1;
+    if (added > kMaxExpansionLength) ThrowExpansionTooLong(input);
+    result.append(frame.text.substr(frame.copied, open - frame.copied));
+    frame.copied = frame.scan;
+    frames.push_back(ExpansionFrame{replacement, &value});
   }
   return result;
 }

@@ -5,7 +5,8 @@
 //
 // Uses:
 // - text substitution while a configuration file is read: ExpandSimpleVariables replaces every
-//   "${name}" of a variable whose layout is exactly a SimpleLayout by that layout's OriginalText;
+//   "${name}" of a variable whose layout is exactly a SimpleLayout by that layout's OriginalText,
+//   expanded in turn (see ExpandSimpleVariables);
 // - at run time the variable renderer looks a variable up (TryLookupDynamicVariable), which
 //   initialises the layout with the owning configuration once and keeps it.
 //
@@ -53,6 +54,9 @@ class ConfigVariablesDictionary {
   using LayoutMap = Map<std::shared_ptr<Layouts::Layout>>;
 
   // `configuration` (may be null) initialises the layouts handed out by TryLookupDynamicVariable.
+  // What one ExpandSimpleVariables may put in for references, in characters (UTF-8 bytes).
+  static constexpr std::size_t kMaxExpansionLength = std::size_t{1} << 20;
+
   explicit ConfigVariablesDictionary(LoggingConfiguration* configuration);
   ConfigVariablesDictionary(const ConfigVariablesDictionary&) = delete;
   ConfigVariablesDictionary& operator=(const ConfigVariablesDictionary&) = delete;
@@ -102,15 +106,25 @@ class ConfigVariablesDictionary {
   bool TryLookupDynamicVariable(std::string_view name, std::shared_ptr<Layouts::Layout>& layout);
 
   // Expands "${name}" references, ignoring case, in text read from a configuration file (see the
-  // top of this file). A reference to a variable that is not exactly a SimpleLayout stays; when
-  // the whole trimmed text is such a reference, matchingVariableName receives that variable's name
-  // (the loader then uses the variable's layout object itself); otherwise it is reset to none.
+  // top of this file). Each reference is looked up by name, so the work grows with the text and
+  // its references, not with the number of variables. The value put in for a reference is
+  // expanded in turn, except for references to a variable whose value it is part of (a cycle),
+  // which stay as written; "${a${b}" holds the reference "${b}". A reference to a variable that is
+  // not exactly a SimpleLayout (or is null, or unknown) stays; when the whole trimmed text is such
+  // a reference to a layout, matchingVariableName receives the name as written there (names
+  // ignore case; the loader then uses the variable's layout object itself); otherwise it is reset
+  // to none. The values put in may total kMaxExpansionLength characters (each reference counting
+  // one more); past that InkwellConfigurationException is thrown, so variables that double each
+  // other cannot exhaust the memory.
   std::string ExpandSimpleVariables(std::optional<std::string_view> text,
                                     std::optional<std::string>& matchingVariableName) const;
 
   LoggingConfiguration* Configuration() const noexcept { return configuration_; }
 
  private:
+  // ExpandSimpleVariables over the current content of the variables map.
+  static std::string Expand(const LayoutMap::Map& variables, std::string_view input,
+                            std::optional<std::string>& matchingVariableName);
   std::shared_ptr<LayoutMap> InitializedVariables();
   std::shared_ptr<Map<bool>> ApiVariables();
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/InkwellConfigurationException.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "platform/Exception.h"
@@ -65,9 +66,9 @@ TEST(ConfigVariablesDictionary, ExpandsSimpleVariablesInAnyLetterCase) {
 
   EXPECT_EQ(Expand(variables, "${dir}/app-${DIR}.log", matching), "/var/log/app-/var/log.log");
   EXPECT_EQ(matching, std::nullopt);
-  // A whole-text reference to a variable that is not exactly a simple layout names it.
+  // A whole-text reference to a variable that is not exactly a simple layout names it (as written).
   EXPECT_EQ(Expand(variables, " ${json} ", matching), " ${json} ");
-  EXPECT_EQ(matching, "Json");
+  EXPECT_EQ(matching, "json");
   EXPECT_EQ(Expand(variables, "x ${Json}", matching), "x ${Json}");
   EXPECT_EQ(matching, std::nullopt);
   EXPECT_EQ(Expand(variables, "${none}", matching), "${none}");
@@ -78,17 +79,60 @@ TEST(ConfigVariablesDictionary, ExpandsSimpleVariablesInAnyLetterCase) {
   EXPECT_EQ(Expand(ConfigVariablesDictionary(nullptr), "${dir}", matching), "${dir}");
 }
 
-TEST(ConfigVariablesDictionary, ExpandsInMapOrderOnce) {
-  // "a" refers to "b": expanded when "b" comes later in the map, left when "b" was visited first.
+TEST(ConfigVariablesDictionary, ExpandsValuesInTurnExceptInACycle) {
+  // A value is expanded in turn, whichever variable came first into the map.
   ConfigVariablesDictionary forward(nullptr);
-  forward.Set("a", Simple("${b}"));
+  forward.Set("a", Simple("<${b}>"));
   forward.Set("b", Simple("x"));
   ConfigVariablesDictionary backward(nullptr);
   backward.Set("b", Simple("x"));
-  backward.Set("a", Simple("${b}"));
+  backward.Set("a", Simple("<${b}>"));
   std::optional<std::string> matching;
-  EXPECT_EQ(Expand(forward, "${a}", matching), "x");
-  EXPECT_EQ(Expand(backward, "${a}", matching), "${b}");
+  EXPECT_EQ(Expand(forward, "${a}", matching), "<x>");
+  EXPECT_EQ(Expand(backward, "${A}${a}", matching), "<x><x>");
+
+  ConfigVariablesDictionary variables(nullptr);
+  variables.Set("self", Simple("s${self}"));
+  variables.Set("ping", Simple("(${pong})"));
+  variables.Set("pong", Simple("[${ping}]"));
+  variables.Set("b", Simple("x"));
+  const struct {
+    const char* text;
+    const char* expanded;
+  } cases[] = {
+      {"${self}", "s${self}"},            // a reference inside its own value stays
+      {"${ping}", "([${ping}])"},         // ... also through another variable
+      {"${ping}${pong}", "([${ping}])[(${pong})]"},
+      {"${a${b}", "${ax"},                // the reference is the innermost "${...}"
+      {"${b", "${b"},
+      {"$b}${}${ b}", "$b}${}${ b}"},
+      {"}${b}}", "}x}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Expand(variables, c.text, matching), c.expanded) << c.text;
+}
+
+// Variables that double each other: what one expansion may put in is bounded, whether the values
+// grow or stay empty (each reference counts).
+TEST(ConfigVariablesDictionary, AnExpansionPutsInAtMostTheLimit) {
+  for (const char* seed : {"x", ""}) {
+    SCOPED_TRACE(seed);
+    ConfigVariablesDictionary variables(nullptr);
+    variables.Set("v0", Simple(seed));
+    for (int i = 1; i <= 40; ++i) {
+      const std::string previous = "${v" + std::to_string(i - 1) + "}";
+      variables.Set("v" + std::to_string(i), Simple(previous + previous));
+    }
+    std::optional<std::string> matching;
+    // 2^17 - 1 references, putting in under 1 MiB together (values "${vN}${vN}" included).
+    EXPECT_EQ(Expand(variables, "${v16}", matching).size(), *seed == 0 ? 0u : std::size_t{1} << 16);
+    try {
+      Expand(variables, "${v40}", matching);
+      ADD_FAILURE() << "no limit";
+    } catch (const Inkwell::InkwellConfigurationException& error) {
+      EXPECT_EQ(error.Message(), "Expanding the variables in '${v40}' gives more than 1048576 characters "
+                                 "(variables that repeat each other?)");
+    }
+  }
 }
 
 TEST(ConfigVariablesDictionary, LookupInitialisesOnceAndForgetsOnChange) {

@@ -13,6 +13,7 @@
 #include "logging/internal/PathHelpers.h"
 #include "logging/internal/PlatformDetector.h"
 #include "platform/Exception.h"
+#include "platform/FileSystemAccess.h"
 #include "platform/Text.h"
 #include "platform/TextReader.h"
 
@@ -81,8 +82,30 @@ bool LoggingConfigurationFileLoader::MustThrow(const LogFactory& logFactory, con
   return logFactory.ThrowConfigExceptions().value_or(logFactory.ThrowExceptions());
 }
 
+std::optional<std::pair<int64_t, int64_t>> LoggingConfigurationFileLoader::FileStamp(const std::string& path) {
+  try {
+    if (const auto status = Platform::FileSystemAccess::Current()->Stat(path)) {
+      return std::make_pair(status->size, status->lastWriteTimeUtc.Ticks());
+    }
+  } catch (...) {
+    if (ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+  }
+  return std::nullopt;
+}
+
 bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& logFactory, const std::string& path,
                                                                  std::shared_ptr<LoggingConfiguration>& configuration) {
+  // A file whose failure escaped is not read again while it is unchanged: the factory asks again
+  // for as long as it has no configuration, and the same failure escapes again.
+  std::exception_ptr earlier;
+  {
+    std::lock_guard<std::mutex> guard(failedLock_);
+    if (failed_ && failed_->path == path && failed_->stamp == FileStamp(path)) earlier = failed_->error;
+  }
+  if (earlier && MustThrow(logFactory, earlier)) {
+    InternalLogger::Debug("Config file location failed to load and is unchanged since: {0}", path);
+    std::rethrow_exception(earlier);
+  }
   try {
     if (!appEnvironment_->FileExists(path)) {
       InternalLogger::Debug("No file exists at candidate config file location: {0}", path);
@@ -97,8 +120,17 @@ bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& log
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    InternalLogger::Error(error, "Failed loading from config file location: {0}", path);
-    if (MustThrow(logFactory, error)) throw;
+    // A failure the configuration already wrote is not written again.
+    if (ExceptionHelper::IsLoggedToInternalLogger(error)) {
+      InternalLogger::Error("Failed loading from config file location: {0}", path);
+    } else {
+      InternalLogger::Error(error, "Failed loading from config file location: {0}", path);
+    }
+    if (MustThrow(logFactory, error)) {
+      std::lock_guard<std::mutex> guard(failedLock_);
+      failed_ = FailedLoad{path, FileStamp(path), error};
+      throw;
+    }
   }
   configuration.reset();
   return false;
@@ -108,14 +140,16 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLog
     LogFactory& logFactory, const std::string& path) {
   InternalLogger::Debug("Reading config from XML file: {0}", path);
   // Opening errors (missing access, input/output) pass to the caller, which skips the file.
-  std::unique_ptr<Platform::TextReader> reader = appEnvironment_->LoadTextFile(path);
+  // Read once: parsed, and scanned for its settings when the parse fails.
+  const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
   try {
-    return std::make_shared<XmlLoggingConfiguration>(*reader, path, &logFactory);
+    Platform::StringReader reader(text);
+    return std::make_shared<XmlLoggingConfiguration>(reader, path, &logFactory);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
     bool autoReload = false;
-    if (ThrowXmlConfigExceptions(logFactory, path, IsInvalidXml(error), autoReload)) throw;
+    if (ThrowXmlConfigExceptions(logFactory, text, IsInvalidXml(error), autoReload)) throw;
     return CreateEmptyDefaultConfig(logFactory, path, autoReload);
   }
 }
@@ -127,29 +161,20 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmpt
       std::string("<inkwell autoReload='") + (autoReload ? "True" : "False") + "'></inkwell>", path, &logFactory);
 }
 
-bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path,
+bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text,
                                                               bool invalidXml, bool& autoReload) {
-  if (Platform::IsNullOrWhiteSpace(path)) return false;
-  try {
-    const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
-    if (invalidXml) {
-      if (ScanForBooleanParameter(text, "throwExceptions", true)) {
-        logFactory.SetThrowExceptions(true);
-        return true;
-      }
-      if (ScanForBooleanParameter(text, "throwConfigExceptions", true)) {
-        logFactory.SetThrowConfigExceptions(true);
-        return true;
-      }
+  if (invalidXml) {
+    if (ScanForBooleanParameter(text, "throwExceptions", true)) {
+      logFactory.SetThrowExceptions(true);
+      return true;
     }
-    if (ScanForBooleanParameter(text, "autoReload", true)) autoReload = true;
-    return false;
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    InternalLogger::Error(error, "Failed to scan content of config file: {0}", path);
-    return false;
+    if (ScanForBooleanParameter(text, "throwConfigExceptions", true)) {
+      logFactory.SetThrowConfigExceptions(true);
+      return true;
+    }
   }
+  if (ScanForBooleanParameter(text, "autoReload", true)) autoReload = true;
+  return false;
 }
 
 bool LoggingConfigurationFileLoader::ScanForBooleanParameter(std::string_view text, std::string_view name, bool value) {

@@ -13,14 +13,20 @@
 // Warn line, and the search goes on. A file that does not parse gives an empty configuration that
 // still watches the file when its text asks for autoReload, unless the factory asks for exceptions
 // or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
-// scan): then that setting is switched on in the factory and the error escapes.
+// scan): then that setting is switched on in the factory and the error escapes. A file is read
+// once for one failure: the text that failed to parse is the text scanned, and a file whose failure
+// escaped is not read again while its size and last write time stay the same (the factory asks
+// again as long as it has no configuration; the same failure escapes again).
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "logging/LogFactory.h"
@@ -59,13 +65,25 @@ class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader 
   std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path);
   std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(LogFactory& logFactory, const std::string& path,
                                                                  bool autoReload);
-  bool ThrowXmlConfigExceptions(LogFactory& logFactory, const std::string& path, bool invalidXml, bool& autoReload);
+  // Scans the text of a file that failed to load: throwExceptions / throwConfigExceptions set true
+  // (only for invalid XML) switch that setting on and give true; autoReload set true sets autoReload.
+  static bool ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text, bool invalidXml, bool& autoReload);
   static bool MustThrow(const LogFactory& logFactory, const std::exception_ptr& error);
   std::vector<std::string> GetAppSpecificInkwellLocations(const std::string& base, const std::string& entry) const;
   std::vector<std::string> GetPrivateBinPathInkwellLocations(const std::string& base, const std::string& file,
                                                              const std::string& lower) const;
 
+  // The last file whose failure escaped, with its size and last write time (none without a file).
+  struct FailedLoad {
+    std::string path;
+    std::optional<std::pair<int64_t, int64_t>> stamp;
+    std::exception_ptr error;
+  };
+  static std::optional<std::pair<int64_t, int64_t>> FileStamp(const std::string& path);
+
   std::shared_ptr<Internal::IAppEnvironment> appEnvironment_;
+  std::mutex failedLock_;
+  std::optional<FailedLoad> failed_;
 };
 
 }  // namespace Inkwell::Config

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   EXPECT_THAT(configuration->AutoReloadFileNames(), ElementsAre("/opt/quillon/bin/Inkwell.config"));
   EXPECT_EQ(configuration->RuleCount(), 0u);
   EXPECT_FALSE(factory->ThrowExceptions());
+  // Found and read once: the text that failed is the text scanned for autoReload.
+  const std::vector<std::string> probed = app_->ProbedFiles();
+  EXPECT_EQ(std::count(probed.begin(), probed.end(), "/opt/quillon/bin/Inkwell.config"), 2);
 
   // One that asks for exceptions switches the setting on, and the parse error escapes.
   app_->AddFile("/opt/quillon/bin/Inkwell.config", "<inkwell throwExceptions='TRUE'><targets>");
@@ -109,6 +113,15 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   factory = MakeFactory();
   EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
   EXPECT_EQ(factory->ThrowConfigExceptions(), true);
+  // Asked again (the factory still has no configuration): the same failure, the file not read again.
+  const auto reads = [&] {
+    const std::vector<std::string> files = app_->ProbedFiles();
+    return std::count(files.begin(), files.end(), "/opt/quillon/bin/Inkwell.config");
+  };
+  const auto before = reads();
+  EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
+  EXPECT_THROW(factory->GetLogger("again"), Inkwell::InkwellConfigurationException);
+  EXPECT_EQ(reads(), before);
 }
 
 TEST_F(ConfigurationFileLoader, ScanForBooleanParameter) {

@@ -122,10 +122,12 @@ void LoggingConfigurationParser::LoadConfig(const LoggingConfigurationElementPtr
                                             const std::optional<std::string>& baseDirectory) {
   InternalLogger::Trace("ParseInkwellConfig");
   Extensions::AssertName(inkwellElement.get(), {"inkwell"});
-  SetInkwellElementSettings(inkwellElement);
-
-  // Validated after the root's settings, so its own throwConfigExceptions counts.
-  const ElementPtr root = ValidatedConfigurationElement::Create(inkwellElement, settingsFactory_);
+  // Checked once: the valid values are applied, then the problems are raised under the policy the
+  // root itself may have set (throwConfigExceptions), which its children follow too.
+  const ElementPtr root = ValidatedConfigurationElement::CreateDeferringProblems(inkwellElement, settingsFactory_);
+  SetInkwellElementSettings(*root);
+  root->SetThrowConfigExceptions(ValidatedConfigurationElement::ThrowsConfigExceptions(settingsFactory_));
+  root->ThrowProblems();
   for (std::size_t index = 0; index < root->ChildCount(); ++index) {
     const ElementPtr child = root->ValidatedChildAt(index);
     if (Extensions::MatchesName(child.get(), "extensions")) ParseExtensionsElement(*child, baseDirectory);
@@ -147,11 +149,10 @@ void LoggingConfigurationParser::LoadConfig(const LoggingConfigurationElementPtr
   for (const ElementPtr& rules : rulesElements) ParseRulesElement(*rules, rulesInsertPosition);
 }
 
-void LoggingConfigurationParser::SetInkwellElementSettings(const LoggingConfigurationElementPtr& inkwellElement) {
-  const ElementPtr validated = ValidatedConfigurationElement::Create(inkwellElement, settingsFactory_);
+void LoggingConfigurationParser::SetInkwellElementSettings(ValidatedConfigurationElement& inkwellElement) {
   // The error policy and the internal log first, under these spellings; the rest in document order.
   std::vector<ILoggingConfigurationElement::ValuePair> sorted;
-  const auto& values = validated->Values();
+  const auto& values = inkwellElement.Values();
   if (values.size() < 2) {
     sorted = values;
   } else {
@@ -159,7 +160,7 @@ void LoggingConfigurationParser::SetInkwellElementSettings(const LoggingConfigur
                                                                "InternalLogLevel", "InternalLogFile",
                                                                "InternalLogToConsole"};
     for (std::string_view key : kFirst) {
-      if (const auto* pair = validated->FindValue(key)) sorted.emplace_back(std::string(key), pair->second);
+      if (const auto* pair = inkwellElement.FindValue(key)) sorted.emplace_back(std::string(key), pair->second);
     }
     for (const auto& pair : values) {
       const bool early = std::any_of(kFirst.begin(), kFirst.end(), [&](std::string_view key) {
@@ -211,7 +212,7 @@ void LoggingConfigurationParser::SetInkwellElementSettings(const LoggingConfigur
     } else if (upper == "INTERNALLOGINCLUDETIMESTAMP") {
       InternalLogger::SetIncludeTimestamp(ParseBooleanValue(key, value, InternalLogger::IncludeTimestamp()));
     } else {
-      RaiseProblem("Unrecognized value '" + key + "'='" + value + "' for element '" + inkwellElement->Name() + "'");
+      RaiseProblem("Unrecognized value '" + key + "'='" + value + "' for element '" + inkwellElement.Name() + "'");
     }
   }
 
@@ -317,7 +318,15 @@ void LoggingConfigurationParser::ParseVariableElement(ValidatedConfigurationElem
 
   std::shared_ptr<Layouts::Layout> layout;
   if (value.has_value()) {
-    layout = CreateSimpleLayout(ExpandSimpleVariables(*value));
+    std::string expanded;
+    try {
+      expanded = ExpandSimpleVariables(*value);
+    } catch (const InkwellConfigurationException& tooLong) {
+      // The variable is left out; references to it stay as written.
+      RaiseProblem("Variable '" + *name + "' is not set: " + tooLong.Message(), std::current_exception());
+      return;
+    }
+    layout = CreateSimpleLayout(expanded);
   } else if (element.ChildCount() > 0) {
     layout = TryCreateLayoutInstance(*element.ValidatedChildAt(0), Platform::TypeOf<Layouts::Layout>());
   }

@@ -162,7 +162,7 @@ class LoggingConfigurationParser : public LoggingConfiguration {
   using DefaultParameters = std::unordered_map<std::string, ElementPtr, Platform::OrdinalIgnoreCaseHash,
                                                Platform::OrdinalIgnoreCaseEqual>;
 
-  void SetInkwellElementSettings(const LoggingConfigurationElementPtr& inkwellElement);
+  void SetInkwellElementSettings(ValidatedConfigurationElement& inkwellElement);
   void ParseExtensionsElement(ValidatedConfigurationElement& element, const std::optional<std::string>& baseDirectory);
   void ParseVariablesElement(ValidatedConfigurationElement& element);
   void ParseVariableElement(ValidatedConfigurationElement& element);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,6 +126,34 @@ TEST_F(ConfigurationParser, RootValuesSetTheFactory) {
 
   // ThrowExceptions comes first, so the problem of a value written before it is thrown.
   EXPECT_THROW(Load("<inkwell autoShutdown='maybe' throwExceptions='true'/>"), InkwellConfigurationException);
+}
+
+// The root's values are checked once: a duplicate is logged once and, when configuration errors
+// are thrown (set before or by the root itself), thrown after the valid values were applied.
+TEST_F(ConfigurationParser, TheRootIsCheckedOnceAndWhatIsValidApplies) {
+  const std::string duplicate = "Duplicate value for 'inkwell'. PropertyName=GlobalThreshold. Skips Value=Off. Existing Value=Warn";
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  Load("<inkwell globalThreshold='Warn' GlobalThreshold='Off' autoShutdown='false'/>");
+  EXPECT_EQ(factory_->GlobalThreshold(), LogLevel::Warn);
+  const std::vector<std::string> lines = log.Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+              return line.find(duplicate) != std::string::npos;
+            }),
+            1);
+
+  for (const std::string policy : {"", " throwConfigExceptions='true'"}) {
+    SCOPED_TRACE(policy);
+    factory_ = std::make_shared<Inkwell::LogFactory>();
+    if (policy.empty()) factory_->SetThrowConfigExceptions(true);
+    try {
+      Load("<inkwell" + policy + " globalThreshold='Warn' GlobalThreshold='Off' autoShutdown='false'/>");
+      ADD_FAILURE() << "nothing thrown";
+    } catch (const InkwellConfigurationException& error) {
+      EXPECT_EQ(error.Message(), duplicate);
+    }
+    EXPECT_EQ(factory_->GlobalThreshold(), LogLevel::Warn);
+    EXPECT_FALSE(factory_->AutoShutdown());
+  }
 }
 
 TEST_F(ConfigurationParser, SectionProblems) {

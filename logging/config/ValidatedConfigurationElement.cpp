@@ -11,7 +11,7 @@ namespace Inkwell::Config {
 
 namespace {
 
-bool ThrowsConfigExceptions(const ILogFactoryExceptionSettings* settings) {
+bool FactoryThrowsConfigExceptions(const ILogFactoryExceptionSettings* settings) {
   if (settings == nullptr) return false;
   const std::optional<bool> configExceptions = settings->ThrowConfigExceptions();
   return configExceptions.has_value() ? *configExceptions : settings->ThrowExceptions();
@@ -19,19 +19,27 @@ bool ThrowsConfigExceptions(const ILogFactoryExceptionSettings* settings) {
 
 }  // namespace
 
+bool ValidatedConfigurationElement::ThrowsConfigExceptions(const ILogFactoryExceptionSettings* logFactory) {
+  return FactoryThrowsConfigExceptions(logFactory) || FactoryThrowsConfigExceptions(GlobalLogFactorySettings());
+}
+
 std::shared_ptr<ValidatedConfigurationElement> ValidatedConfigurationElement::Create(
     const LoggingConfigurationElementPtr& element, const ILogFactoryExceptionSettings* logFactory) {
   if (auto validated = std::dynamic_pointer_cast<ValidatedConfigurationElement>(element)) return validated;
-  bool throwConfigExceptions = ThrowsConfigExceptions(logFactory);
-  if (!throwConfigExceptions) throwConfigExceptions = ThrowsConfigExceptions(GlobalLogFactorySettings());
-  return std::make_shared<ValidatedConfigurationElement>(element, throwConfigExceptions);
+  return std::make_shared<ValidatedConfigurationElement>(element, ThrowsConfigExceptions(logFactory));
+}
+
+std::shared_ptr<ValidatedConfigurationElement> ValidatedConfigurationElement::CreateDeferringProblems(
+    const LoggingConfigurationElementPtr& element, const ILogFactoryExceptionSettings* logFactory) {
+  if (auto validated = std::dynamic_pointer_cast<ValidatedConfigurationElement>(element)) return validated;
+  return std::make_shared<ValidatedConfigurationElement>(element, ThrowsConfigExceptions(logFactory), true);
 }
 
 ValidatedConfigurationElement::ValidatedConfigurationElement(LoggingConfigurationElementPtr element,
-                                                             bool throwConfigExceptions)
+                                                             bool throwConfigExceptions, bool deferProblems)
     : element_(std::move(element)), throwConfigExceptions_(throwConfigExceptions) {
   name_ = std::string(Platform::Trim(element_->Name()));
-  std::string problems;
+  std::string& problems = problems_;
   for (const auto& [rawKey, value] : element_->Values()) {
     std::string key(Platform::Trim(rawKey));
     std::string problem;
@@ -45,12 +53,17 @@ ValidatedConfigurationElement::ValidatedConfigurationElement(LoggingConfiguratio
       continue;
     }
     InternalLogger::Debug("Skipping {0}", problem);
-    if (throwConfigExceptions_) {
+    if (throwConfigExceptions_ || deferProblems) {
       if (!problems.empty()) problems += "\r\n";
       problems += problem;
     }
   }
-  if (!problems.empty()) throw InkwellConfigurationException(problems);
+  if (!deferProblems) ThrowProblems();
+}
+
+void ValidatedConfigurationElement::ThrowProblems() {
+  if (problems_.empty() || !throwConfigExceptions_) return;
+  throw InkwellConfigurationException(std::exchange(problems_, std::string()));
 }
 
 LoggingConfigurationElementPtr ValidatedConfigurationElement::ChildAt(std::size_t index) {

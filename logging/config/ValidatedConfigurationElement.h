@@ -6,6 +6,8 @@
 //   PropertyName=<key>. Skips Value=<value>. Existing Value=<first value>": the first value wins;
 // - each problem is written at Debug ("Skipping {0}") and, when the throw flag is set, all of them
 //   are thrown together as one InkwellConfigurationException (texts joined by CR LF).
+// The root is made with CreateDeferringProblems instead: its problems are kept and thrown by
+// ThrowProblems once the caller has applied the valid values (which may set the throw flag).
 // Children are wrapped (with the same flag) when they are first reached by index, so a problem in
 // child k surfaces after children 0..k-1 were handled; each wrapped child is kept, and once every
 // child has been reached the list is complete and never rebuilt.
@@ -36,7 +38,15 @@ class ValidatedConfigurationElement final : public ILoggingConfigurationElement 
   static std::shared_ptr<ValidatedConfigurationElement> Create(const LoggingConfigurationElementPtr& element,
                                                                const ILogFactoryExceptionSettings* logFactory);
 
-  ValidatedConfigurationElement(LoggingConfigurationElementPtr element, bool throwConfigExceptions);
+  // The element itself when it already is one (its problems were raised when it was made);
+  // otherwise a wrapper that keeps its problems for ThrowProblems instead of throwing them now.
+  static std::shared_ptr<ValidatedConfigurationElement> CreateDeferringProblems(
+      const LoggingConfigurationElementPtr& element, const ILogFactoryExceptionSettings* logFactory);
+  // The throw flag Create gives for this factory.
+  static bool ThrowsConfigExceptions(const ILogFactoryExceptionSettings* logFactory);
+
+  ValidatedConfigurationElement(LoggingConfigurationElementPtr element, bool throwConfigExceptions,
+                                bool deferProblems = false);
 
   // The wrapped element's name, trimmed.
   const std::string& Name() const override { return name_; }
@@ -55,6 +65,11 @@ class ValidatedConfigurationElement final : public ILoggingConfigurationElement 
   const ValuePair* FindValue(std::string_view key) const;
 
   bool ThrowConfigExceptions() const noexcept { return throwConfigExceptions_; }
+  // The flag of this element and of the children wrapped from now on.
+  void SetThrowConfigExceptions(bool value) noexcept { throwConfigExceptions_ = value; }
+  // The problems kept by CreateDeferringProblems: thrown as one InkwellConfigurationException
+  // when the throw flag is set (then forgotten), otherwise nothing.
+  void ThrowProblems();
   const LoggingConfigurationElementPtr& WrappedElement() const noexcept { return element_; }
 
  private:
@@ -63,6 +78,7 @@ class ValidatedConfigurationElement final : public ILoggingConfigurationElement 
   std::size_t wrappedChildren_ = 0;
   std::string name_;
   std::vector<ValuePair> values_;
+  std::string problems_;  // kept for ThrowProblems
   bool throwConfigExceptions_;
 };
 

@@ -1,6 +1,10 @@
 #include "logging/config/XmlLoggingConfiguration.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 
@@ -14,8 +18,10 @@
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/Guard.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
+#include "platform/MemoryStream.h"
 #include "platform/StreamReader.h"
 #include "platform/Text.h"
 #include "platform/TextReader.h"
@@ -34,9 +40,25 @@ std::string Combine(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
 }
 
+// Only a regular file counts: a FIFO, a device or /dev/stdin could block the start for ever.
 bool FileExists(const std::string& path) {
   const auto status = Platform::FileSystemAccess::Current()->Stat(path);
-  return status.has_value() && !status->isDirectory;
+  return status.has_value() && status->isRegularFile;
+}
+
+// Reads a configuration file whole, as UTF-8 unless a byte-order mark says otherwise. The file is
+// opened without waiting (a FIFO without a writer would block open) and must be a regular file
+// once open; anything else is FileNotFoundException, like a missing file.
+std::unique_ptr<Platform::TextReader> OpenConfigFile(const std::string& path) {
+  const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+  Platform::FileHandle file = files->Open(path, O_RDONLY | O_NONBLOCK);
+  if (!files->Stat(file).isRegularFile) Platform::FileSystemAccess::ThrowFor(ENOENT, path);
+  auto bytes = std::make_shared<Platform::Bytes>();
+  std::array<uint8_t, 64 * 1024> buffer{};
+  while (const size_t count = files->Read(file, buffer)) bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + count);
+  files->Close(file);
+  return std::make_unique<Platform::StreamReader>(std::make_shared<Platform::MemoryStream>(std::move(bytes)),
+                                                  Platform::Encoding::UTF8(), true, 1024);
 }
 
 LoggingConfigurationElementPtr ReadRoot(Platform::TextReader& reader) {
@@ -66,8 +88,7 @@ XmlLoggingConfiguration::XmlLoggingConfiguration(std::string_view xmlContents, s
 XmlLoggingConfiguration::~XmlLoggingConfiguration() = default;
 
 void XmlLoggingConfiguration::LoadFromXmlFile(const std::string& fileName) {
-  Platform::StreamReader reader(fileName);
-  ParseFromTextReader(reader, fileName);
+  ParseFromTextReader(*OpenConfigFile(fileName), fileName);
 }
 
 void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName) {
@@ -88,11 +109,17 @@ void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, 
     const std::string message = Platform::ExceptionMessage(error);
     const std::string file = fileName.value_or(std::string());
     // Two spaces before FilePath: the text other tools match on.
-    Inkwell::InkwellConfigurationException failure(
+    const std::exception_ptr failure = std::make_exception_ptr(Inkwell::InkwellConfigurationException(
         "Failed loading Inkwell configuration. " + message + " " + (file.empty() ? std::string() : " FilePath: " + file),
-        error);
-    InternalLogger::Error(std::make_exception_ptr(failure), "{0}", failure.Message());
-    throw failure;
+        error));
+    // Written once: a cause already written (by a failing include) is not repeated.
+    if (ExceptionHelper::IsLoggedToInternalLogger(error)) {
+      InternalLogger::Error("{0}", Platform::ExceptionMessage(failure));
+      ExceptionHelper::MarkAsLoggedToInternalLogger(failure);
+    } else {
+      InternalLogger::Error(failure, "{0}", Platform::ExceptionMessage(failure));
+    }
+    std::rethrow_exception(failure);
   }
 }
 
@@ -168,10 +195,14 @@ void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement&
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
     const std::string message = "Error when including '" + name + "'.";
-    Inkwell::InkwellConfigurationException failure(message, error);
-    InternalLogger::Error(error, "{0}", message);
+    // A failure of a nested include was written where it happened: each including file adds its
+    // name to the exception, not another copy of the whole chain to the internal log.
+    if (!ExceptionHelper::IsLoggedToInternalLogger(error)) InternalLogger::Error(error, "{0}", message);
     if (ignoreErrors) return;
-    throw failure;
+    const std::exception_ptr failure =
+        std::make_exception_ptr(Inkwell::InkwellConfigurationException(message, error));
+    if (ExceptionHelper::IsLoggedToInternalLogger(error)) ExceptionHelper::MarkAsLoggedToInternalLogger(failure);
+    std::rethrow_exception(failure);
   }
 }
 
@@ -207,8 +238,7 @@ void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool
     throw Inkwell::InkwellConfigurationException("Included files nest deeper than " +
                                                  std::to_string(kMaxIncludeDepth) + " levels: " + path);
   }
-  Platform::StreamReader reader(path);
-  ParseTopLevel(ReadRoot(reader), path, autoReloadDefault);
+  ParseTopLevel(ReadRoot(*OpenConfigFile(path)), path, autoReloadDefault);
 }
 
 const std::pair<std::string, bool>* XmlLoggingConfiguration::FindFile(const std::string& fullPath) const {

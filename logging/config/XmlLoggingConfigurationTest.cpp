@@ -3,12 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logging/InkwellConfigurationException.h"
@@ -30,6 +36,40 @@ using Inkwell::InkwellConfigurationException;
 using Inkwell::LogLevel;
 using Inkwell::Config::XmlLoggingConfiguration;
 using testing::ElementsAre;
+
+// Resident memory of this process, in bytes.
+long ResidentBytes() {
+  long pages = 0;
+  long resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Runs `body` in a child process that must end within `seconds` and grow its resident memory by
+// less than `megabytes`; past either it is ended and the test fails, instead of hanging or
+// exhausting the machine (a watcher thread in the child: works alike in the release and the
+// sanitizer builds). `body` returns whether its checks held and says on stderr why not.
+void ExpectWithinBounds(unsigned seconds, long megabytes, const std::function<bool()>& body) {
+  EXPECT_EXIT(
+      {
+        ::alarm(seconds);
+        const long limit = ResidentBytes() + megabytes * 1024 * 1024;
+        std::thread([limit, megabytes] {
+          while (ResidentBytes() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          std::fprintf(stderr, "resident memory grew by more than %ld MB\n", megabytes);
+          std::_Exit(3);
+        }).detach();
+        std::_Exit(body() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Whether `actual` is `expected`; says so on stderr when not (for checks in a child process).
+bool Same(const std::string& what, const std::string& actual, const std::string& expected) {
+  if (actual == expected) return true;
+  std::fprintf(stderr, "%s: '%s', expected '%s'\n", what.c_str(), actual.c_str(), expected.c_str());
+  return false;
+}
 
 // A configuration file holding one recording target named `target`, then `body`.
 std::string Inkwell(const std::string& target, const std::string& body = {}, const std::string& rootValues = {}) {
@@ -131,6 +171,63 @@ TEST_F(XmlConfiguration, MissingIncludes) {
                 folder_.File("nameless.config"));
 }
 
+// An include that names a FIFO without a writer, or a pipe whose writer stays open (as /dev/stdin
+// can be), is refused like a missing file instead of blocking the load for ever; so is a main file
+// that is no regular file.
+TEST_F(XmlConfiguration, IncludesOfPipesAreRefusedWithoutBlocking) {
+  const std::string fifo = folder_.File("fifo.config");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ExpectWithinBounds(20, 256, [&] {
+    int ends[2];
+    if (::pipe(ends) != 0) return false;  // the write end stays open
+    bool held = true;
+    for (const std::string& pipe : {fifo, "/proc/self/fd/" + std::to_string(ends[0])}) {
+      const std::string tolerant = Inkwell("t", "<include file='" + pipe + "' ignoreErrors='true'/>");
+      held &= Same("tolerant", TargetNames(*LoadText(tolerant)).at(0), "t");
+      try {
+        LoadText(Inkwell("s", "<include file='" + pipe + "'/>"));
+        held &= Same("strict", "<none>", "a failure");
+      } catch (const InkwellConfigurationException& error) {
+        held &= Same("strict", error.Message(), "Failed loading Inkwell configuration. Error when including '" + pipe + "'. ");
+      }
+    }
+    try {
+      XmlLoggingConfiguration(factory_.get(), items_.get()).LoadFromXmlFile(fifo);
+      held &= Same("main file", "<none>", "a failure");
+    } catch (const Platform::FileNotFoundException& error) {
+      held &= Same("main file", error.Message(), "Could not find file '" + fifo + "'.");
+    }
+    return held;
+  });
+}
+
+// Variables that double each other (v1 = ${v0}${v0}, v2 = ${v1}${v1}, ...) stop at the expansion
+// limit with a configuration error naming the variable, instead of exhausting the memory.
+TEST_F(XmlConfiguration, VariablesThatDoubleEachOtherStopAtTheLimit) {
+  std::string variables = "<variable name='v0' value='x'/>";
+  for (int i = 1; i <= 30; ++i) {
+    const std::string previous = "${v" + std::to_string(i - 1) + "}";
+    variables += "<variable name='v" + std::to_string(i) + "' value='" + previous + previous + "'/>";
+  }
+  ExpectWithinBounds(60, 512, [&] {
+    bool held = true;
+    // With the defaults the variable is skipped; references to it stay as written.
+    const auto configuration = LoadText(Inkwell("t", variables));
+    held &= Same("v19", std::to_string(configuration->Variables().Get("v19")->ToString().size()), "524288");
+    held &= Same("v20", configuration->Variables().ContainsKey("v20") ? "set" : "not set", "not set");
+    held &= Same("v21", configuration->Variables().Get("v21")->ToString(), "${v20}${v20}");
+    try {
+      LoadText(Inkwell("t", variables, " throwConfigExceptions='true'"));
+      held &= Same("thrown", "<none>", "a failure");
+    } catch (const InkwellConfigurationException& error) {
+      held &= Same("thrown", error.Message(),
+                   "Failed loading Inkwell configuration. Variable 'v20' is not set: Expanding the variables in "
+                   "'${v19}${v19}' gives more than 1048576 characters (variables that repeat each other?) ");
+    }
+    return held;
+  });
+}
+
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {
   // chain0 includes chain1 ... chain{n-1} includes nothing: n files deep.
   const auto chain = [&](const std::string& prefix, int files) {
@@ -141,8 +238,15 @@ TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {
     return folder_.File(prefix + "0.config");
   };
   EXPECT_EQ(LoadFile(chain("ok", 64))->FilesRead().size(), 64u);
+  // The failure is written once, by the file that meets it, not again by every file above it.
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
   const std::string failure = FailureOf(chain("deep", 65));
   EXPECT_THAT(failure, testing::HasSubstr("Error when including 'deep1.config'."));
+  const std::string text = log.Text();
+  const std::string cause = "Included files nest deeper than 64 levels: ";
+  EXPECT_NE(text.find(cause), std::string::npos);
+  EXPECT_EQ(text.find(cause), text.rfind(cause));
+  EXPECT_TRUE(log.Contains("Error Failed loading Inkwell configuration. Error when including 'deep1.config'."));
 }
 
 TEST_F(XmlConfiguration, TextWithoutFileIncludesFromTheCurrentFolder) {

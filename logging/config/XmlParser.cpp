@@ -30,6 +30,8 @@ constexpr std::string_view kMaximumValue =
     "Invalid XML document. Unicode value exceeds maximum allowed value";
 constexpr std::string_view kSpecialToken = "Invalid XML document. Cannot parse special token: ";
 constexpr std::string_view kComment = "Invalid XML document. Cannot parse XML comment";
+constexpr std::string_view kDoctype =
+    "Invalid XML document. A DTD (<!DOCTYPE ...>) is not supported in a configuration file";
 constexpr std::string_view kCData = "Invalid XML document. Cannot parse XML CDATA";
 constexpr std::string_view kTooDeep =
     "Invalid XML document. Element nesting is deeper than 256 levels";
@@ -329,12 +331,10 @@ bool XmlParser::TryReadInnerText() {
   while (cursor_.Current() == '<' && cursor_.Peek() == '!') {
     cursor_.MoveNext();
     const char32_t kind = cursor_.Peek();
-    if (kind == '-') {
-      SkipXmlComment();
-    } else if (kind == '[') {
+    if (kind == '[') {
       ReadCDATA();
     } else {
-      Fail(kComment);
+      SkipXmlComment();  // fails for anything but a comment
     }
     consumed = true;
     ReadUntilChar('<', ReadMode::Text);
@@ -368,6 +368,15 @@ void XmlParser::ReadCDATA() {
 }
 
 void XmlParser::SkipXmlComment() {
+  if (cursor_.Current() == '!' && (cursor_.Peek() == 'D' || cursor_.Peek() == 'd')) {
+    // "<!DOCTYPE": said so, rather than as a broken comment.
+    cursor_.MoveNext();
+    for (const char expected : std::string_view("DOCTYPE")) {
+      if (Platform::ToUpperInvariant(cursor_.Current()) != static_cast<char32_t>(expected)) Fail(kComment);
+      cursor_.MoveNext();
+    }
+    Fail(kDoctype);
+  }
   for (const char expected : std::string_view("!--")) {
     if (cursor_.Current() != static_cast<char32_t>(expected)) Fail(kComment);
     cursor_.MoveNext();

@@ -5,7 +5,9 @@
 // configuration files need: a prolog of processing instructions and comments, one root element,
 // nested elements (at most 256 levels), attributes in single or double quotes, text, comments,
 // CDATA sections, the five predefined entities (also in upper case) and numeric character
-// references. It has no namespaces (a prefix stays part of the name), no DTD and no validation.
+// references. It has no namespaces (a prefix stays part of the name), no DTD and no validation: a
+// "<!DOCTYPE" fails with "Invalid XML document. A DTD (<!DOCTYPE ...>) is not supported in a
+// configuration file".
 //
 // Every failure is an XmlParserException whose message says what failed and where, innermost
 // first: " - XML attribute: <name>", " - Cannot parse attributes for Start-tag: <element>",

@@ -114,6 +114,16 @@ class ThreadSafeDictionary {
 
   Enumerable GetEnumerator() const { return Enumerable(Snapshot()); }
 
+  // Calls read(table) with the current content under the writers' lock and returns its result. It
+  // publishes no snapshot, so reads between writes (a configuration file that defines one variable
+  // after another, each expanded against the ones before) make the writes copy nothing. `read`
+  // must not use this dictionary.
+  template <typename Read>
+  decltype(auto) ReadCurrent(Read&& read) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return read(static_cast<const Map&>(*writable_));
+  }
+
   // The published snapshot (publishing the current table when none is).
   std::shared_ptr<const Map> Snapshot() const {
     if (std::shared_ptr<const Map> snapshot = LoadSnapshot()) return snapshot;
