@@ -23,6 +23,8 @@
 #include "logging/time/TimeSource.h"
 #include "platform/Bytes.h"
 #include "platform/DateTime.h"
+#include "testing/BoundedRun.h"
+#include "testing/ContinuationCounter.h"
 #include "testing/FailingFileSystem.h"
 #include "testing/FixedClock.h"
 #include "testing/InternalLogCapture.h"
@@ -202,6 +204,48 @@ TEST_F(FileTargetArchiving, RollEndsAfterOnePassWhenTheHandlerKeepsTheNumber) {
   EXPECT_EQ(rolls, 1) << log.Text();
   EXPECT_TRUE(log.Contains("Failed to delete old archive file")) << log.Text();
   EXPECT_THAT(Read("app.txt"), testing::EndsWith("|first\n2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|second\n"));
+}
+
+TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberKeepsOneArchive) {
+  // Every number gives the same archive name: the roll ends there instead of reopening that name
+  // for every number up to the largest int, and that archive goes on growing.
+  struct Case {
+    const char* suffix;
+    const char* file;
+    const char* archive;  // where the second and later lines go
+  };
+  const Case cases[] = {{"_old", "a.txt", "a_old.txt"}, {".bak", "b.txt", "b.bak.txt"}, {"", "c.txt", "c.txt"}};
+  const std::string line = "2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|line ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    // Not one of the fixture's targets: should a write never return, it holds the target lock, and
+    // closing the target at the end of the test would wait for ever.
+    auto target = std::make_shared<FileTarget>("logfile");
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder_.File(c.file)));
+    target->SetArchiveAboveSize(10);
+    target->SetArchiveSuffixFormat(std::string(c.suffix));
+    target->Initialize(nullptr);
+    clock_.Set(Utc(2024, 3, 5, 10));
+    auto counter = std::make_shared<TestSupport::ContinuationCounter>(4);
+    ASSERT_TRUE(TestSupport::FinishesWithin(std::chrono::seconds(20), [target, counter] {
+      for (size_t i = 0; i < 4; ++i) {
+        auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", "line " + std::to_string(i));
+        event->SetTimeStamp(Utc(2024, 3, 5, 10));
+        target->WriteAsyncLogEvent(counter->Item(event, i));
+      }
+    })) << "a write did not return";
+    target->Close();
+    EXPECT_EQ(counter->Completed(), 4u);
+    EXPECT_EQ(counter->FailedCount(), 0u);
+    const std::string rest = line + "1\n" + line + "2\n" + line + "3\n";
+    if (std::string(c.file) == c.archive) {
+      EXPECT_EQ(Read(c.file), line + "0\n" + rest);
+    } else {
+      EXPECT_EQ(Read(c.file), line + "0\n");
+      EXPECT_EQ(Read(c.archive), rest);
+    }
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.txt", "a_old.txt", "b.bak.txt", "b.txt", "c.txt"}));
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {
