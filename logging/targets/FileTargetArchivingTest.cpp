@@ -248,6 +248,50 @@ TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberKeepsOneArchive) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"a.txt", "a_old.txt", "b.bak.txt", "b.txt", "c.txt"}));
 }
 
+TEST_F(FileTargetArchiving, CleanUpLeavesTheFilesOfOtherTargetsAlone) {
+  // svc1.log and svc2.log are two targets' current logs in one folder: a digit that the file name
+  // holds as text is not a date or a number of this target's naming, so clean-up looks only for
+  // svc1*.log. Its own old archives still go.
+  folder_.WriteFile("svc2.log", Platform::Bytes{'2', '\n'});
+  folder_.WriteFile("svc_2024.log", Platform::Bytes{'y', '\n'});
+  folder_.WriteFile("svc1_01.log", Platform::Bytes{'a', '\n'});
+  folder_.WriteFile("svc1_02.log", Platform::Bytes{'b', '\n'});
+  files_.SetBirthTime(folder_.File("svc1_01.log"), Utc(2024, 3, 1, 8));
+  files_.SetBirthTime(folder_.File("svc1_02.log"), Utc(2024, 3, 2, 8));
+  auto svc1 = MakeTarget("svc1.log");
+  svc1->SetArchiveAboveSize(1);
+  svc1->SetMaxArchiveFiles(1);
+  svc1->Initialize(nullptr);
+  Write(*svc1, "one", Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"svc1.log", "svc1_02.log", "svc2.log", "svc_2024.log"}));
+
+  auto svc2 = MakeTarget("svc2.log");
+  svc2->SetArchiveAboveSize(1);
+  svc2->SetMaxArchiveFiles(1);
+  svc2->Initialize(nullptr);
+  Write(*svc2, "two", Utc(2024, 3, 5, 10));
+  Write(*svc1, "one again", Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"svc1.log", "svc2.log", "svc_2024.log"}));
+  EXPECT_EQ(Read("svc2.log"), "2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|two\n");
+}
+
+TEST_F(FileTargetArchiving, CleanUpStillMatchesWhatTheRenderersWrite) {
+  // A date written by a renderer matches any date; the digit of the name's own text does not.
+  folder_.WriteFile("svc1-20240301.log", Platform::Bytes{'a', '\n'});
+  folder_.WriteFile("svc1-20240302.log", Platform::Bytes{'b', '\n'});
+  folder_.WriteFile("svc2-20240301.log", Platform::Bytes{'c', '\n'});
+  files_.SetBirthTime(folder_.File("svc1-20240301.log"), Utc(2024, 3, 1, 8));
+  files_.SetBirthTime(folder_.File("svc1-20240302.log"), Utc(2024, 3, 2, 8));
+  files_.SetBirthTime(folder_.File("svc2-20240301.log"), Utc(2024, 2, 28, 8));
+  auto target = std::make_shared<FileTarget>("logfile");
+  target->SetFileName(Inkwell::Layouts::Layout::FromString(folder_.Path() + "/svc1-${date:format=yyyyMMdd}.log"));
+  targets_.push_back(target);
+  target->SetMaxArchiveFiles(1);
+  target->Initialize(nullptr);
+  Write(*target, "today", Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"svc1-20240302.log", "svc1-20240305.log", "svc2-20240301.log"}));
+}
+
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {
   const DateTime monday(2024, 3, 4, 15, 30, 20, DateTimeKind::Local);  // a Monday
   struct Case {
