@@ -102,8 +102,12 @@ void FileStream::Open(FileMode mode, FileAccess access, FileShare share) {
       break;
     case FileMode::Create:
     case FileMode::OpenOrCreate:
-    case FileMode::Append:
       flags |= O_CREAT;
+      break;
+    case FileMode::Append:
+      // Every write lands at the file's end as it is then, so writers in other processes that
+      // append to the same file never overwrite each other.
+      flags |= O_CREAT | O_APPEND;
       break;
     case FileMode::Open:
     case FileMode::Truncate:
@@ -153,6 +157,7 @@ void FileStream::Open(FileMode mode, FileAccess access, FileShare share) {
         ThrowFor(errno, name_);
       }
       appendStart_ = filePosition_ = status.st_size;
+      appendAtEnd_ = true;
     }
   } catch (...) {
     ::close(fd);
@@ -289,6 +294,11 @@ int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     throw IOException(Wordings::SeekAppendOverwrite);
   }
   FlushWriteBuffer();
+  if (appendStart_ >= 0) {
+    // Back over this stream's own bytes (or past the end) a write goes where the position says;
+    // at the end it appends again.
+    SetAppendAtEnd(target == Length());
+  }
   int64_t readAheadStart = filePosition_ - readLen_;
   if (readPos_ < readLen_ && target >= readAheadStart && target <= filePosition_) {
     // Still inside the read-ahead: keep it.
@@ -367,12 +377,18 @@ size_t FileStream::ReadOnce(std::span<uint8_t> target) {
 
 size_t FileStream::WriteOnce(std::span<const uint8_t> source) {
   size_t count = std::min(source.size(), kMaxTransfer);
+  const bool positional = canSeek_ && !appendAtEnd_;
   for (;;) {
     ssize_t written =
-        canSeek_ ? ::pwrite(fd_, source.data(), count, filePosition_) : ::write(fd_, source.data(), count);
+        positional ? ::pwrite(fd_, source.data(), count, filePosition_) : ::write(fd_, source.data(), count);
     if (written > 0) {
-      if (canSeek_) {
+      if (positional) {
         filePosition_ += written;
+      } else if (canSeek_) {
+        // Appended at the end as it was then (other writers may have moved it): the descriptor's
+        // offset is where this write ended.
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        filePosition_ = end >= 0 ? static_cast<int64_t>(end) : filePosition_ + written;
       }
       return static_cast<size_t>(written);
     }
@@ -398,6 +414,17 @@ void FileStream::FlushWriteBuffer() {
     std::memmove(buffer_.data(), buffer_.data() + written, static_cast<size_t>(writePos_) - written);
     writePos_ -= static_cast<int32_t>(written);
   }
+}
+
+void FileStream::SetAppendAtEnd(bool atEnd) {
+  if (atEnd == appendAtEnd_) {
+    return;
+  }
+  int flags = ::fcntl(fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(fd_, F_SETFL, atEnd ? flags | O_APPEND : flags & ~O_APPEND) != 0) {
+    ThrowFor(errno, name_);
+  }
+  appendAtEnd_ = atEnd;
 }
 
 void FileStream::GiveBackReadAhead() noexcept {

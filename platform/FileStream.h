@@ -10,6 +10,9 @@
 //    or a folder given as the file, IOException "The file '<path>' already exists." under CreateNew,
 //    IOException "... because it is being used by another process." for a sharing conflict, and
 //    IOException with the system's text for anything else.
+// Append opens with O_APPEND: each write lands at the end of the file as it is at that moment, so
+// streams of several processes appending to one file keep each other's bytes; Position() then
+// follows the end that the stream's own last write reached.
 // Sharing: FileShare::None takes an exclusive advisory flock, other values a shared one, never
 // waiting; file systems without locks (ENOLCK, ENOTSUP) open unlocked. Create and Truncate cut the
 // file only after the lock is held, so a refused open leaves the other owner's data alone.
@@ -66,7 +69,9 @@ class FileStream : public Stream {
   void Write(std::span<const uint8_t> buffer) override;
   void WriteByte(uint8_t value) override;
 
-  // In Append mode a target before the file's end at opening raises IOException.
+  // In Append mode a target before the file's end at opening raises IOException; a target before
+  // the file's current end (or past it) makes the following writes land there, a target at the end
+  // makes them append again.
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   // Moves the position back to the new end when it lay beyond. In Append mode a value below the
   // end at opening raises IOException.
@@ -91,6 +96,9 @@ class FileStream : public Stream {
   void FlushWriteBuffer();
   // Forgets the unread read-ahead, moving filePosition_ back over it.
   void GiveBackReadAhead() noexcept;
+  // Append mode: switches O_APPEND on (writes go to the file's end) or off (writes go to the
+  // position, after a Seek back over the stream's own bytes).
+  void SetAppendAtEnd(bool atEnd);
 
   std::string name_;
   int fd_ = -1;
@@ -104,6 +112,7 @@ class FileStream : public Stream {
   int32_t writePos_ = 0;     // buffer_[0, writePos_) is not yet written; never together with read-ahead
   int64_t filePosition_ = 0; // where the next descriptor transfer happens (seekable files)
   int64_t appendStart_ = -1; // Append mode: the end at opening, which seeks may not pass back over
+  bool appendAtEnd_ = false; // Append mode on a seekable file: O_APPEND is set, writes go to the end
 };
 
 }  // namespace Platform

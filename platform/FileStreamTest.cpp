@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -313,6 +315,27 @@ TEST_F(FileStreamTest, AppendWritesAtTheEndAndGuardsTheOldContent) {
     stream.WriteByte(9);
   }
   EXPECT_EQ(ScratchFolder::ReadFile(path), (Bytes{1, 2, 3, 9, 5}));
+}
+
+TEST_F(FileStreamTest, TwoAppendingStreamsKeepEachOthersLines) {
+  // Two writers of one log (two processes, or two opens in one) each opened the file at the same
+  // end: every write still lands at the end of the file as it is then.
+  std::string path = Existing("shared.log", Bytes{'0', '\n'});
+  FileStream first(path, FileMode::Append, FileAccess::Write, FileShare::ReadWrite, 1024);
+  FileStream second(path, FileMode::Append, FileAccess::Write, FileShare::ReadWrite, 1024);
+  const auto write = [](FileStream& stream, std::string_view line) {
+    stream.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
+    stream.Flush();
+  };
+  write(first, "first 1\n");
+  write(second, "second 1\n");
+  write(first, "first 2\n");
+  EXPECT_EQ(first.Position(), 2 + 8 + 9 + 8);  // the end its own last write reached
+  write(second, "second 2\n");
+  first.Dispose();
+  second.Dispose();
+  const Bytes content = ScratchFolder::ReadFile(path);
+  EXPECT_EQ(std::string(content.begin(), content.end()), "0\nfirst 1\nsecond 1\nfirst 2\nsecond 2\n");
 }
 
 TEST_F(FileStreamTest, WriteAfterReadLandsAtTheLogicalPosition) {

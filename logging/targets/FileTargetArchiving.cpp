@@ -263,6 +263,14 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
   };
   while (openFile && openFile.SequenceNumber != lastSequenceNumber && archivingDue(*openFile.FileAppender)) {
     lastSequenceNumber = openFile.SequenceNumber;
+    const int next = lastSequenceNumber == INT32_MAX ? INT32_MAX : lastSequenceNumber + 1;
+    // A suffix without the number ("_old", ".bak") names every numbered file alike: the file open
+    // now is the one the next number would open again, so it stays the archive and takes the write.
+    if (lastSequenceNumber > 0 && BuildFullFilePath(fileName, next, std::nullopt) == openFile.FileAppender->FilePath()) {
+      InternalLogger::Debug("{0}: Archive rolling stopped, because the next archive name is the same file: {1}", *this,
+                            openFile.FileAppender->FilePath());
+      break;
+    }
     std::optional<Platform::DateTime> previousFileLastModified;
     if (HasArchiveFileName()) {
       IFileAppender& appender = *openFile.FileAppender;
@@ -280,7 +288,6 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
       CloseFile(fileName, openFile);
     }
     firstPass = false;
-    const int next = lastSequenceNumber == INT32_MAX ? INT32_MAX : lastSequenceNumber + 1;
     openFile = OpenFile(fileName, firstLogEvent, previousFileLastModified, next);
   }
   return openFile;

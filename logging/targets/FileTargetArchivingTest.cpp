@@ -23,6 +23,8 @@
 #include "logging/time/TimeSource.h"
 #include "platform/Bytes.h"
 #include "platform/DateTime.h"
+#include "testing/BoundedRun.h"
+#include "testing/ContinuationCounter.h"
 #include "testing/FailingFileSystem.h"
 #include "testing/FixedClock.h"
 #include "testing/InternalLogCapture.h"
@@ -202,6 +204,92 @@ TEST_F(FileTargetArchiving, RollEndsAfterOnePassWhenTheHandlerKeepsTheNumber) {
   EXPECT_EQ(rolls, 1) << log.Text();
   EXPECT_TRUE(log.Contains("Failed to delete old archive file")) << log.Text();
   EXPECT_THAT(Read("app.txt"), testing::EndsWith("|first\n2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|second\n"));
+}
+
+TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberKeepsOneArchive) {
+  // Every number gives the same archive name: the roll ends there instead of reopening that name
+  // for every number up to the largest int, and that archive goes on growing.
+  struct Case {
+    const char* suffix;
+    const char* file;
+    const char* archive;  // where the second and later lines go
+  };
+  const Case cases[] = {{"_old", "a.txt", "a_old.txt"}, {".bak", "b.txt", "b.bak.txt"}, {"", "c.txt", "c.txt"}};
+  const std::string line = "2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|line ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    // Not one of the fixture's targets: should a write never return, it holds the target lock, and
+    // closing the target at the end of the test would wait for ever.
+    auto target = std::make_shared<FileTarget>("logfile");
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder_.File(c.file)));
+    target->SetArchiveAboveSize(10);
+    target->SetArchiveSuffixFormat(std::string(c.suffix));
+    target->Initialize(nullptr);
+    clock_.Set(Utc(2024, 3, 5, 10));
+    auto counter = std::make_shared<TestSupport::ContinuationCounter>(4);
+    ASSERT_TRUE(TestSupport::FinishesWithin(std::chrono::seconds(20), [target, counter] {
+      for (size_t i = 0; i < 4; ++i) {
+        auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", "line " + std::to_string(i));
+        event->SetTimeStamp(Utc(2024, 3, 5, 10));
+        target->WriteAsyncLogEvent(counter->Item(event, i));
+      }
+    })) << "a write did not return";
+    target->Close();
+    EXPECT_EQ(counter->Completed(), 4u);
+    EXPECT_EQ(counter->FailedCount(), 0u);
+    const std::string rest = line + "1\n" + line + "2\n" + line + "3\n";
+    if (std::string(c.file) == c.archive) {
+      EXPECT_EQ(Read(c.file), line + "0\n" + rest);
+    } else {
+      EXPECT_EQ(Read(c.file), line + "0\n");
+      EXPECT_EQ(Read(c.archive), rest);
+    }
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.txt", "a_old.txt", "b.bak.txt", "b.txt", "c.txt"}));
+}
+
+TEST_F(FileTargetArchiving, CleanUpLeavesTheFilesOfOtherTargetsAlone) {
+  // svc1.log and svc2.log are two targets' current logs in one folder: a digit that the file name
+  // holds as text is not a date or a number of this target's naming, so clean-up looks only for
+  // svc1*.log. Its own old archives still go.
+  folder_.WriteFile("svc2.log", Platform::Bytes{'2', '\n'});
+  folder_.WriteFile("svc_2024.log", Platform::Bytes{'y', '\n'});
+  folder_.WriteFile("svc1_01.log", Platform::Bytes{'a', '\n'});
+  folder_.WriteFile("svc1_02.log", Platform::Bytes{'b', '\n'});
+  files_.SetBirthTime(folder_.File("svc1_01.log"), Utc(2024, 3, 1, 8));
+  files_.SetBirthTime(folder_.File("svc1_02.log"), Utc(2024, 3, 2, 8));
+  auto svc1 = MakeTarget("svc1.log");
+  svc1->SetArchiveAboveSize(1);
+  svc1->SetMaxArchiveFiles(1);
+  svc1->Initialize(nullptr);
+  Write(*svc1, "one", Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"svc1.log", "svc1_02.log", "svc2.log", "svc_2024.log"}));
+
+  auto svc2 = MakeTarget("svc2.log");
+  svc2->SetArchiveAboveSize(1);
+  svc2->SetMaxArchiveFiles(1);
+  svc2->Initialize(nullptr);
+  Write(*svc2, "two", Utc(2024, 3, 5, 10));
+  Write(*svc1, "one again", Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"svc1.log", "svc2.log", "svc_2024.log"}));
+  EXPECT_EQ(Read("svc2.log"), "2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|two\n");
+}
+
+TEST_F(FileTargetArchiving, CleanUpStillMatchesWhatTheRenderersWrite) {
+  // A date written by a renderer matches any date; the digit of the name's own text does not.
+  folder_.WriteFile("svc1-20240301.log", Platform::Bytes{'a', '\n'});
+  folder_.WriteFile("svc1-20240302.log", Platform::Bytes{'b', '\n'});
+  folder_.WriteFile("svc2-20240301.log", Platform::Bytes{'c', '\n'});
+  files_.SetBirthTime(folder_.File("svc1-20240301.log"), Utc(2024, 3, 1, 8));
+  files_.SetBirthTime(folder_.File("svc1-20240302.log"), Utc(2024, 3, 2, 8));
+  files_.SetBirthTime(folder_.File("svc2-20240301.log"), Utc(2024, 2, 28, 8));
+  auto target = std::make_shared<FileTarget>("logfile");
+  target->SetFileName(Inkwell::Layouts::Layout::FromString(folder_.Path() + "/svc1-${date:format=yyyyMMdd}.log"));
+  targets_.push_back(target);
+  target->SetMaxArchiveFiles(1);
+  target->Initialize(nullptr);
+  Write(*target, "today", Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"svc1-20240302.log", "svc1-20240305.log", "svc2-20240301.log"}));
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Text.h"
 
@@ -19,9 +20,12 @@ struct ArchivePathParts {
   std::string baseName;   // fileName without extension
   std::string extension;  // from the last "." on
 
-  // Whether the base name holds a decimal digit (any script).
-  bool BaseNameHasDigit() const {
+  // Whether the base name holds a decimal digit (any script). `literal` (one flag per byte of the
+  // base name, or empty) marks bytes that a file-name layout wrote as its own text: digits there do
+  // not count.
+  bool BaseNameHasDigit(const std::vector<bool>& literal = {}) const {
     for (const Platform::Utf8CodePoint point : Platform::CodePoints(baseName)) {
+      if (point.offset < literal.size() && literal[point.offset]) continue;
       if (Platform::IsDigit(point.value)) return true;
     }
     return false;

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/PlatformDetector.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchivePathParts.h"
 #include "platform/CultureInfo.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
@@ -33,7 +37,89 @@ bool DirectoryExists(Platform::FileSystemAccess& files, const std::string& path)
   return status && status->isDirectory;
 }
 
+// The layout's own text cut around its renderers ("${...}", nested ones and the "\}" and "\:"
+// escapes inside them included): one more piece than renderers. None for a layout that is not a
+// SimpleLayout.
+std::optional<std::vector<std::string>> LiteralPieces(const Layouts::Layout* layout) {
+  const auto* simple = dynamic_cast<const Layouts::SimpleLayout*>(layout);
+  if (simple == nullptr) return std::nullopt;
+  const std::string& text = simple->OriginalText();
+  std::vector<std::string> pieces(1);
+  const auto opens = [&text](std::size_t at) { return at + 1 < text.size() && text[at] == '$' && text[at + 1] == '{'; };
+  for (std::size_t at = 0; at < text.size();) {
+    if (!opens(at)) {
+      pieces.back() += text[at++];
+      continue;
+    }
+    at += 2;
+    for (int depth = 1; at < text.size() && depth > 0;) {
+      if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '}' || text[at + 1] == ':')) {
+        at += 2;
+      } else if (opens(at)) {
+        ++depth;
+        at += 2;
+      } else {
+        if (text[at] == '}') --depth;
+        ++at;
+      }
+    }
+    pieces.emplace_back();
+  }
+  return pieces;
+}
+
+// One flag per byte of `rendered`: whether it belongs to one of the literal pieces, found in order
+// (the first at the start, the last at the end, those between leftmost). Empty when they are not
+// all there.
+std::vector<bool> LiteralBytes(const std::vector<std::string>& pieces, std::string_view rendered) {
+  const std::string& first = pieces.front();
+  if (pieces.size() == 1) return rendered == first ? std::vector<bool>(rendered.size(), true) : std::vector<bool>();
+  const std::string& last = pieces.back();
+  if (rendered.size() < first.size() + last.size() || !rendered.starts_with(first) || !rendered.ends_with(last)) return {};
+  std::vector<bool> literal(rendered.size(), false);
+  const auto mark = [&literal](std::size_t from, std::size_t count) {
+    std::fill_n(literal.begin() + static_cast<std::ptrdiff_t>(from), count, true);
+  };
+  mark(0, first.size());
+  const std::size_t end = rendered.size() - last.size();
+  mark(end, last.size());
+  std::size_t from = first.size();
+  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
+    if (pieces[i].empty()) continue;
+    const std::size_t at = rendered.substr(0, end).find(pieces[i], from);
+    if (at == std::string_view::npos) return {};
+    mark(at, pieces[i].size());
+    from = at + pieces[i].size();
+  }
+  return literal;
+}
+
+// Whether `path` ends with `name`, a NUL of path standing for the "_" that cleaning put there.
+bool EndsWithCleanedName(std::string_view path, std::string_view name) {
+  if (path.size() < name.size()) return false;
+  const std::string_view tail = path.substr(path.size() - name.size());
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (tail[i] != name[i] && !(tail[i] == '\0' && name[i] == '_')) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+BaseFileArchiveHandler::CleanupWildcard BaseFileArchiveHandler::GetCleanupWildcard(const std::string& filePath,
+                                                                                   std::string_view renderedName,
+                                                                                   const Layouts::Layout* layout) {
+  const ArchivePathParts parts = ArchivePathParts::Of(filePath);
+  std::vector<bool> literal;
+  if (const std::optional<std::vector<std::string>> pieces = LiteralPieces(layout)) {
+    const std::vector<bool> bytes = LiteralBytes(*pieces, renderedName);
+    if (!bytes.empty() && EndsWithCleanedName(renderedName, parts.fileName)) {
+      const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(renderedName.size() - parts.fileName.size());
+      literal.assign(from, from + static_cast<std::ptrdiff_t>(parts.baseName.size()));
+    }
+  }
+  return {FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, literal), parts.BaseNameHasDigit(literal)};
+}
 
 BaseFileArchiveHandler::BaseFileArchiveHandler(FileTarget& target) : target_(target) {}
 

@@ -12,6 +12,10 @@
 #include "logging/targets/archive/FileInfoDateTime.h"
 #include "logging/targets/archive/IFileArchiveHandler.h"
 
+namespace Inkwell::Layouts {
+class Layout;
+}
+
 namespace Inkwell::Targets {
 
 class FileTarget;
@@ -37,9 +41,18 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   // time; there the new file is created and stamped now. Nothing elsewhere.
   void FixWindowsFileSystemTunneling(const std::string& filePath);
 
-  static std::string GetDeleteOldFileNameWildcard(std::string_view filePath) {
-    return FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath);
-  }
+  // The clean-up wildcard of filePath, the cleaned path of renderedName that `layout` rendered, and
+  // whether a renderer wrote a digit of its base name. Clean-up must find only what this target's
+  // naming can have produced: a digit of the layout's own text stays literal ("svc1.log" looks for
+  // svc1*.log, not svc*.log, which would take another target's svc2.log), while dates and numbers
+  // that renderers write still become "*". A layout whose text does not line up with the name
+  // (not a SimpleLayout, say) counts as rendered throughout.
+  struct CleanupWildcard {
+    std::string wildcard;
+    bool renderedDigit = false;
+  };
+  static CleanupWildcard GetCleanupWildcard(const std::string& filePath, std::string_view renderedName,
+                                            const Layouts::Layout* layout);
 
  protected:
   FileTarget& target_;

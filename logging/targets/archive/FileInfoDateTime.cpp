@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "logging/InternalLogger.h"
 #include "logging/internal/FileInfoHelper.h"
@@ -29,6 +30,20 @@ std::u16string_view MatchedPart(std::u16string_view name, int star, int tail) {
 }
 
 bool IsDecimalDigit(char16_t unit) { return Platform::IsDigit(unit); }
+
+// One flag per UTF-16 unit of `text` (unitCount units) from one flag per byte: a character takes
+// the flag of its first byte. All false when `literal` does not cover the text.
+std::vector<bool> LiteralUnits(std::string_view text, const std::vector<bool>& literal, std::size_t unitCount) {
+  std::vector<bool> units;
+  if (literal.size() >= text.size()) {
+    units.reserve(unitCount);
+    for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
+      units.insert(units.end(), point.value > 0xFFFF ? 2 : 1, literal[point.offset]);
+    }
+  }
+  if (units.size() != unitCount) units.assign(unitCount, false);
+  return units;
+}
 
 int DigitValue(char16_t unit) {
   if (unit < 256) return unit - u'0';
@@ -68,19 +83,21 @@ void FileInfoDateTime::Sort(std::vector<FileInfoDateTime>& entries) {
   }
 }
 
-std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path) {
+std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<bool>& literal) {
   const ArchivePathParts parts = ArchivePathParts::Of(path);
   if (parts.baseName.empty() && parts.extension.empty()) return {};
   const std::u16string base = Platform::ToUtf16(parts.baseName);
+  const std::vector<bool> literalUnits = LiteralUnits(parts.baseName, literal, base.size());
+  const auto isLiteralDigit = [&](std::size_t at) { return literalUnits[at] && IsDecimalDigit(base[at]); };
   std::size_t bestStart = 0;
   std::size_t bestLength = 0;
   for (std::size_t i = 0; i < base.size();) {
-    if (!IsDecimalDigit(base[i])) {
+    if (!IsDecimalDigit(base[i]) || literalUnits[i]) {
       ++i;
       continue;
     }
     std::size_t end = i + 1;
-    while (end < base.size() && !Platform::IsLetter(base[end])) ++end;
+    while (end < base.size() && !Platform::IsLetter(base[end]) && !isLiteralDigit(end)) ++end;
     const std::size_t length = end - i;
     // Inside the name the later of two equal runs wins; a run at the end must be strictly longer.
     if (end == base.size() ? length > bestLength : length >= bestLength) {

@@ -48,8 +48,10 @@ class FileInfoDateTime {
   // The wildcard that finds the numbered or dated variants of path's file: the longest run that
   // starts at a digit and goes on until a letter becomes "*" ("app-2024-01-31.log" -> "app-*.log",
   // "log20240131x.txt" -> "log*x*.txt"); without a run, base name + "*" + extension. "" when the file
-  // name has neither base name nor extension.
-  static std::string GetDeleteOldFileNameWildcard(std::string_view path);
+  // name has neither base name nor extension. `literal` (one flag per byte of the base name, or
+  // empty) marks what the file-name layout wrote as its own text: a digit there neither starts nor
+  // continues a run ("svc1.log" with a literal "1" -> "svc1*.log").
+  static std::string GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<bool>& literal = {});
 
   // The first run of decimal digits in the part of name that the "*" matched (characters before it
   // are skipped). None without such a run, with a digit after the run, or for a number beyond

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "logging/LogLevel.h"
+#include "logging/internal/LibraryRegistration.h"
+#include "logging/layouts/Layout.h"
+#include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/BaseFileArchiveHandler.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/TimeSource.h"
 #include "platform/Bytes.h"
@@ -54,6 +58,36 @@ TEST(FileInfoDateTimeWildcard, DigitRunsBecomeTheStar) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileInfoDateTime::GetDeleteOldFileNameWildcard(c.path), c.wildcard) << c.path;
+  }
+}
+
+TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
+  // Only what the renderers write may match anything; the name's own digits belong to this target.
+  Inkwell::Internal::RegisterLibrary();
+  struct Case {
+    const char* layout;  // nullptr: a layout whose text is not known
+    const char* rendered;
+    const char* wildcard;
+    bool renderedDigit;
+  };
+  const Case cases[] = {
+      {"/logs/svc1.log", "/logs/svc1.log", "svc1*.log", false},
+      {"logs/svc1.log", "logs/svc1.log", "svc1*.log", false},  // relative: cleaned to a full path
+      {"/logs/svc1-${shortdate}.log", "/logs/svc1-2024-03-05.log", "svc1-*.log", true},
+      {"/logs/${shortdate}_1.log", "/logs/2024-03-05_1.log", "*1*.log", true},
+      {"/logs/${date:format=yyyy\\:MM}-x${level}2.log", "/logs/2024:03-xInfo2.log", "*xInfo2*.log", true},
+      {"${basedir}/logs/app2.log", "/opt/q/logs/app2.log", "app2*.log", false},
+      {"/logs/svc1.log", "/other/x9.log", "x*.log", true},  // does not line up: rendered throughout
+      {nullptr, "/logs/svc1.log", "svc*.log", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout ? c.layout : "no layout");
+    const std::shared_ptr<Inkwell::Layouts::Layout> layout =
+        c.layout ? Inkwell::Layouts::Layout::FromString(c.layout) : nullptr;
+    const std::string path = Inkwell::Targets::FileTarget::CleanFullFilePath(c.rendered);
+    const auto cleanup = Inkwell::Targets::BaseFileArchiveHandler::GetCleanupWildcard(path, c.rendered, layout.get());
+    EXPECT_EQ(cleanup.wildcard, c.wildcard);
+    EXPECT_EQ(cleanup.renderedDigit, c.renderedDigit);
   }
 }
 

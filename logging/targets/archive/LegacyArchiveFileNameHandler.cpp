@@ -89,8 +89,8 @@ int LegacyArchiveFileNameHandler::ArchiveBeforeOpenFile(const std::string& newFi
     } else {
       const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
       deletedOldFiles = DeleteOldFilesBeforeArchive(ArchivePathParts::Of(archivePath).directory,
-                                                    GetDeleteOldFileNameWildcard(archivePath), initialFileOpen, false,
-                                                    excluded);
+                                                    GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get()).wildcard,
+                                                    initialFileOpen, false, excluded);
     }
   }
 

@@ -14,8 +14,9 @@ int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileN
   if (maxArchiveFiles >= 0 || target_.MaxArchiveDays() > 0 || (initialFileOpen && deleteOldFileOnStartup)) {
     filePath = FileTarget::CleanFullFilePath(newFileName);
     const ArchivePathParts parts = ArchivePathParts::Of(*filePath);
-    const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, GetDeleteOldFileNameWildcard(*filePath),
-                                                     initialFileOpen, !parts.BaseNameHasDigit(), std::nullopt);
+    const CleanupWildcard cleanup = GetCleanupWildcard(*filePath, newFileName, target_.FileName().get());
+    const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, cleanup.wildcard, initialFileOpen,
+                                                     !cleanup.renderedDigit, std::nullopt);
     if (maxArchiveFiles == 0 || maxArchiveFiles == 1 || (initialFileOpen && deleteOldFileOnStartup)) {
       if (deleted) FixWindowsFileSystemTunneling(*filePath);
       return 0;

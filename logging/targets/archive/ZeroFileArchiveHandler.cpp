@@ -15,16 +15,19 @@ namespace Inkwell::Targets {
 int ZeroFileArchiveHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo&,
                                                   std::optional<Platform::DateTime>, int newSequenceNumber) {
   const std::string filePath = FileTarget::CleanFullFilePath(newFileName);
-  if (DeleteOldArchiveFiles(filePath, newSequenceNumber == 0)) FixWindowsFileSystemTunneling(filePath);
+  if (DeleteOldArchiveFiles(filePath, newFileName, newSequenceNumber == 0)) FixWindowsFileSystemTunneling(filePath);
   return 0;
 }
 
-bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, bool initialFileOpen) {
+bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, const std::string& renderedName,
+                                                   bool initialFileOpen) {
   try {
-    const ArchivePathParts parts = ArchivePathParts::Of(filePath);
-    if (initialFileOpen && target_.DeleteOldFileOnStartup() && parts.BaseNameHasDigit()) {
-      return DeleteOldFilesBeforeArchive(parts.directory, GetDeleteOldFileNameWildcard(filePath), true, false,
-                                         std::nullopt);
+    if (initialFileOpen && target_.DeleteOldFileOnStartup()) {
+      const CleanupWildcard cleanup = GetCleanupWildcard(filePath, renderedName, target_.FileName().get());
+      if (cleanup.renderedDigit) {
+        return DeleteOldFilesBeforeArchive(ArchivePathParts::Of(filePath).directory, cleanup.wildcard, true, false,
+                                           std::nullopt);
+      }
     }
     const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath);
     if (!status || status->isDirectory) return false;

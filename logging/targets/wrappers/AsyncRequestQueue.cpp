@@ -27,7 +27,7 @@ bool AsyncRequestQueue::Enqueue(AsyncLogEventInfo logEvent) {
   {
     std::unique_lock<std::mutex> lock(monitor_);
     int64_t count = static_cast<int64_t>(queue_.size());
-    if (count >= RequestLimit()) {
+    if (count >= EffectiveRequestLimit()) {
       switch (OnOverflow()) {
         case AsyncTargetWrapperOverflowAction::Discard:
           InternalLogger::Debug("AsyncQueue - Discarding single item, because queue is full");
@@ -36,11 +36,11 @@ bool AsyncRequestQueue::Enqueue(AsyncLogEventInfo logEvent) {
           break;
         case AsyncTargetWrapperOverflowAction::Grow:
           InternalLogger::Debug("AsyncQueue - Growing the size of queue, because queue is full");
-          SetRequestLimit(RequestLimit() * 2);
+          SetRequestLimit(GrownLimit(RequestLimit()));
           grownTo = count + 1;
           break;
         case AsyncTargetWrapperOverflowAction::Block:
-          while (count >= RequestLimit()) {
+          while (count >= EffectiveRequestLimit()) {
             InternalLogger::Debug("AsyncQueue - Blocking until ready, because queue is full");
             roomAvailable_.wait(lock);
             InternalLogger::Trace("AsyncQueue - Entered critical section.");

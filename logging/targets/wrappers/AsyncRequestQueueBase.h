@@ -19,9 +19,14 @@
 //
 // Enqueue returns true when the queue held no request before this one (the caller then starts its
 // writer). DequeueBatch takes at most `count` events in FIFO order (count 0: none).
+//
+// A RequestLimit below 1 acts as 1: the event that arrives always finds room for itself, so a
+// producer never waits or spins for a queue that may hold nothing, nor drops from an empty one.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,6 +83,13 @@ class AsyncRequestQueueBase : public Platform::Object {
  protected:
   AsyncRequestQueueBase(int32_t requestLimit, AsyncTargetWrapperOverflowAction overflowAction);
 
+  // The limit the overflow test uses: RequestLimit, at least 1.
+  int32_t EffectiveRequestLimit() const noexcept { return std::max<int32_t>(RequestLimit(), 1); }
+  // The limit after one Grow from `limit`: the effective limit doubled, at most INT32_MAX.
+  static int32_t GrownLimit(int32_t limit) noexcept {
+    const int32_t effective = std::max<int32_t>(limit, 1);
+    return effective > INT32_MAX / 2 ? INT32_MAX : effective * 2;
+  }
   // Replaces the limit when it is still `expected` (else `expected` receives the limit now).
   bool CompareExchangeRequestLimit(int32_t& expected, int32_t desired) noexcept {
     return requestLimit_.compare_exchange_strong(expected, desired, std::memory_order_acq_rel);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 #include "logging/LogLevel.h"
 #include "logging/targets/wrappers/AsyncRequestQueue.h"
 #include "logging/targets/wrappers/ConcurrentRequestQueue.h"
+#include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
 #include "testing/LogEventFixtures.h"
 
@@ -155,6 +157,39 @@ TEST(AsyncRequestQueueTest, ADroppedSubscriberMayEnqueueIntoTheSameQueue) {
     queue->Enqueue(AsyncLogEventInfo(events[1], nullptr));  // drops 0; the subscriber's event drops 1
     EXPECT_EQ(reentered, 2);
     EXPECT_EQ(Messages(queue->DequeueBatch(10)), std::vector<std::string>{"event 2"});
+  }
+}
+
+TEST(AsyncRequestQueueTest, ALimitBelowOneActsAsOne) {
+  // A queue that may hold nothing cannot queue the event that arrives; it holds one instead, in every
+  // overflow mode, and never waits, spins or drops from an empty queue.
+  for (const QueueKind& kind : kKinds) {
+    for (const int32_t limit : {0, -3}) {
+      for (const Overflow action : {Overflow::Discard, Overflow::Grow, Overflow::Block}) {
+        SCOPED_TRACE(testing::Message() << kind.name << " limit " << limit << " overflow " << static_cast<int>(action));
+        auto queue = kind.make(limit, action);
+        auto counter = std::make_shared<ContinuationCounter>(2);
+        const auto events = MakeEvents(2);
+        // Block would wait for a consumer at the second event: one event is enough to show it.
+        const size_t arriving = action == Overflow::Block ? 1 : 2;
+        auto firstWasEmpty = std::make_shared<bool>(false);
+        ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10), [=] {
+          *firstWasEmpty = queue->Enqueue(counter->Item(events[0], 0));
+          if (arriving == 2) queue->Enqueue(counter->Item(events[1], 1));
+        })) << "Enqueue did not return";
+        EXPECT_TRUE(*firstWasEmpty);
+        const std::vector<std::string> left = Messages(queue->DequeueBatch(10));
+        if (action == Overflow::Discard) {
+          EXPECT_EQ(left, std::vector<std::string>{"event 1"});
+          EXPECT_EQ(counter->Calls(0), 1);  // dropped, and completed
+        } else if (action == Overflow::Grow) {
+          EXPECT_EQ(left, (std::vector<std::string>{"event 0", "event 1"}));
+          EXPECT_EQ(queue->RequestLimit(), 2);
+        } else {
+          EXPECT_EQ(left, std::vector<std::string>{"event 0"});
+        }
+      }
+    }
   }
 }
 

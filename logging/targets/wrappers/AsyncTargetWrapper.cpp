@@ -1,9 +1,11 @@
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <utility>
 
+#include "logging/InkwellConfigurationException.h"
 #include "logging/InkwellRuntimeException.h"
 #include "logging/InternalLogger.h"
 #include "logging/config/InkwellDependencyResolveException.h"
@@ -14,6 +16,7 @@
 #include "logging/targets/wrappers/TimedLock.h"
 #include "platform/Exception.h"
 #include "platform/TimeSpan.h"
+#include "platform/TypeInfo.h"
 
 namespace Inkwell::Targets::Wrappers {
 
@@ -94,8 +97,29 @@ void AsyncTargetWrapper::SubscribeTo(const std::shared_ptr<AsyncRequestQueueBase
 
 void AsyncTargetWrapper::InitializeTarget() {
   WrapperTargetBase::InitializeTarget();
+  if (weak_from_this().expired()) {
+    // The timer and the flush run reach the wrapper through a weak reference: without an owning
+    // shared_ptr nothing queued would ever be written.
+    throw InkwellConfigurationException(std::string(GetType().Name()) + "(Name=" + Name() +
+                                        "): must be owned by a std::shared_ptr (make it with std::make_shared).");
+  }
 
   std::shared_ptr<AsyncRequestQueueBase> queue = RequestQueue();
+  if (queue->RequestLimit() < 1) {
+    // 0 may be meant as "no limit" or as "hold nothing"; neither can be honoured, and a limit of 1
+    // would drop almost every event.
+    throw InkwellConfigurationException("The AsyncTargetWrapper's QueueLimit property must be > 0.");
+  }
+  // Below 1 the writer would find nothing to write and re-arm at once for ever: one event per batch
+  // and one batch per run only slow it down.
+  if (const int32_t batchSize = BatchSize(); batchSize < 1) {
+    InternalLogger::Warn("{0}: BatchSize={1} is below 1; using 1.", *this, batchSize);
+    SetBatchSize(1);
+  }
+  if (const int32_t fullBatchSizeWriteLimit = FullBatchSizeWriteLimit(); fullBatchSizeWriteLimit < 1) {
+    InternalLogger::Warn("{0}: FullBatchSizeWriteLimit={1} is below 1; using 1.", *this, fullBatchSizeWriteLimit);
+    SetFullBatchSizeWriteLimit(1);
+  }
   if (!ForceLockingQueue() && queue->OnOverflow() == AsyncTargetWrapperOverflowAction::Block &&
       static_cast<int64_t>(BatchSize()) * 3 > static_cast<int64_t>(queue->RequestLimit()) * 2) {
     SetForceLockingQueue(true);
@@ -253,7 +277,7 @@ void AsyncTargetWrapper::ProcessPendingEvents() {
   bool wroteFullBatch = false;
   try {
     std::lock_guard<std::recursive_mutex> guard(writeLock_);
-    const int32_t batchSize = BatchSize();
+    const int32_t batchSize = std::max(BatchSize(), 1);  // also when changed since initialisation
     const int32_t count = WriteLogEventsInQueue(batchSize, "Timer");
     if (count == batchSize && TimeToSleepBetweenBatches() <= 1) {
       // The next batch follows at once.
@@ -335,7 +359,7 @@ int32_t AsyncTargetWrapper::WriteLogEventsInQueue(int32_t batchSize, const char*
     return WriteLogEventsToTarget(logEvents, reason);
   }
   int32_t count = 0;
-  const int32_t limit = FullBatchSizeWriteLimit();
+  const int32_t limit = std::max(FullBatchSizeWriteLimit(), 1);
   for (int32_t run = 0; run < limit; ++run) {
     auto lent = reusableLogEvents_.Allocate();
     queue->DequeueBatch(batchSize, lent.Result());

@@ -8,7 +8,10 @@
 // per timer run), ForceLockingQueue (unset: chosen at initialisation; true: AsyncRequestQueue;
 // false: ConcurrentRequestQueue, the default).
 //
-// Initialisation: the wrapper base's (a wrapped target is required); an unset ForceLockingQueue
+// Initialisation: the wrapper base's (a wrapped target is required); a wrapper that no
+// std::shared_ptr owns is refused (InkwellConfigurationException), and so is a QueueLimit below 1;
+// a BatchSize or FullBatchSizeWriteLimit below 1 becomes 1, with a Warn to the internal logger (the
+// timer run never uses less than 1, should either be changed later); an unset ForceLockingQueue
 // becomes true for Block when BatchSize * 1.5 > QueueLimit; the queue is replaced when its kind
 // does not match; BatchSize is cut to QueueLimit when the limit is smaller and
 // TimeToSleepBetweenBatches is 1 or less; LayoutWithLock is taken from the wrapped target when
@@ -29,7 +32,8 @@
 // nothing once the wrapper is gone; nothing thrown leaves them (Error to the internal logger).
 // Timers and pool come from ITimerFactory::Current() and IThreadPool::Current() when the wrapper is
 // made (SetTimerFactory, SetThreadPool before initialisation replace them). Make the wrapper with
-// std::make_shared: the callbacks find it through a weak reference.
+// std::make_shared: the callbacks find it through a weak reference (initialisation refuses a
+// wrapper that no shared_ptr owns).
 //
 // Example:
 //   auto wrapper = std::make_shared<AsyncTargetWrapper>(fileTarget);

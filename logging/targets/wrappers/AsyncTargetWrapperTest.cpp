@@ -16,6 +16,7 @@
 #include "logging/targets/wrappers/AsyncRequestQueue.h"
 #include "logging/targets/wrappers/ConcurrentRequestQueue.h"
 #include "platform/Exception.h"
+#include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogEventFixtures.h"
@@ -336,6 +337,82 @@ TEST(AsyncTargetWrapperTest, LayoutWithLockIsTakenFromTheWrappedTargetWhenUnset)
   f.probe->SetLayoutWithLock(true);
   f.Initialize();
   EXPECT_EQ(f.wrapper->LayoutWithLock(), std::optional<bool>(true));
+}
+
+TEST(AsyncTargetWrapperTest, LimitsBelowOneAreRefusedOrRaisedToOne) {
+  // A queue limit below one is refused (the wrapper then fails every write); a batch size or a
+  // full-batch limit below one becomes 1, with a warning. Either way each event ends once, and the
+  // writer timer neither spins at 0 ms nor re-arms for ever without writing.
+  const std::string refused = "Target AsyncWrapper_ProbeTarget(Name=async) failed to initialize.";
+  struct Case {
+    const char* option;
+    int32_t value;
+    std::string initializeError;  // "" accepted
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"QueueLimit", 0, "The AsyncTargetWrapper's QueueLimit property must be > 0.", ""},
+      {"QueueLimit", -1, "The AsyncTargetWrapper's QueueLimit property must be > 0.", ""},
+      {"BatchSize", 0, "", "AsyncWrapper_ProbeTarget(Name=async): BatchSize=0 is below 1; using 1."},
+      {"BatchSize", -5, "", "AsyncWrapper_ProbeTarget(Name=async): BatchSize=-5 is below 1; using 1."},
+      {"FullBatchSizeWriteLimit", 0, "",
+       "AsyncWrapper_ProbeTarget(Name=async): FullBatchSizeWriteLimit=0 is below 1; using 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.option << "=" << c.value);
+    InternalLogCapture log(Inkwell::LogLevel::Warn);
+    auto f = std::make_shared<Fixture>();
+    const std::string option = c.option;
+    if (option == "QueueLimit") f->wrapper->SetQueueLimit(c.value);
+    if (option == "BatchSize") f->wrapper->SetBatchSize(c.value);
+    if (option == "FullBatchSizeWriteLimit") f->wrapper->SetFullBatchSizeWriteLimit(c.value);
+    f->probe->Initialize(nullptr);
+    f->wrapper->Initialize(nullptr);
+    EXPECT_EQ(Platform::ExceptionMessage(f->wrapper->InitializeException()), c.initializeError);
+    if (!c.warning.empty()) {
+      EXPECT_TRUE(log.Contains(c.warning)) << log.Text();
+    }
+
+    auto counter = std::make_shared<ContinuationCounter>(3);
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10), [f, counter] {
+      for (size_t i = 0; i < 3; ++i) f->wrapper->WriteAsyncLogEvent(counter->Item(Event(static_cast<int>(i)), i));
+      f->timers->Advance(10);
+    })) << "the write or the writer timer did not return";
+    EXPECT_EQ(counter->Completed(), 3u);
+    if (c.initializeError.empty()) {
+      EXPECT_EQ(Messages(f->probe->Events()), (std::vector<std::string>{"event 0", "event 1", "event 2"}));
+      EXPECT_EQ(counter->FailedCount(), 0u);
+      EXPECT_EQ(f->DueIn(), std::nullopt) << "the writer stops once the queue is empty";
+    } else {
+      EXPECT_EQ(Platform::ExceptionMessage(counter->Error(0)), refused);
+      EXPECT_EQ(counter->FailedCount(), 3u);
+      EXPECT_TRUE(f->probe->Events().empty());
+    }
+  }
+}
+
+TEST(AsyncTargetWrapperTest, AWrapperNotOwnedByASharedPtrIsRefused) {
+  // Its timer and flush run could not reach it: events would stay queued while Flush reported
+  // success. It refuses to initialise instead, so every write ends with that failure.
+  auto timers = std::make_shared<ManualTimerFactory>();
+  auto pool = std::make_shared<ManualThreadPool>();
+  auto probe = std::make_shared<ProbeTarget>("probe");
+  probe->Initialize(nullptr);
+  AsyncTargetWrapper wrapper(probe);
+  wrapper.SetName("async");
+  wrapper.SetTimerFactory(timers);
+  wrapper.SetThreadPool(pool);
+  wrapper.Initialize(nullptr);
+  EXPECT_EQ(Platform::ExceptionMessage(wrapper.InitializeException()),
+            "AsyncTargetWrapper(Name=async): must be owned by a std::shared_ptr (make it with std::make_shared).");
+  ContinuationCounter counter(1);
+  wrapper.WriteAsyncLogEvent(counter.Item(Event(1), 0));
+  timers->Advance(10);
+  pool->RunAll();
+  EXPECT_EQ(counter.Calls(0), 1);
+  EXPECT_EQ(Platform::ExceptionMessage(counter.Error(0)), "Target AsyncWrapper_ProbeTarget(Name=async) failed to initialize.");
+  wrapper.Close();
+  probe->Close();
 }
 
 }  // namespace

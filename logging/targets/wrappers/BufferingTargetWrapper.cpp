@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "logging/InkwellConfigurationException.h"
 #include "logging/InkwellRuntimeException.h"
 #include "logging/InternalLogger.h"
 #include "logging/internal/AsyncHelpers.h"
@@ -40,6 +41,11 @@ void BufferingTargetWrapper::InitializeTarget() {
   WrapperTargetBase::InitializeTarget();
   const std::shared_ptr<LogEventInfo> nullEvent = LogEventInfo::CreateNullEvent();
   const int32_t bufferSize = RenderLogEvent(BufferSize().get(), nullEvent.get(), 100);
+  if (bufferSize < 1) {
+    // 0 may be meant as "no limit" or as "no buffering"; a buffer that holds nothing cannot take
+    // the event that arrives.
+    throw InkwellConfigurationException("The BufferingTargetWrapper's BufferSize property must be > 0.");
+  }
   const std::shared_ptr<AsyncRequestQueue> previous =
       buffer_.Exchange(std::make_shared<AsyncRequestQueue>(bufferSize, AsyncTargetWrapperOverflowAction::Discard));
   previous->Clear();

@@ -1,7 +1,8 @@
 // BufferingTargetWrapper ("BufferingWrapper"): collects events and writes them to the wrapped
 // target as one batch.
 //
-// Options: BufferSize (int layout, 100: the buffer's limit, rendered once at initialisation),
+// Options: BufferSize (int layout, 100: the buffer's limit, rendered once at initialisation; below
+// 1 initialisation fails with InkwellConfigurationException),
 // FlushTimeout (int layout in ms, -1: none; rendered per event to re-arm the flush timer),
 // SlidingTimeout (true: every event pushes the timed flush back; false: the first buffered event
 // starts the countdown), OverflowAction (Flush: a full buffer is written at once; Discard: only the

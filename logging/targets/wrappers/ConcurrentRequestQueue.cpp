@@ -62,16 +62,13 @@ bool ConcurrentRequestQueue::Enqueue(AsyncLogEventInfo logEvent) {
   AsyncLogEventInfo dropped;
   const int64_t count = count_.fetch_add(1, std::memory_order_acq_rel) + 1;
   bool queueWasEmpty = count == 1;
-  if (count > RequestLimit()) {
+  if (count > EffectiveRequestLimit()) {
     switch (OnOverflow()) {
       case AsyncTargetWrapperOverflowAction::Grow: {
         InternalLogger::Debug("AsyncQueue - Growing the size of queue, because queue is full");
         // One doubling per producer; when another producer doubled it meanwhile, that one counts.
         int32_t limit = RequestLimit();
-        if (limit < count) {
-          const int32_t doubled = limit <= 0 ? 1 : (limit > INT32_MAX / 2 ? INT32_MAX : limit * 2);
-          CompareExchangeRequestLimit(limit, doubled);
-        }
+        if (limit < count) CompareExchangeRequestLimit(limit, GrownLimit(limit));
         NotifyQueueGrow(count);
         break;
       }
@@ -103,7 +100,7 @@ bool ConcurrentRequestQueue::DequeueUntilBelowRequestLimit(AsyncLogEventInfo& dr
     }
     // Nothing to take yet: other producers have counted themselves in but not added their events.
     lapped = true;
-    if (count_.load(std::memory_order_acquire) <= RequestLimit()) return true;
+    if (count_.load(std::memory_order_acquire) <= EffectiveRequestLimit()) return true;
     std::this_thread::yield();
   }
 }
@@ -111,7 +108,7 @@ bool ConcurrentRequestQueue::DequeueUntilBelowRequestLimit(AsyncLogEventInfo& dr
 int64_t ConcurrentRequestQueue::TrySpinWaitForLowerCount() {
   bool yielding = false;
   int64_t count = count_.load(std::memory_order_acquire);
-  for (int spin = 0; spin < kMaxSpins && count > RequestLimit(); ++spin) {
+  for (int spin = 0; spin < kMaxSpins && count > EffectiveRequestLimit(); ++spin) {
     if (SingleProcessor() || spin >= kBusySpins) {
       if (!yielding) {
         yielding = true;
@@ -128,12 +125,12 @@ int64_t ConcurrentRequestQueue::TrySpinWaitForLowerCount() {
 
 bool ConcurrentRequestQueue::WaitForBelowRequestLimit() {
   int64_t count = TrySpinWaitForLowerCount();
-  if (count > RequestLimit()) {
+  if (count > EffectiveRequestLimit()) {
     InternalLogger::Debug("AsyncQueue - Blocking until ready, because queue is full");
     std::unique_lock<std::mutex> lock(monitor_);
     InternalLogger::Trace("AsyncQueue - Entered critical section.");
     count = count_.load(std::memory_order_acquire);
-    while (count > RequestLimit()) {
+    while (count > EffectiveRequestLimit()) {
       // This producer steps back while it waits, so the count shows only what can be taken.
       count_.fetch_sub(1, std::memory_order_acq_rel);
       roomAvailable_.wait(lock);

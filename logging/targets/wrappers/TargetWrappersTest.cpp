@@ -25,6 +25,7 @@
 #include "logging/targets/wrappers/RepeatingTargetWrapper.h"
 #include "logging/targets/wrappers/RetryingTargetWrapper.h"
 #include "platform/Exception.h"
+#include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
 #include "testing/FilterFixtures.h"
 #include "testing/InternalLogCapture.h"
@@ -390,6 +391,33 @@ TEST(TargetWrappersTest, BufferingFlushTimeoutFixedOrSliding) {
     f.timers->Advance(1000);
     const std::vector<size_t> expected = sliding ? std::vector<size_t>{3} : std::vector<size_t>{2, 1};
     EXPECT_EQ(BatchSizes(*f.probe), expected);
+  }
+}
+
+TEST(TargetWrappersTest, BufferingRefusesABufferSizeBelowOne) {
+  // A buffer that may hold nothing is refused; every write then ends with the initialisation
+  // failure, so an auto-flush wrapper around it completes its flush instead of waiting for ever.
+  for (const char* size : {"0", "-1"}) {
+    SCOPED_TRACE(size);
+    std::shared_ptr<ManualTimerFactory> timers = std::make_shared<ManualTimerFactory>();
+    ScopedTimerFactory installed(timers);
+    auto probe = MakeProbe();
+    auto buffering = MakeWrapper<BufferingTargetWrapper>("BufferingWrapper", probe, {{"BufferSize", size}});
+    EXPECT_EQ(InitializeFailure(*buffering), "The BufferingTargetWrapper's BufferSize property must be > 0.");
+    auto autoFlush = MakeWrapper<AutoFlushTargetWrapper>("AutoFlushWrapper", buffering);
+    Initialize(*autoFlush);
+    auto counter = std::make_shared<ContinuationCounter>(3);
+    ASSERT_TRUE(FinishesWithin(std::chrono::seconds(10), [autoFlush, counter] {
+      autoFlush->WriteAsyncLogEvent(counter->Item(EventAt(0, LogLevel::Info, "1"), 0));
+      autoFlush->WriteAsyncLogEvent(counter->Item(EventAt(0, LogLevel::Info, "2"), 1));
+      autoFlush->Flush(counter->Continuation(2));
+    })) << "a write or the flush did not return";
+    EXPECT_TRUE(counter->WaitForCompleted(3, std::chrono::seconds(10))) << "pending: " << counter->Pending().size();
+    EXPECT_EQ(Platform::ExceptionMessage(counter->Error(0)), "Target BufferingWrapper_ProbeTarget(Name=w) failed to initialize.");
+    EXPECT_EQ(counter->Calls(1), 1);
+    EXPECT_TRUE(probe->Events().empty());
+    autoFlush->Close();
+    buffering->Close();
   }
 }
 
