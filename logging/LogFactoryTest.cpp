@@ -29,6 +29,20 @@
 #include "testing/ManualTimerFactory.h"
 #include "testing/ProbeTarget.h"
 
+// A class of a namespace that no registered module claims.
+namespace AuditProbe {
+
+class Widget {
+ public:
+  [[gnu::noinline]] static std::shared_ptr<Inkwell::Logger> Make() {
+    auto logger = Inkwell::LogManager::GetCurrentClassLogger();
+    asm volatile("" ::: "memory");  // keeps the call out of tail position, so this frame stays
+    return logger;
+  }
+};
+
+}  // namespace AuditProbe
+
 namespace TestSupport {
 
 // Asks for the logger of its own class through the calling frame.
@@ -320,6 +334,7 @@ TEST(LogFactory, CurrentClassLoggersAreNamedAfterTheClass) {
   ScopedLogManagerReset reset;
   EXPECT_EQ(Inkwell::LogManager::GetCurrentClassLogger<FrameNamedCaller>()->Name(), "TestSupport.FrameNamedCaller");
   EXPECT_EQ(FrameNamedCaller::Make()->Name(), "TestSupport.FrameNamedCaller");
+  EXPECT_EQ(AuditProbe::Widget::Make()->Name(), "AuditProbe.Widget");
 }
 
 TEST(LogFactory, TheFactorysCultureIsTheDefaultOfItsConfigurations) {

@@ -14,6 +14,18 @@ namespace {
 // The published factory: a never-destroyed holder, so readers never see it go.
 std::atomic<std::shared_ptr<Inkwell::LogFactory>*> gShared{nullptr};
 
+// The class name GetCurrentClassLogger gives for a caller's frame.
+std::string CallerClassName(const Platform::StackFrame* caller) {
+  using Internal::StackTraceUsageUtils;
+  // A class of a namespace no registered module claims has no module to hide it or to name it:
+  // it is the caller's own class, named in full ("AuditProbe.Widget", never "Widget").
+  if (caller != nullptr && StackTraceUsageUtils::LookupModuleOfFrame(*caller) == nullptr) {
+    std::string className = StackTraceUsageUtils::GetStackFrameMethodClassName(*caller, true, true, true);
+    if (!className.empty() && !className.starts_with("System.")) return className;
+  }
+  return StackTraceUsageUtils::GetClassFullName(caller);
+}
+
 }  // namespace
 
 std::shared_ptr<Inkwell::LogFactory> LogManager::LogFactory() {
@@ -38,7 +50,7 @@ std::shared_ptr<Logger> LogManager::GetCurrentClassLogger() {
   const auto frames = trace.GetFrames(false);
   // Frame 0 is this function; the caller is the next one.
   const Platform::StackFrame* caller = frames.size() > 1 ? &frames[1] : nullptr;
-  return LogFactory()->GetLogger(Internal::StackTraceUsageUtils::GetClassFullName(caller));
+  return LogFactory()->GetLogger(CallerClassName(caller));
 }
 
 void LogManager::ResetForTesting() {

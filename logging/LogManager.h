@@ -8,8 +8,11 @@
 // (each seam answers with the shared factory unless a test installs an accessor of its own).
 //
 // GetCurrentClassLogger<T>() names the logger after T (Platform::NameOf<T>(): "Quillon.MyLog" for
-// Quillon::MyLog), which works anywhere, also while statics are initialised; the form without a
-// type names it after the calling frame's class.
+// Quillon::MyLog), which works anywhere, also while statics are initialised. The form without a
+// type names it after the calling frame's class, in full: "AuditProbe.Widget" for a member of
+// AuditProbe::Widget, also when no registered module claims the namespace. It needs the caller's
+// frame, so call it from a function that is not inlined (or use the typed form); a caller whose
+// frame names no class gets the first class of a registered module found further up the stack.
 //
 // Example:
 //   static const auto log = Inkwell::LogManager::GetCurrentClassLogger<MyApp::Importer>();

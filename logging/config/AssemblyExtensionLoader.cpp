@@ -15,7 +15,7 @@
 #include "logging/config/AssemblyHelpers.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/ExtensionModule.h"
-#include "logging/config/FactoryExtensions.h"
+#include "logging/config/Factory.h"
 #include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/internal/CallSiteInformation.h"
 #include "logging/internal/ExceptionHelper.h"
@@ -368,7 +368,7 @@ bool AssemblyExtensionLoader::SkipAlreadyLoadedAssembly(ConfigurationItemFactory
       if (!item || !Platform::EqualsOrdinalIgnoreCase(module->Name(), assemblyName)) continue;
       // The key the class's alias was registered under.
       ItemCreatorFunction creator;
-      if (item->Kind->TryGetItemFactory(itemNamePrefix + FactoryExtensions::NormalizeName(item->Name), creator)) {
+      if (item->Kind->TryGetItemFactory(Factory::DefinitionKey(item->Name, itemNamePrefix), creator)) {
         return true;
       }
     }

@@ -12,6 +12,8 @@
 #include "logging/config/FactoryExtensions.h"
 #include "logging/config/GlobalServiceRepository.h"
 #include "logging/config/PropertyTypeConverter.h"
+#include "logging/internal/LibraryRegistration.h"
+#include "logging/layouts/ExceptionLayoutRenderer.h"
 #include "logging/time/FastUtcTimeSource.h"
 #include "testing/ItemFactoryFixtures.h"
 #include "platform/Exception.h"
@@ -263,6 +265,30 @@ TEST(FactoryTest, RegistersTheNamesAClassDeclaresForItsKind) {
   EXPECT_TRUE(kind.TryGetItemFactory("ext.SecondName", creator));
   EXPECT_THAT(parent->ItemTypes(), testing::Contains(&TypeOf<TestTarget>()));
   EXPECT_THAT(parent->ItemTypes(), testing::Not(testing::Contains(&TypeOf<DerivedTarget>())));
+}
+
+TEST(FactoryTest, AnExtensionClassAnswersToEveryNameOfItsAttributeUnderItsPrefix) {
+  // The library's exception-data renderer carries both its names in one attribute.
+  Inkwell::Internal::RegisterLibrary();
+  struct Row {
+    const char* prefix;
+    const char* alias;
+  };
+  const Row rows[] = {
+      {"", "exception-data"},          {"ext.", "ext.exceptiondata"},  {"ext.", "ext.Exception-Data"},
+      {"ext-", "ext-exceptiondata"},   {"ext-", "EXT-EXCEPTION-DATA"}, {"ext-", "extexceptiondata"},
+      {"my-ext-", "myext-exceptiondata"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.prefix) + " / " + row.alias);
+    auto parent = MakeFactory({});
+    parent->RegisterType(TypeOf<Inkwell::LayoutRenderers::ExceptionDataLayoutRenderer>(), row.prefix);
+    std::shared_ptr<Platform::Object> item;
+    EXPECT_TRUE(parent->GetLayoutRendererFactory().TryCreateInstance(row.alias, item));
+    EXPECT_NE(std::dynamic_pointer_cast<Inkwell::LayoutRenderers::ExceptionDataLayoutRenderer>(item), nullptr);
+  }
+  EXPECT_EQ(Factory::DefinitionKey("exception-data", "ext-"), "extexceptiondata");
+  EXPECT_EQ(Factory::DefinitionKey("My-Target, My-Module", "ext-"), "extMyTarget, My-Module");
 }
 
 TEST(LayoutRendererFactoryTest, ReadyMadeInstancesComeFirst) {

@@ -1,9 +1,12 @@
 // The log factory a configuration belongs to, as the exception policy sees it (its ThrowExceptions
-// and ThrowConfigExceptions settings).
+// and ThrowConfigExceptions settings), and the policy for failures of the items it initialises.
 //
 // A configuration made without a factory (and a null configuration) gives null, and callers fall
-// back to the global factory's settings.
+// back to the global factory's settings; so does a configuration whose factory has been destroyed
+// (see LoggingConfiguration::LogFactory).
 #pragma once
+
+#include <exception>
 
 namespace Inkwell {
 class ILogFactoryExceptionSettings;
@@ -13,7 +16,16 @@ namespace Inkwell::Config {
 
 class LoggingConfiguration;
 
-// The configuration's factory, or null when it has none or `configuration` is null.
+// The configuration's factory, or null when it has none (or it is gone) or `configuration` is null.
+// The pointer stays valid while the factory lives; use it at once.
 const ILogFactoryExceptionSettings* ConfigurationLogFactory(const LoggingConfiguration* configuration) noexcept;
+
+// Whether a failure caught while initialising an item of `configuration` (a layout, a renderer) is
+// thrown on. The fatal kinds always are. Otherwise the configuration's own factory decides first:
+// its ThrowExceptions, and for an InkwellConfigurationException its ThrowConfigExceptions (unset:
+// ThrowExceptions); when that says to throw, the failure is written to the internal log at Error
+// (once) and the answer is true. Else the exception policy without context decides
+// (Internal::ExceptionHelper::MustBeRethrown: the global factory's settings).
+bool MustBeRethrownUnderConfiguration(const std::exception_ptr& exception, const LoggingConfiguration* configuration);
 
 }  // namespace Inkwell::Config

@@ -64,8 +64,11 @@ void Factory::RegisterType(const Platform::TypeInfo& type, std::string_view item
   const Platform::TypeInfo* base = Platform::TypeRegistry::Instance().Find(baseTypeName_);
   if (base == nullptr || !type.IsAssignableTo(*base)) return;
   for (const Platform::Attribute* attribute : type.GetAttributes(attributeTypeName_, false)) {
-    const std::string* name = attribute->Argument(0).TryGet<std::string>();
-    if (name != nullptr) RegisterDefinition(type, *name, itemNamePrefix);
+    // One attribute may carry several names ("exceptiondata", "exception-data"): each is an alias.
+    for (const Platform::Value& argument : attribute->Arguments()) {
+      const std::string* name = argument.TryGet<std::string>();
+      if (name != nullptr) RegisterDefinition(type, *name, itemNamePrefix);
+    }
   }
 }
 
@@ -81,12 +84,19 @@ void Factory::RegisterType(std::string_view alias, const Platform::TypeInfo& typ
 
 void Factory::RegisterDefinition(const Platform::TypeInfo& type, std::string_view itemName,
                                  std::string_view itemNamePrefix) {
-  std::string key(itemNamePrefix);
-  key += FactoryExtensions::NormalizeName(itemName);
+  std::string key = DefinitionKey(itemName, itemNamePrefix);
   ItemCreatorFunction creator = [&type] { return type.CreateInstance(); };
   std::lock_guard lock(ConfigurationItemFactory::SyncRoot());
   parent_.RegisterTypeProperties(type, creator);
   SetItem(std::move(key), std::move(creator));
+}
+
+std::string Factory::DefinitionKey(std::string_view itemName, std::string_view itemNamePrefix) {
+  // Lookups normalise the whole alias as written ("ext-thing"), so the key is normalised whole too:
+  // a prefix's own dashes go as well.
+  std::string alias(itemNamePrefix);
+  alias += itemName;
+  return FactoryExtensions::NormalizeName(alias);
 }
 
 void Factory::RegisterNamedType(std::string_view itemName, std::string typeName) {

@@ -52,8 +52,9 @@ class Factory : public IFactory {
   // Under SyncRoot, once: the registration with skipCheckExists = (no alias yet). The kind is
   // initialised even when the registration fails (the failure passes on).
   void Initialize(const RegistrationFunction& registration) override;
-  // For a class assignable to the base class: RegisterDefinition for each naming attribute declared
-  // on the class itself, in declaration order. Other classes: nothing.
+  // For a class assignable to the base class: RegisterDefinition for every name of every naming
+  // attribute declared on the class itself (an attribute may carry several), in declaration order.
+  // Other classes: nothing.
   void RegisterType(const Platform::TypeInfo& type, std::string_view itemNamePrefix) override;
   // A class known at build time, under an alias: its properties in the registry and a creator
   // (std::make_shared<T>()), replacing an earlier alias of that name.
@@ -64,8 +65,11 @@ class Factory : public IFactory {
   // A registered class under an alias (the descriptor's creator).
   void RegisterType(std::string_view alias, const Platform::TypeInfo& type);
   void RegisterType(std::string_view alias, const Platform::TypeInfo& type, ItemCreatorFunction creator);
-  // prefix + NormalizeName(itemName) (the prefix is not normalised) creates the class.
+  // DefinitionKey(itemName, itemNamePrefix) creates the class.
   void RegisterDefinition(const Platform::TypeInfo& type, std::string_view itemName, std::string_view itemNamePrefix);
+  // The key an extension's item is stored under: NormalizeName(prefix + itemName), the form every
+  // lookup of the alias "prefix" + "itemName" normalises to ("ext-" + "my-target": "extmytarget").
+  static std::string DefinitionKey(std::string_view itemName, std::string_view itemNamePrefix);
   // An alias whose class is looked up by name when first created ("Ns.Class, Module" searches that
   // module only). Until it resolves, each creation writes the Debug line "Object reflection needed
   // to resolve type: {0}" and creates nothing.

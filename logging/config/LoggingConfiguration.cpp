@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "logging/InternalLogger.h"
+#include "logging/LogFactory.h"
 #include "logging/LogFactoryExceptionSettings.h"
+#include "logging/LogManager.h"
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/ConfigurationLogFactory.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/LoggingRule.h"
 #include "logging/config/ObjectGraphScanner.h"
@@ -97,8 +100,72 @@ void CompleteFlush(const std::shared_ptr<FlushState>& state, const TargetPtr& ta
 
 }  // namespace
 
+// ---- LogFactoryReference ----
+
+namespace {
+
+// A shared_ptr that does not own `object` (for objects whose owner guarantees their life).
+template <typename T>
+std::shared_ptr<T> Unowned(T* object) {
+  return object != nullptr ? std::shared_ptr<T>(std::shared_ptr<void>(), object) : nullptr;
+}
+
+}  // namespace
+
+LogFactoryReference::LogFactoryReference(Inkwell::LogFactory* factory) {
+  if (factory == nullptr) return;
+  factory_ = factory->weak_from_this();
+  weak_ = !factory_.expired();
+  if (!weak_) unownedFactory_ = factory;
+}
+
+LogFactoryReference::LogFactoryReference(const ILogFactoryExceptionSettings* settings) {
+  if (settings == nullptr) return;
+  if (const auto* factory = dynamic_cast<const Inkwell::LogFactory*>(settings)) {
+    // A factory is never const in use: the reference hands it out for changes as well.
+    *this = LogFactoryReference(const_cast<Inkwell::LogFactory*>(factory));
+    return;
+  }
+  unownedSettings_ = settings;
+}
+
+std::shared_ptr<const ILogFactoryExceptionSettings> LogFactoryReference::Lock() const {
+  if (weak_) return factory_.lock();
+  if (unownedFactory_ != nullptr) return Unowned<const ILogFactoryExceptionSettings>(unownedFactory_);
+  return Unowned(unownedSettings_);
+}
+
+std::shared_ptr<Inkwell::LogFactory> LogFactoryReference::LockFactory() const {
+  if (weak_) return factory_.lock();
+  return Unowned(unownedFactory_);
+}
+
+Inkwell::LogFactory* LogFactoryReference::Get() const {
+  if (weak_) {
+    // Another owner keeps it alive past this call, or it is gone.
+    const std::shared_ptr<Inkwell::LogFactory> factory = factory_.lock();
+    if (!factory) throw Platform::ObjectDisposedException("LogFactory");
+    return factory.get();
+  }
+  if (unownedSettings_ != nullptr) throw Platform::InvalidOperationException("The settings object is no LogFactory.");
+  return unownedFactory_;
+}
+
+Inkwell::LogFactory& LogFactoryReference::operator*() const {
+  Inkwell::LogFactory* factory = Get();
+  if (factory == nullptr) throw Platform::InvalidOperationException("No LogFactory was given.");
+  return *factory;
+}
+
+// ---- LoggingConfiguration ----
+
 LoggingConfiguration::LoggingConfiguration(const ILogFactoryExceptionSettings* logFactory)
     : logFactory_(logFactory), variables_(this), pool_(Platform::IThreadPool::Current()) {}
+
+std::shared_ptr<Inkwell::LogFactory> LoggingConfiguration::OwningLogFactoryIfAlive() const {
+  if (!logFactory_.IsSet()) return LogManager::LogFactory();
+  return logFactory_.LockFactory();
+}
 
 LoggingConfiguration::~LoggingConfiguration() = default;
 
@@ -264,7 +331,8 @@ TargetWithFilterChain::LevelChainsPtr LoggingConfiguration::BuildLoggerConfigura
 }
 
 bool LoggingConfiguration::ThrowExceptionsSetting() const {
-  if (logFactory_ != nullptr && logFactory_->ThrowExceptions()) return true;
+  const std::shared_ptr<const ILogFactoryExceptionSettings> own = LogFactory();
+  if (own != nullptr && own->ThrowExceptions()) return true;
   const ILogFactoryExceptionSettings* global = GlobalLogFactorySettings();
   return global != nullptr && global->ThrowExceptions();
 }
@@ -272,8 +340,10 @@ bool LoggingConfiguration::ThrowExceptionsSetting() const {
 // ---- Life cycle ----
 
 void LoggingConfiguration::OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory) {
-  if (logFactory == nullptr || logFactory == logFactory_) return;
-  if (logFactory_ == nullptr || logFactory_ == GlobalLogFactorySettings()) {
+  // A destroyed owner is another factory than any live one.
+  const std::shared_ptr<const ILogFactoryExceptionSettings> own = LogFactory();
+  if (logFactory == nullptr || logFactory == own.get()) return;
+  if (!logFactory_.IsSet() || (own != nullptr && own.get() == GlobalLogFactorySettings())) {
     InternalLogger::Info("Configuration assigned to local LogFactory, but constructed using global LogFactory");
   } else {
     InternalLogger::Info("Configuration assigned to LogFactory, but constructed using other LogFactory");
@@ -324,7 +394,10 @@ void LoggingConfiguration::InitializeAll() {
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-      if (Internal::ExceptionHelper::MustBeRethrown(error, dynamic_cast<const IInternalLoggerContext*>(item.get()))) {
+      // An item that names no factory of its own (a layout, a renderer) follows this configuration's.
+      const auto* context = dynamic_cast<const IInternalLoggerContext*>(item.get());
+      if (context != nullptr ? Internal::ExceptionHelper::MustBeRethrown(error, context)
+                             : MustBeRethrownUnderConfiguration(error, this)) {
         throw;
       }
     }

@@ -19,6 +19,12 @@
 // Threads: the named targets and the rules each have their own lock; reads work on snapshots, so
 // targets and rules may be added while loggers are configured.
 //
+// Lifetime: a configuration may outlive the factory it was made for, and the two may be destroyed
+// in any order. It refers to a LogFactory owned by a std::shared_ptr weakly (LogFactoryReference):
+// once that factory is destroyed, LogFactory() gives null and the configuration follows the global
+// factory's settings like one made without a factory. Any other settings object handed to the
+// constructor (a test double, a factory not owned by a shared_ptr) must outlive the configuration.
+//
 // Example:
 //   LoggingConfiguration configuration;
 //   configuration.AddRule(LogLevel::Debug, LogLevel::Fatal, target, "*");
@@ -52,7 +58,8 @@ class Object;
 
 namespace Inkwell {
 class ILogFactoryExceptionSettings;
-}
+class LogFactory;
+}  // namespace Inkwell
 
 namespace Inkwell::Targets {
 class Target;
@@ -62,15 +69,57 @@ namespace Inkwell::Config {
 
 class LoggingRule;
 
+// A reference to a log factory that never dangles. A LogFactory owned by a std::shared_ptr (as every
+// factory is meant to be) is held weakly: once it is destroyed the reference reads as gone, and a
+// new factory made at the same address is never taken for it. Any other object (a settings test
+// double, a factory not owned by a shared_ptr) is held as given and must outlive the reference.
+// Immutable once made; safe to read from any thread.
+class LogFactoryReference {
+ public:
+  LogFactoryReference() noexcept = default;
+  // Implicit, so a reference stands where a factory pointer was kept. Null: no factory.
+  LogFactoryReference(Inkwell::LogFactory* factory);  // NOLINT(google-explicit-constructor)
+  LogFactoryReference(const ILogFactoryExceptionSettings* settings);  // NOLINT(google-explicit-constructor)
+
+  // Whether a factory was given (it may be gone since).
+  bool IsSet() const noexcept { return weak_ || unownedFactory_ != nullptr || unownedSettings_ != nullptr; }
+  // Whether the factory was held weakly and has been destroyed.
+  bool IsGone() const noexcept { return weak_ && factory_.expired(); }
+  // The factory's settings; null when none was given or it is gone. Owns the factory while held.
+  std::shared_ptr<const ILogFactoryExceptionSettings> Lock() const;
+  // The factory; null when none was given, it is gone, or the object is no LogFactory.
+  std::shared_ptr<Inkwell::LogFactory> LockFactory() const;
+
+  // Pointer-like access for code that works on the factory itself: null when none was given;
+  // ObjectDisposedException ("LogFactory") when it is gone; InvalidOperationException when the
+  // object given is no LogFactory. Use the pointer at once: it does not keep the factory alive.
+  Inkwell::LogFactory* Get() const;
+  Inkwell::LogFactory* operator->() const { return Get(); }
+  Inkwell::LogFactory& operator*() const;
+  operator Inkwell::LogFactory*() const { return Get(); }  // NOLINT(google-explicit-constructor)
+
+ private:
+  std::weak_ptr<Inkwell::LogFactory> factory_;
+  bool weak_ = false;
+  Inkwell::LogFactory* unownedFactory_ = nullptr;
+  const ILogFactoryExceptionSettings* unownedSettings_ = nullptr;
+};
+
 class LoggingConfiguration {
  public:
-  // `logFactory` (not owned, may be null) is the owning factory; null stands for the global one.
+  // `logFactory` (may be null) is the owning factory, referred to as LogFactoryReference says;
+  // null stands for the global one.
   explicit LoggingConfiguration(const ILogFactoryExceptionSettings* logFactory = nullptr);
   virtual ~LoggingConfiguration();
   LoggingConfiguration(const LoggingConfiguration&) = delete;
   LoggingConfiguration& operator=(const LoggingConfiguration&) = delete;
 
-  const ILogFactoryExceptionSettings* LogFactory() const noexcept { return logFactory_; }
+  // The owning factory's settings while it lives; null when the configuration was made without one
+  // (the global factory) or the factory has been destroyed.
+  std::shared_ptr<const ILogFactoryExceptionSettings> LogFactory() const { return logFactory_.Lock(); }
+  // The owning factory itself: the one given while it lives, else (made without one) the global
+  // factory, made on first use. Null when the given factory has been destroyed or is no LogFactory.
+  std::shared_ptr<Inkwell::LogFactory> OwningLogFactoryIfAlive() const;
 
   // ---- Targets and rules ----
 
@@ -154,7 +203,7 @@ class LoggingConfiguration {
   void CheckUnusedTargets();
   bool ThrowExceptionsSetting() const;
 
-  const ILogFactoryExceptionSettings* logFactory_;
+  LogFactoryReference logFactory_;
   ConfigVariablesDictionary variables_;
   std::atomic<const Platform::CultureInfo*> defaultCulture_{nullptr};
   std::atomic<bool> missingServiceTypes_{false};

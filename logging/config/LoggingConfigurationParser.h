@@ -94,8 +94,8 @@ class LoggingConfigurationParser : public LoggingConfiguration {
   // extension paths are read from (the configuration file's folder), or none.
   void LoadConfig(const LoggingConfigurationElementPtr& inkwellElement, const std::optional<std::string>& baseDirectory);
 
-  // The factory whose settings this configuration changes.
-  Inkwell::LogFactory& OwningLogFactory() const noexcept { return *settingsFactory_; }
+  // The factory whose settings this configuration changes; ObjectDisposedException once it is destroyed.
+  Inkwell::LogFactory& OwningLogFactory() const { return *settingsFactory_; }
   ConfigurationItemFactory& ItemFactory() const noexcept { return *itemFactory_; }
 
   // ---- Policies (also for derived parsers) ----
@@ -207,7 +207,7 @@ class LoggingConfigurationParser : public LoggingConfiguration {
   std::shared_ptr<Targets::Target> WrapWithDefaultWrapper(const std::shared_ptr<Targets::Target>& target,
                                                           ValidatedConfigurationElement& defaultWrapperElement);
 
-  Inkwell::LogFactory* settingsFactory_;
+  LogFactoryReference settingsFactory_;
   ConfigurationItemFactory* itemFactory_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,16 +13,19 @@
 #include "logging/AsyncContinuation.h"
 #include "logging/IJsonConverter.h"
 #include "logging/IValueFormatter.h"
+#include "logging/LogFactory.h"
 #include "logging/LogLevel.h"
 #include "logging/config/ConfigurationCulture.h"
 #include "logging/config/ConfigurationLogFactory.h"
 #include "logging/config/InkwellDependencyResolveException.h"
 #include "logging/config/LoggingRule.h"
+#include "logging/config/XmlLoggingConfiguration.h"
 #include "platform/CultureInfo.h"
 #include "platform/Exception.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/ManualThreadPool.h"
 #include "testing/ProbeTarget.h"
+#include "testing/ScratchFolder.h"
 
 namespace TestSupport {
 namespace {
@@ -335,6 +339,62 @@ TEST(LoggingConfigurationTest, ReportsAssignmentToAnotherFactory) {
   EXPECT_THAT(Messages(log, LogLevel::Info, "Configuration assigned to "),
               ElementsAre("local LogFactory, but constructed using global LogFactory",
                           "LogFactory, but constructed using other LogFactory"));
+}
+
+TEST(LoggingConfigurationTest, OutlivesTheFactoryItWasMadeFor) {
+  auto factory = std::make_shared<Inkwell::LogFactory>();
+  factory->SetThrowExceptions(true);
+  auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+  auto target = Probe("file");
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, target);
+  factory->SetConfiguration(configuration);
+  EXPECT_EQ(Inkwell::Config::ConfigurationLogFactory(configuration.get()), factory.get());
+  EXPECT_EQ(target->LogFactory(), factory.get());
+  EXPECT_EQ(configuration->OwningLogFactoryIfAlive(), factory);
+
+  const std::weak_ptr<Inkwell::LogFactory> gone = factory;
+  factory.reset();  // closes the configuration, which lives on
+  ASSERT_TRUE(gone.expired());
+  EXPECT_EQ(Inkwell::Config::ConfigurationLogFactory(configuration.get()), nullptr);
+  EXPECT_EQ(configuration->LogFactory(), nullptr);
+  EXPECT_EQ(configuration->OwningLogFactoryIfAlive(), nullptr);
+  // Its items follow the global factory's settings now.
+  target->Initialize(configuration.get());
+  EXPECT_EQ(target->LogFactory(), nullptr);
+  configuration->InitializeAll();
+  configuration->Close();
+
+  // Handed to a live factory, it reports one other than the one it was made for.
+  auto other = std::make_shared<Inkwell::LogFactory>();
+  InternalLogCapture log(LogLevel::Info);
+  configuration->OnConfigurationAssigned(other.get());
+  EXPECT_THAT(Messages(log, LogLevel::Info, "Configuration assigned to "),
+              ElementsAre("LogFactory, but constructed using other LogFactory"));
+  other->Dispose();
+}
+
+TEST(LoggingConfigurationTest, AnXmlConfigurationRefusesToReloadForADestroyedFactory) {
+  ScratchFolder folder;
+  const std::string path = folder.File("Inkwell.config");
+  {
+    std::ofstream file(path);
+    file << "<inkwell globalThreshold='Info'/>";
+  }
+  auto factory = std::make_shared<Inkwell::LogFactory>();
+  auto configuration = std::make_shared<Inkwell::Config::XmlLoggingConfiguration>(factory.get());
+  configuration->LoadFromXmlFile(path);
+  EXPECT_EQ(factory->GlobalThreshold(), LogLevel::Info);
+  ASSERT_NE(configuration->ReloadConfiguration(), nullptr);
+
+  factory->SetConfiguration(configuration);
+  InternalLogCapture log(LogLevel::Warn);
+  factory.reset();
+  // Closed while its factory went away: nothing to report.
+  EXPECT_THAT(log.Lines(), Not(Contains(testing::HasSubstr("AutoReload Config File Monitor failed")))) << log.Text();
+  EXPECT_THROW(configuration->ReloadConfiguration(), Platform::ObjectDisposedException);
+  EXPECT_THROW(configuration->OwningLogFactory(), Platform::ObjectDisposedException);
+  configuration->OnConfigurationAssigned(nullptr);
+  EXPECT_EQ(configuration->LogFactory(), nullptr);
 }
 
 }  // namespace

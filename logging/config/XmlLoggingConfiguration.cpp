@@ -281,9 +281,11 @@ std::string XmlLoggingConfiguration::ToString() const {
 void XmlLoggingConfiguration::OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory) {
   LoggingConfigurationParser::OnConfigurationAssigned(logFactory);
   try {
+    // Without a factory: the owning one, unless it is gone (also while it is being destroyed).
+    const std::shared_ptr<Inkwell::LogFactory> owner = logFactory != nullptr ? nullptr : OwningLogFactoryIfAlive();
     Inkwell::LogFactory* factory = logFactory != nullptr
                                        ? dynamic_cast<Inkwell::LogFactory*>(const_cast<ILogFactoryExceptionSettings*>(logFactory))
-                                       : &OwningLogFactory();
+                                       : owner.get();
     if (factory == nullptr) return;
     // A factory not owned by a shared_ptr cannot be told apart from a later one at its address.
     const std::weak_ptr<Inkwell::LogFactory> key = factory->weak_from_this();

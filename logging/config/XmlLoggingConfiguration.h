@@ -65,7 +65,8 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   const std::optional<std::string>& MainFilePath() const noexcept { return mainFilePath_; }
 
   // A new configuration read again from the main file (KeepVariablesOnReload carries the variables
-  // over); none when this configuration has no main file (nothing to read again). Failures propagate.
+  // over); none when this configuration has no main file (nothing to read again). Failures propagate
+  // (ObjectDisposedException once the factory it was made for is destroyed).
   std::shared_ptr<LoggingConfiguration> ReloadConfiguration();
 
   // The base text, then ", AutoReload=true, FilePath=" or ", FilePath=", then the main file path.

@@ -5,6 +5,7 @@
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
+#include "logging/config/ConfigurationLogFactory.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "platform/ExceptionData.h"
@@ -158,8 +159,9 @@ ExceptionLayoutRenderer::FormatList ExceptionLayoutRenderer::CompileFormat(std::
     }
     const std::exception_ptr error = std::make_exception_ptr(InkwellConfigurationException(
         "Exception-LayoutRenderer assigned unknown " + std::string(optionName) + ": " + std::string(token)));
-    // The policy writes the error to the internal log; the token is skipped unless it says to throw.
-    if (Internal::ExceptionHelper::MustBeRethrown(error)) std::rethrow_exception(error);
+    // Thrown when the configuration's own factory asks for configuration errors or the exception
+    // policy says so (either writes it to the internal log); otherwise the token is skipped.
+    if (Config::MustBeRethrownUnderConfiguration(error, LoggingConfiguration())) std::rethrow_exception(error);
   }
   return formats;
 }

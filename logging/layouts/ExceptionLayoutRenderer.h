@@ -7,10 +7,12 @@
 // InnerFormat is unset) and, for aggregates, the further members. Part tokens, matched ignoring
 // case: MESSAGE, TYPE, SHORTTYPE, TOSTRING, METHOD (also TARGETSITE), STACKTRACE, DATA, @ (the
 // exception serialised by the value formatter), SOURCE, HRESULT, PROPERTIES (the readable
-// properties the exception's registered class adds, by name). The part lists are compiled at
-// initialisation: an unknown token raises InkwellConfigurationException "Exception-LayoutRenderer
-// assigned unknown Format: <token>" when the exception policy asks for configuration errors to be
-// thrown, and is skipped otherwise. Reading a member that fails writes a warning to the internal
+// properties of the exception's registered class, by name, read from its class description). The
+// part lists are compiled at initialisation: an unknown token raises InkwellConfigurationException
+// "Exception-LayoutRenderer assigned unknown Format: <token>" when the configuration's own log
+// factory (ThrowConfigExceptions, unset: ThrowExceptions) or the exception policy asks for
+// configuration errors to be thrown (Config::MustBeRethrownUnderConfiguration), and is skipped
+// otherwise. Reading a member that fails writes a warning to the internal
 // log and a fallback text; the other parts are still written.
 //
 // Setting Format or InnerFormat discards the compiled list; it is compiled again when the renderer

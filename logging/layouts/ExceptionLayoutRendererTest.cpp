@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "logging/InkwellConfigurationException.h"
+#include "logging/LogFactory.h"
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/LogLevel.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/FactoryExtensions.h"
 #include "logging/config/GlobalServiceRepository.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/config/PropertyHelper.h"
 #include "logging/config/ServiceRepositoryExtensions.h"
 #include "logging/internal/LibraryRegistration.h"
@@ -251,6 +254,48 @@ TEST_F(ExceptionLayoutRendererTest, UnknownFormatTokenIsSkippedOrThrownByThePoli
                         "Exception-LayoutRenderer assigned unknown InnerFormat: bogus"},
                        [&] { renderer.Initialize(nullptr); }));
   }
+}
+
+TEST_F(ExceptionLayoutRendererTest, UnknownFormatTokenFollowsTheConfigurationsOwnFactory) {
+  // The global factory keeps configuration errors in; the configuration's own factory asks for them.
+  auto factory = std::make_shared<LogFactory>();
+  Config::LoggingConfiguration configuration(factory.get());
+  const std::string text = "${exception:format=nonsense,message}";
+  const auto exceptionRendererOf = [](const std::shared_ptr<Layouts::Layout>& layout) {
+    const auto simple = std::dynamic_pointer_cast<Layouts::SimpleLayout>(layout);
+    return simple != nullptr && simple->Renderers().size() == 1
+               ? std::dynamic_pointer_cast<ExceptionLayoutRenderer>(simple->Renderers().front())
+               : nullptr;
+  };
+  {
+    factory->SetThrowConfigExceptions(true);
+    TestSupport::InternalLogCapture log(LogLevel::Warn);
+    const auto layout = Layouts::Layout::FromString(text);
+    const auto renderer = exceptionRendererOf(layout);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_TRUE(Raises({"Inkwell.InkwellConfigurationException", "Exception-LayoutRenderer assigned unknown Format: nonsense"},
+                       [&] { renderer->Initialize(&configuration); }));
+    // Initialising the layout initialises its renderer under the same factory.
+    EXPECT_THROW(Layouts::Layout::FromString(text)->Initialize(&configuration), InkwellConfigurationException);
+  }
+  {
+    // Unset, the factory's ThrowExceptions counts.
+    factory->SetThrowConfigExceptions(std::nullopt);
+    factory->SetThrowExceptions(true);
+    EXPECT_THROW(exceptionRendererOf(Layouts::Layout::FromString(text))->Initialize(&configuration),
+                 InkwellConfigurationException);
+  }
+  {
+    // Off, the token is skipped.
+    factory->SetThrowConfigExceptions(false);
+    TestSupport::InternalLogCapture log(LogLevel::Warn);
+    const auto layout = Layouts::Layout::FromString(text);
+    layout->Initialize(&configuration);
+    EXPECT_EQ(exceptionRendererOf(layout)->Formats(),
+              (ExceptionLayoutRenderer::FormatList{ExceptionRenderingFormat::Message}));
+    EXPECT_TRUE(log.Contains("Exception-LayoutRenderer assigned unknown Format: nonsense")) << log.Text();
+  }
+  factory->Dispose();
 }
 
 TEST_F(ExceptionLayoutRendererTest, FailingMembersWriteWarningsAndFallbackTexts) {

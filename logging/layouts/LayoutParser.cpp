@@ -10,6 +10,7 @@
 #include "logging/InternalLogger.h"
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/ConfigurationLogFactory.h"
 #include "logging/config/FactoryExtensions.h"
 #include "logging/config/ObjectGraphScanner.h"
 #include "logging/config/PropertyHelper.h"
@@ -754,12 +755,16 @@ std::string SimpleLayout::Evaluate(std::string_view text, Config::LoggingConfigu
       text.find('}') == std::string_view::npos) {
     return std::string(text);
   }
-  // Configurations carry no log factory of their own yet: the flag, else the global factory's settings.
-  bool policy = false;
-  if (throwConfigExceptions) {
-    policy = *throwConfigExceptions;
-  } else if (const ILogFactoryExceptionSettings* global = GlobalLogFactorySettings()) {
-    policy = global->ThrowConfigExceptions().value_or(global->ThrowExceptions());
+  // Compiling: the flag, else the configuration's own factory's ThrowConfigExceptions, else the
+  // global factory's settings. Rethrowing a configuration error: the flag, else the global settings.
+  const ILogFactoryExceptionSettings* global = GlobalLogFactorySettings();
+  const bool globalPolicy = global != nullptr && global->ThrowConfigExceptions().value_or(global->ThrowExceptions());
+  const bool rethrowConfigErrors = throwConfigExceptions.value_or(globalPolicy);
+  bool policy = rethrowConfigErrors;
+  if (!throwConfigExceptions) {
+    if (const ILogFactoryExceptionSettings* own = Config::ConfigurationLogFactory(configuration)) {
+      policy = own->ThrowConfigExceptions().value_or(globalPolicy);
+    }
   }
   try {
     const std::shared_ptr<Layout> layout = Layout::FromString(text, policy);
@@ -773,7 +778,7 @@ std::string SimpleLayout::Evaluate(std::string_view text, Config::LoggingConfigu
     try {
       throw;
     } catch (const InkwellConfigurationException&) {
-      if (policy) throw;
+      if (rethrowConfigErrors) throw;
     } catch (...) {
     }
     InternalLogger::Warn(error, "Failed to Evaluate SimpleLayout: {0}", std::string(text));

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "logging/InkwellConfigurationException.h"
+#include "logging/LogFactory.h"
 #include "logging/LogFactoryExceptionSettings.h"
 #include "logging/LogLevel.h"
 #include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/config/PropertyHelper.h"
 #include "logging/internal/SimpleStringReader.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
@@ -365,6 +367,41 @@ TEST(SimpleLayoutEvaluate, RendersOnceOrGivesTheTextBack) {
   EXPECT_TRUE(log.Contains("Warn Failed to Evaluate SimpleLayout: <${parser-test-throwing}>")) << log.Text();
   // Without a flag the global settings decide: ThrowConfigExceptions false keeps configuration errors in.
   EXPECT_EQ(SimpleLayout::Evaluate("x${nosuch}y"), "xy");
+}
+
+TEST(SimpleLayoutEvaluate, CompilesUnderTheConfigurationsOwnFactory) {
+  RegisterSharedTestRenderers();
+  // The configuration's factory decides how the text compiles; only the flag or the global
+  // settings make a configuration error reach the caller.
+  struct Row {
+    std::optional<bool> own;  // the configuration's factory's ThrowConfigExceptions
+    bool globalThrowConfig;
+    std::string result;  // "" for a thrown configuration error
+    bool warned;
+  };
+  const std::vector<Row> rows = {
+      {true, false, "x${nosuch}y", true},
+      {false, true, "xy", false},
+      {std::nullopt, false, "xy", false},
+      {std::nullopt, true, "", false},
+  };
+  const std::string text = "x${nosuch}y";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "own " << (row.own ? (*row.own ? "true" : "false") : "unset") << ", global "
+                                    << row.globalThrowConfig);
+    auto factory = std::make_shared<LogFactory>();
+    factory->SetThrowConfigExceptions(row.own);
+    Config::LoggingConfiguration configuration(factory.get());
+    ScopedGlobalSettings global(false, row.globalThrowConfig);
+    TestSupport::InternalLogCapture log(LogLevel::Warn);
+    if (row.result.empty()) {
+      EXPECT_THROW(SimpleLayout::Evaluate(text, &configuration), InkwellConfigurationException);
+    } else {
+      EXPECT_EQ(SimpleLayout::Evaluate(text, &configuration), row.result);
+    }
+    EXPECT_EQ(log.Contains("Warn Failed to Evaluate SimpleLayout: " + text), row.warned) << log.Text();
+    factory->Dispose();
+  }
 }
 
 }  // namespace

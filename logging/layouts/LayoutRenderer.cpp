@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "logging/InternalLogger.h"
+#include "logging/config/ConfigurationLogFactory.h"
 #include "logging/config/ConfigurationCulture.h"
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/internal/ExceptionHelper.h"
@@ -21,9 +22,11 @@ void LayoutRenderer::Initialize(Config::LoggingConfiguration* configuration) {
     InitializeLayoutRenderer();
   } catch (...) {
     isInitialized_.store(true, std::memory_order_release);
-    Internal::ExceptionHelper::HandleCaught(nullptr, [](const std::exception_ptr& error) {
-      InternalLogger::Error(error, "Exception in layout renderer initialization.");
-    });
+    const std::exception_ptr error = std::current_exception();
+    if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "Exception in layout renderer initialization.");
+    // The configuration's own factory decides first, as for its other items.
+    if (Config::MustBeRethrownUnderConfiguration(error, LoggingConfiguration())) throw;
     return;
   }
   isInitialized_.store(true, std::memory_order_release);

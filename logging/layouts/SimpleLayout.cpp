@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "logging/InternalLogger.h"
+#include "logging/config/ConfigurationLogFactory.h"
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
@@ -155,9 +156,10 @@ void SimpleLayout::InitializeLayout() {
     try {
       renderer->Initialize(LoggingConfiguration());
     } catch (...) {
-      Internal::ExceptionHelper::HandleCaught(nullptr, [&renderer](const std::exception_ptr& error) {
-        InternalLogger::Warn(error, "Exception in '{0}.Initialize()'", renderer->GetType().Name());
-      });
+      const std::exception_ptr error = std::current_exception();
+      if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      InternalLogger::Warn(error, "Exception in '{0}.Initialize()'", renderer->GetType().Name());
+      if (Config::MustBeRethrownUnderConfiguration(error, LoggingConfiguration())) throw;
     }
   }
   PerformObjectScanning();

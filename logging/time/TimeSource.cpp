@@ -1,8 +1,9 @@
 #include "logging/time/TimeSource.h"
 
-#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "logging/internal/LibraryRegistration.h"
@@ -14,18 +15,29 @@ namespace Inkwell::Time {
 
 namespace {
 
-// The source in use, and every source ever installed (so a reader that fetched one just before
-// it was replaced can go on using it). Made on first use, never destroyed.
+// The source in use, and the sources it replaced last (at most kReplacedSourcesKept, newest last),
+// so a reader that fetched one just before it was replaced can finish its call. Made on first use,
+// never destroyed.
 struct CurrentSource {
-  CurrentSource() : initial(std::make_shared<FastLocalTimeSource>()) {
-    installed.push_back(initial);
+  CurrentSource() : initial(std::make_shared<FastLocalTimeSource>()), installed(initial) {
     current.store(initial.get(), std::memory_order_release);
   }
 
+  // Under the lock: makes `source` the one in use and keeps the one it replaces for a while.
+  void Install(std::shared_ptr<TimeSource> source) {
+    if (source == installed) return;
+    std::erase(replaced, source);  // back in use: kept as the current one
+    replaced.push_back(std::move(installed));
+    while (replaced.size() > TimeSource::kReplacedSourcesKept) replaced.pop_front();
+    installed = std::move(source);
+    current.store(installed.get(), std::memory_order_release);
+  }
+
   std::atomic<TimeSource*> current{nullptr};
-  std::shared_ptr<TimeSource> initial;
-  std::mutex mutex;  // guards installed
-  std::vector<std::shared_ptr<TimeSource>> installed;
+  const std::shared_ptr<TimeSource> initial;
+  std::mutex mutex;  // guards installed and replaced
+  std::shared_ptr<TimeSource> installed;
+  std::deque<std::shared_ptr<TimeSource>> replaced;
 };
 
 CurrentSource& State() {
@@ -50,17 +62,13 @@ void TimeSource::SetCurrent(std::shared_ptr<TimeSource> source) {
   if (!source) throw Platform::ArgumentNullException("value");
   CurrentSource& state = State();
   std::lock_guard lock(state.mutex);
-  TimeSource* raw = source.get();
-  if (std::find(state.installed.begin(), state.installed.end(), source) == state.installed.end()) {
-    state.installed.push_back(std::move(source));
-  }
-  state.current.store(raw, std::memory_order_release);
+  state.Install(std::move(source));
 }
 
 void TimeSource::ResetForTesting() {
   CurrentSource& state = State();
   std::lock_guard lock(state.mutex);
-  state.current.store(state.initial.get(), std::memory_order_release);
+  state.Install(state.initial);
 }
 
 }  // namespace Inkwell::Time

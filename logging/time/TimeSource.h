@@ -6,15 +6,17 @@
 // registered classes).
 //
 // TimeSource::Current() is the process-wide source, a FastLocalTimeSource until SetCurrent
-// replaces it. It is read without a lock on every event; a source once installed stays alive for
-// the rest of the process, so a reader holding the previous one is never left with a dangling
-// reference.
+// replaces it. It is read without a lock on every event, so the reference it gives is for one call
+// (Current().Time()): a replaced source is kept alive until kReplacedSourcesKept newer ones have
+// replaced it, which gives a reader that fetched it just before the change ample time to finish,
+// while a process that installs a source at every configuration reload keeps a bounded number.
 //
 // The sources read DateTime::Now()/UtcNow(), which go through the installed Platform::Clock
 // (TestSupport::FixedClock pins them); the cached ones use Environment::TickCount()
 // (TestSupport::FixedTickCount holds it still).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -35,10 +37,13 @@ class TimeSource : public Platform::Object {
   // registered name gives its type name.
   std::string ToString() const override;
 
-  // The source in use.
+  // How many replaced sources stay alive (the newest ones).
+  static constexpr std::size_t kReplacedSourcesKept = 8;
+
+  // The source in use. Use the reference for one call; do not keep it.
   static TimeSource& Current() noexcept;
-  // Replaces the source in use (null is ArgumentNullException "value"). The replaced source stays
-  // alive.
+  // Replaces the source in use (null is ArgumentNullException "value"; the source in use again
+  // changes nothing). The replaced source stays alive until kReplacedSourcesKept newer ones replaced it.
   static void SetCurrent(std::shared_ptr<TimeSource> source);
   // Puts the initial FastLocalTimeSource back (tests).
   static void ResetForTesting();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "logging/time/AccurateLocalTimeSource.h"
 #include "logging/time/AccurateUtcTimeSource.h"
@@ -150,6 +151,39 @@ TEST(TimeSource, CurrentIsFastLocalUntilReplaced) {
                                   [] { Time::TimeSource::SetCurrent(nullptr); }));
   Time::TimeSource::ResetForTesting();
   EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
+}
+
+TEST(TimeSource, KeepsOnlyTheSourcesReplacedLast) {
+  // One source per configuration reload: the process keeps the current one and the newest
+  // replaced ones (a reader may still be inside a call on those), not every one ever installed.
+  Time::TimeSource::ResetForTesting();
+  constexpr std::size_t kInstalled = 100;
+  std::vector<std::weak_ptr<Time::TimeSource>> installed;
+  for (std::size_t i = 0; i < kInstalled; ++i) {
+    auto source = std::make_shared<Time::AccurateUtcTimeSource>();
+    installed.push_back(source);
+    Time::TimeSource::SetCurrent(std::move(source));
+  }
+  // Installing the source in use again changes nothing.
+  Time::TimeSource::SetCurrent(installed.back().lock());
+  std::vector<std::size_t> alive;
+  for (std::size_t i = 0; i < kInstalled; ++i) {
+    if (!installed[i].expired()) alive.push_back(i);
+  }
+  std::vector<std::size_t> newest;
+  for (std::size_t i = kInstalled - 1 - Time::TimeSource::kReplacedSourcesKept; i < kInstalled; ++i) newest.push_back(i);
+  EXPECT_EQ(alive, newest);
+  EXPECT_EQ(&Time::TimeSource::Current(), installed.back().lock().get());
+
+  // Putting the first source back retires the last installed one, which a reader may still use.
+  Time::TimeSource::ResetForTesting();
+  EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
+  EXPECT_FALSE(installed.back().expired());
+  for (std::size_t i = 0; i < Time::TimeSource::kReplacedSourcesKept; ++i) {
+    Time::TimeSource::SetCurrent(std::make_shared<Time::FastUtcTimeSource>());
+  }
+  Time::TimeSource::ResetForTesting();
+  EXPECT_TRUE(installed.back().expired());
 }
 
 }  // namespace
