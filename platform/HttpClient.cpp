@@ -147,6 +147,14 @@ Bytes GetBytes(std::string_view url, std::chrono::milliseconds timeout, std::siz
   Body body;
   body.maxBytes = maxBytes;
   SetOption(handle, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A name lookup runs on a thread of libcurl's that the system resolver may hold for its own
+  // time-outs (seconds per attempt when no DNS answer comes). Without this option the clean-up
+  // below joins that thread, so a request would last until the resolver gives up, whatever the
+  // time-out; with it the thread is left to end on its own. A library older than the header
+  // refuses the option, and then the join stays.
+  (void)curl_easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+#endif
   SetOption(handle, CURLOPT_HTTPGET, 1L);
   SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, one hop at a time, so that each target's scheme can be judged.

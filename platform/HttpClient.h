@@ -19,7 +19,9 @@ namespace Platform::HttpClient {
 inline constexpr int MaxRedirects = 50;
 
 // GetBytes: sends one GET for url and returns the response body, bytes unchanged. The time-out
-// covers the whole request: name resolution, connection, every redirect and the body. Redirects
+// covers the whole request: name resolution, connection, every redirect and the body; a name
+// lookup still running when it passes is left behind on libcurl's resolver thread, so the call
+// returns at its time-out even when no DNS answer ever comes. Redirects
 // (300, 301, 302, 303, 307, 308 with a Location) are followed up to MaxRedirects, to http and https
 // addresses only and never from an https address to an http one. Proxies come from the
 // environment as libcurl reads them (http_proxy, https_proxy, no_proxy); no cookies, no .netrc.

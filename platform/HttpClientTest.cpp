@@ -2,17 +2,30 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/TemporaryFile.h"
 #include "testing/ExpectedError.h"
 #include "testing/LoopbackHttpServer.h"
 
@@ -169,6 +182,81 @@ TEST_F(HttpClientTest, GoesThroughTheProxyOfTheEnvironmentWithoutLookingUpTheNam
 TEST_F(HttpClientTest, RejectsATimeOutThatIsNotPositive) {
   EXPECT_THROW(GetBytes(server_.Url(), 0ms, 100), Platform::ArgumentOutOfRangeException);
   EXPECT_TRUE(server_.Requests().empty());
+}
+
+// Moves this process into a network of its own where every DNS query goes unanswered: a private
+// network and mount namespace, the loopback interface up, /etc/resolv.conf (bind-mounted over)
+// naming 127.0.0.1 with one attempt of 30 s, and a UDP socket on 127.0.0.1:53 that takes the
+// queries and never replies. Returns that socket, or -1 with the reason on standard error when
+// the process may not do this (it needs root with CAP_SYS_ADMIN).
+int EnterNetworkWithSilentDns() {
+  auto fail = [](const char* step) {
+    std::fprintf(stderr, "%s: %s\n", step, std::strerror(errno));
+    return -1;
+  };
+  if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return fail("unshare");
+  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("mount --make-rprivate /");
+  const std::string resolvConf = Platform::TemporaryFile::Create();
+  std::ofstream(resolvConf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+  const bool mounted = ::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+  Platform::TemporaryFile::Delete(resolvConf);
+  if (!mounted) return fail("mount --bind /etc/resolv.conf");
+  const int dns = ::socket(AF_INET, SOCK_DGRAM, 0);
+  if (dns < 0) return fail("socket");
+  ifreq loopback{};
+  std::strcpy(loopback.ifr_name, "lo");
+  if (::ioctl(dns, SIOCGIFFLAGS, &loopback) != 0) return fail("SIOCGIFFLAGS lo");
+  loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+  if (::ioctl(dns, SIOCSIFFLAGS, &loopback) != 0) return fail("SIOCSIFFLAGS lo");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(53);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(dns, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return fail("bind 127.0.0.1:53");
+  return dns;
+}
+
+constexpr int kNoPrivateNetwork = 77;
+
+TEST(HttpClient, AnUnansweredNameLookupEndsAtTheTimeOut) {
+  // The system resolver would wait 30 s for the answer; the request must end at its own 850 ms.
+  // A fresh copy of the test program runs it, alone in a private network; it bounds its own wait
+  // at 10 s, and a request still running then fails the test.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int status = -1;
+  auto finished = [&status](int exitStatus) {
+    status = exitStatus;
+    return WIFEXITED(exitStatus) && (WEXITSTATUS(exitStatus) == 0 || WEXITSTATUS(exitStatus) == kNoPrivateNetwork);
+  };
+  EXPECT_EXIT(
+      {
+        const int dns = EnterNetworkWithSilentDns();
+        if (dns < 0) ::_exit(kNoPrivateNetwork);
+        for (const char* proxy : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) ::unsetenv(proxy);
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        std::future<std::string> message = outcome->get_future();
+        std::thread([outcome] {
+          try {
+            GetBytes("http://quillon-update.example/Quillon.latest", 850ms, 100);
+            outcome->set_value("no exception");
+          } catch (const std::exception& e) {
+            outcome->set_value(e.what());
+          }
+        }).detach();
+        if (message.wait_for(10s) != std::future_status::ready) {
+          std::fputs("the request was still running after 10 s\n", stderr);
+          ::_exit(1);
+        }
+        const std::string text = message.get();
+        char query[512];
+        const bool asked = ::recv(dns, query, sizeof query, MSG_DONTWAIT) > 0;
+        std::fprintf(stderr, "%s\n%s\n", text.c_str(), asked ? "asked" : "the DNS socket got no query");
+        ::_exit(asked && text == "The request was canceled due to the configured time-out of 850 milliseconds elapsing." ? 0 : 1);
+      },
+      finished, "");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoPrivateNetwork) {
+    GTEST_SKIP() << "no private network namespace here (needs root with CAP_SYS_ADMIN)";
+  }
 }
 
 TEST(HttpClient, LibcurlResolvesNamesOnAThreadOfItsOwn) {
