@@ -2,21 +2,14 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -28,6 +21,7 @@
 #include "platform/TemporaryFile.h"
 #include "testing/ExpectedError.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/SilentDnsNetwork.h"
 
 namespace {
 
@@ -184,44 +178,12 @@ TEST_F(HttpClientTest, RejectsATimeOutThatIsNotPositive) {
   EXPECT_TRUE(server_.Requests().empty());
 }
 
-// Moves this process into a network of its own where every DNS query goes unanswered: a private
-// network and mount namespace, the loopback interface up, /etc/resolv.conf (bind-mounted over)
-// naming 127.0.0.1 with one attempt of 30 s, and a UDP socket on 127.0.0.1:53 that takes the
-// queries and never replies. Returns that socket, or -1 with the reason on standard error when
-// the process may not do this (it needs root with CAP_SYS_ADMIN).
-int EnterNetworkWithSilentDns() {
-  auto fail = [](const char* step) {
-    std::fprintf(stderr, "%s: %s\n", step, std::strerror(errno));
-    return -1;
-  };
-  if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) return fail("unshare");
-  if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return fail("mount --make-rprivate /");
-  const std::string resolvConf = Platform::TemporaryFile::Create();
-  std::ofstream(resolvConf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
-  const bool mounted = ::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
-  Platform::TemporaryFile::Delete(resolvConf);
-  if (!mounted) return fail("mount --bind /etc/resolv.conf");
-  const int dns = ::socket(AF_INET, SOCK_DGRAM, 0);
-  if (dns < 0) return fail("socket");
-  ifreq loopback{};
-  std::strcpy(loopback.ifr_name, "lo");
-  if (::ioctl(dns, SIOCGIFFLAGS, &loopback) != 0) return fail("SIOCGIFFLAGS lo");
-  loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
-  if (::ioctl(dns, SIOCSIFFLAGS, &loopback) != 0) return fail("SIOCSIFFLAGS lo");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(53);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(dns, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return fail("bind 127.0.0.1:53");
-  return dns;
-}
-
 constexpr int kNoPrivateNetwork = 77;
 
 TEST(HttpClient, AnUnansweredNameLookupEndsAtTheTimeOut) {
   // The system resolver would wait 30 s for the answer; the request must end at its own 850 ms.
-  // A fresh copy of the test program runs it, alone in a private network; it bounds its own wait
-  // at 10 s, and a request still running then fails the test.
+  // A fresh copy of the test program runs it, alone in a network where DNS never answers; it
+  // bounds its own wait at 10 s, and a request still running then fails the test.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   int status = -1;
   auto finished = [&status](int exitStatus) {
@@ -230,7 +192,10 @@ TEST(HttpClient, AnUnansweredNameLookupEndsAtTheTimeOut) {
   };
   EXPECT_EXIT(
       {
-        const int dns = EnterNetworkWithSilentDns();
+        const std::string resolvConf = TestSupport::SilentDnsNetwork::WriteResolvConf();
+        const char* step = nullptr;
+        const int dns = TestSupport::SilentDnsNetwork::Enter(resolvConf.c_str(), &step);
+        Platform::TemporaryFile::Delete(resolvConf);
         if (dns < 0) ::_exit(kNoPrivateNetwork);
         for (const char* proxy : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) ::unsetenv(proxy);
         auto outcome = std::make_shared<std::promise<std::string>>();
