@@ -3,7 +3,7 @@
 
 #include <backtrace.h>
 #include <cxxabi.h>
-#include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
@@ -43,7 +43,9 @@ void IgnoreError(void*, const char*, int) {}
 
 // The function symbols of one loaded module, read straight from its file: .symtab when the file
 // has one (static functions included), else .dynsym. The file stays mapped for the life of the
-// process; only the pages read count as memory. Knows whether the file carries line tables.
+// process; only the pages read count as memory. The first lookups scan the symbols; a module
+// looked up often (call sites of log events) gets a sorted index. Knows whether the file carries
+// line tables.
 class SymbolTable {
  public:
   // Reads the file at `path`, loaded with the bias `bias` (run-time address minus file address).
@@ -64,16 +66,31 @@ class SymbolTable {
   SymbolTable& operator=(const SymbolTable&) = delete;
 
   // The (mangled) name of the function holding the run-time address, or null.
-  const char* Find(uintptr_t address) const {
-    if (address < bias_) return nullptr;
+  const char* Find(uintptr_t address) {
+    if (address < bias_ || symbols_ == nullptr) return nullptr;
     const uintptr_t fileAddress = address - bias_;
-    // The last symbol starting at or before the address; of aliases, the largest (sorted last).
-    auto after = std::upper_bound(entries_.begin(), entries_.end(), fileAddress,
-                                  [](uintptr_t value, const Entry& entry) { return value < entry.start; });
-    if (after == entries_.begin()) return nullptr;
-    const Entry& entry = *std::prev(after);
+    // The last symbol starting at or before the address; of aliases, the largest.
+    const Entry* best = nullptr;
+    Entry found{};
+    if (index_.empty() && ++lookups_ <= kScannedLookups) {
+      for (size_t i = 0; i < symbolCount_; ++i) {
+        if (!IsFunction(symbols_[i])) continue;
+        const Entry entry = EntryOf(symbols_[i]);
+        if (entry.start <= fileAddress &&
+            (best == nullptr || entry.start > found.start || (entry.start == found.start && entry.size > found.size))) {
+          found = entry;
+          best = &found;
+        }
+      }
+    } else {
+      if (index_.empty()) BuildIndex();
+      auto after = std::upper_bound(index_.begin(), index_.end(), fileAddress,
+                                    [](uintptr_t value, const Entry& entry) { return value < entry.start; });
+      if (after != index_.begin()) best = &*std::prev(after);
+    }
     // A symbol of size 0 names its first byte only.
-    return fileAddress < entry.start + std::max<uintptr_t>(entry.size, 1) ? names_ + entry.name : nullptr;
+    if (best == nullptr || fileAddress >= best->start + std::max<uintptr_t>(best->size, 1)) return nullptr;
+    return names_ + best->name;
   }
 
   bool HasLineTables() const noexcept { return lineTables_; }
@@ -84,11 +101,35 @@ class SymbolTable {
     uintptr_t size;
     uint32_t name;
   };
+  // Lookups answered by scanning before the index is built: a failure's text needs a dozen.
+  static constexpr int kScannedLookups = 64;
 
   template <typename T>
   const T* At(uint64_t offset, uint64_t count = 1) const {
     if (offset > size_ || count > (size_ - offset) / sizeof(T)) return nullptr;
     return reinterpret_cast<const T*>(file_ + offset);
+  }
+
+  bool IsFunction(const ElfW(Sym) & symbol) const {
+    const unsigned type = ELF64_ST_TYPE(symbol.st_info);  // the same bits in both classes
+    return (type == STT_FUNC || type == STT_GNU_IFUNC) && symbol.st_shndx != SHN_UNDEF && symbol.st_value != 0 &&
+           symbol.st_name != 0 && symbol.st_name < namesSize_;
+  }
+  static Entry EntryOf(const ElfW(Sym) & symbol) {
+    return Entry{static_cast<uintptr_t>(symbol.st_value), static_cast<uintptr_t>(symbol.st_size),
+                 static_cast<uint32_t>(symbol.st_name)};
+  }
+
+  void BuildIndex() {
+    size_t count = 0;
+    for (size_t i = 0; i < symbolCount_; ++i) count += IsFunction(symbols_[i]) ? 1 : 0;
+    index_.reserve(count);
+    for (size_t i = 0; i < symbolCount_; ++i) {
+      if (IsFunction(symbols_[i])) index_.push_back(EntryOf(symbols_[i]));
+    }
+    std::sort(index_.begin(), index_.end(), [](const Entry& a, const Entry& b) {
+      return a.start != b.start ? a.start < b.start : a.size < b.size;
+    });
   }
 
   void Read() {
@@ -121,55 +162,92 @@ class SymbolTable {
     }
     if (symbols == nullptr || symbols->sh_entsize != sizeof(ElfW(Sym)) || symbols->sh_link >= count) return;
     const ElfW(Shdr)& strings = sections[symbols->sh_link];
-    names_ = At<char>(strings.sh_offset, strings.sh_size);
-    const auto* table = At<ElfW(Sym)>(symbols->sh_offset, symbols->sh_size / sizeof(ElfW(Sym)));
-    if (names_ == nullptr || table == nullptr || strings.sh_size == 0 || names_[strings.sh_size - 1] != '\0') {
-      names_ = nullptr;
-      return;
-    }
+    const char* names = At<char>(strings.sh_offset, strings.sh_size);
     const size_t symbolCount = symbols->sh_size / sizeof(ElfW(Sym));
-    for (size_t i = 0; i < symbolCount; ++i) {
-      const ElfW(Sym)& symbol = table[i];
-      const unsigned type = ELF64_ST_TYPE(symbol.st_info);  // the same bits in both classes
-      if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF || symbol.st_value == 0 ||
-          symbol.st_name == 0 || symbol.st_name >= strings.sh_size) {
-        continue;
-      }
-      entries_.push_back(Entry{static_cast<uintptr_t>(symbol.st_value), static_cast<uintptr_t>(symbol.st_size),
-                               static_cast<uint32_t>(symbol.st_name)});
-    }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-      return a.start != b.start ? a.start < b.start : a.size < b.size;
-    });
+    const auto* table = At<ElfW(Sym)>(symbols->sh_offset, symbolCount);
+    // Every name must end inside the string table.
+    if (names == nullptr || table == nullptr || strings.sh_size == 0 || names[strings.sh_size - 1] != '\0') return;
+    names_ = names;
+    namesSize_ = strings.sh_size;
+    symbols_ = table;
+    symbolCount_ = symbolCount;
   }
 
   uintptr_t bias_;
   const unsigned char* file_ = nullptr;
   size_t size_ = 0;
+  const ElfW(Sym)* symbols_ = nullptr;
+  size_t symbolCount_ = 0;
   const char* names_ = nullptr;
-  std::vector<Entry> entries_;
+  uint64_t namesSize_ = 0;
+  std::vector<Entry> index_;
+  int lookups_ = 0;
   bool lineTables_ = false;
 };
 
-// The symbol tables read so far, by module (its link map, bias and file), under SymbolLock; never
-// freed, since frames may be named at any time until the process ends.
-const SymbolTable& TableOf(const link_map* module) {
-  using Key = std::pair<const link_map*, uintptr_t>;
-  static auto* tables = new std::map<Key, std::unique_ptr<SymbolTable>>;
-  std::unique_ptr<SymbolTable>& table = (*tables)[Key{module, module->l_addr}];
-  // The program itself has no name in its link map.
-  const char* path = module->l_name != nullptr && module->l_name[0] != '\0' ? module->l_name : "/proc/self/exe";
-  if (!table) table = std::make_unique<SymbolTable>(path, module->l_addr);
+// The loaded module (program or shared object) whose segments hold an address.
+struct Module {
+  uintptr_t address = 0;
+  bool found = false;
+  uintptr_t bias = 0;
+  std::string name;  // "" for the program itself
+};
+
+Module ModuleOf(uintptr_t address) {
+  Module module;
+  module.address = address;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* wanted = static_cast<Module*>(data);
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (segment.p_type == PT_LOAD && wanted->address >= start && wanted->address - start < segment.p_memsz) {
+            wanted->found = true;
+            wanted->bias = info->dlpi_addr;
+            wanted->name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &module);
+  return module;
+}
+
+// The program's own module: the first that the loader reports.
+Module ProgramModule() {
+  Module module;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* program = static_cast<Module*>(data);
+        program->found = true;
+        program->bias = info->dlpi_addr;
+        return 1;
+      },
+      &module);
+  return module;
+}
+
+// The symbol tables read so far, by module file and bias, under SymbolLock; never freed, since
+// frames may be named at any time until the process ends.
+SymbolTable& TableOf(const Module& module) {
+  static auto* tables = new std::map<std::pair<std::string, uintptr_t>, std::unique_ptr<SymbolTable>>;
+  std::unique_ptr<SymbolTable>& table = (*tables)[{module.name, module.bias}];
+  if (!table) table = std::make_unique<SymbolTable>(module.name.empty() ? "/proc/self/exe" : module.name.c_str(), module.bias);
   return *table;
+}
+
+// The path dladdr gives for a module: the program's is the name it was started by.
+std::string ModulePathOf(const Module& module) {
+  return module.name.empty() ? std::string(program_invocation_name) : module.name;
 }
 
 // Whether the program's own file carries line tables (under SymbolLock).
 bool ProgramHasLineTables() {
   static const bool hasLineTables = [] {
-    void* program = ::dlopen(nullptr, RTLD_NOW);
-    link_map* module = nullptr;
-    const bool found = program != nullptr && ::dlinfo(program, RTLD_DI_LINKMAP, &module) == 0 && module != nullptr;
-    return found && TableOf(module).HasLineTables();
+    const Module program = ProgramModule();
+    return program.found && TableOf(program).HasLineTables();
   }();
   return hasLineTables;
 }
@@ -334,11 +412,8 @@ std::vector<StackFrame> StackTrace::GetFrames(bool withFileAndLine) const {
     // Return addresses point after the call; look up the call instruction itself. The symbol
     // table has the full name of the outermost (not inlined) function; the line tables name
     // functions without their scope and report the outermost last.
-    Dl_info info{};
-    link_map* module = nullptr;
-    const bool loaded = ::dladdr1(reinterpret_cast<void*>(pc - 1), &info, reinterpret_cast<void**>(&module),
-                                  RTLD_DL_LINKMAP) != 0 && module != nullptr;
-    std::string symbol = loaded ? Demangle(TableOf(module).Find(pc - 1)) : std::string();
+    const Module module = ModuleOf(pc - 1);
+    std::string symbol = module.found ? Demangle(TableOf(module).Find(pc - 1)) : std::string();
     bool found = false;
     if (lines != nullptr) {
       SymbolData data{&frames, pc};
@@ -350,7 +425,7 @@ std::vector<StackFrame> StackTrace::GetFrames(bool withFileAndLine) const {
     } else if (!symbol.empty()) {
       frames.back().Function = std::move(symbol);
     }
-    const std::string modulePath = loaded && info.dli_fname != nullptr ? info.dli_fname : "";
+    const std::string modulePath = module.found ? ModulePathOf(module) : std::string();
     for (size_t i = first; i < frames.size(); ++i) frames[i].ModulePath = modulePath;
   }
   size_t skip = 0;

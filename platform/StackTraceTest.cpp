@@ -131,7 +131,8 @@ TEST(StackTrace, LambdaFrameNamesItsEnclosingFunction) {
 }
 
 TEST(StackTrace, FunctionsLocalToTheirFileAreNamed) {
-  const std::vector<StackFrame> frames = TestSupport::FrameProbe::CallsHidden().GetFrames(false);
+  const StackTrace trace = TestSupport::FrameProbe::CallsHidden();
+  const std::vector<StackFrame> frames = trace.GetFrames(false);
   ASSERT_GE(frames.size(), 2u);
   EXPECT_EQ(frames[0].Function, "TestSupport::FrameProbe::(anonymous namespace)::Hidden()");
   EXPECT_EQ(frames[0].Scope, "TestSupport::FrameProbe::(anonymous namespace)");
@@ -166,7 +167,8 @@ std::vector<FileMapping> FileMappings() {
 TEST(StackTrace, NamingFramesReadsOnlyTheModulesTheyAreIn) {
   // A symboliser that reads every loaded module (and the debug files installed for them) on its
   // first lookup makes one failure's text cost a start hundreds of milliseconds. A fresh copy of
-  // the test program names its frames and reports every file it mapped for that.
+  // the test program names its frames and reports every file it mapped for that; then, once the
+  // modules have been looked up often enough to get a sorted index, it names them the same.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -184,8 +186,17 @@ TEST(StackTrace, NamingFramesReadsOnlyTheModulesTheyAreIn) {
             ++strays;
           }
         }
-        std::fprintf(stderr, "%zu frames\n", frames.size());
-        ::_exit(strays == 0 && frames.size() >= 3 ? 0 : 1);
+        int renamed = 0;
+        const StackTrace trace = TestSupport::FrameProbe::CallsHidden();
+        const std::vector<StackFrame> scanned = trace.GetFrames(false);
+        for (int i = 0; i < 100; ++i) {
+          const std::vector<StackFrame> again = trace.GetFrames(false);
+          for (size_t f = 0; f < scanned.size(); ++f) {
+            if (again.size() != scanned.size() || again[f].Function != scanned[f].Function) ++renamed;
+          }
+        }
+        std::fprintf(stderr, "%zu frames, %d renamed\n", frames.size(), renamed);
+        ::_exit(strays == 0 && renamed == 0 && frames.size() >= 3 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
