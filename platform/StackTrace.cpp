@@ -234,7 +234,9 @@ Module ProgramModule() {
 SymbolTable& TableOf(const Module& module) {
   static auto* tables = new std::map<std::pair<std::string, uintptr_t>, std::unique_ptr<SymbolTable>>;
   std::unique_ptr<SymbolTable>& table = (*tables)[{module.name, module.bias}];
-  if (!table) table = std::make_unique<SymbolTable>(module.name.empty() ? "/proc/self/exe" : module.name.c_str(), module.bias);
+  if (!table) {
+    table = std::make_unique<SymbolTable>(module.name.empty() ? "/proc/self/exe" : module.name.c_str(), module.bias);
+  }
   return *table;
 }
 

@@ -45,7 +45,9 @@ int Enter(const char* resolvConf, const char** failedStep) {
   address.sin_family = AF_INET;
   address.sin_port = htons(53);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(dns, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return fail("bind 127.0.0.1:53", dns);
+  if (::bind(dns, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    return fail("bind 127.0.0.1:53", dns);
+  }
   return dns;
 }
 
