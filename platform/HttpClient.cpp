@@ -1,11 +1,15 @@
 #include "platform/HttpClient.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "platform/Exception.h"
 #include "platform/Format.h"
@@ -87,15 +91,62 @@ bool IsFollowedRedirect(long status) {
   return status == 300 || status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-void EnsureLibrary() {
+// libcurl, loaded on the first request rather than with the program: with the thirty-odd
+// libraries it brings (TLS, Kerberos, LDAP, ...) it costs every start tens of milliseconds and
+// several MiB, also the starts that send no request. The functions used, by name.
+struct Curl {
+  CURLcode (*global_init)(long flags);
+  CURL* (*easy_init)();
+  void (*easy_cleanup)(CURL* handle);
+  CURLcode (*easy_setopt)(CURL* handle, CURLoption option, ...);
+  CURLcode (*easy_perform)(CURL* handle);
+  CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...);
+  const char* (*easy_strerror)(CURLcode code);
+  curl_version_info_data* (*version_info)(CURLversion version);
+};
+
+// The soname of the libcurl ABI the headers describe.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+// Loads and sets up libcurl once for the process (never unloaded); raises HttpRequestException
+// when it cannot.
+const Curl& Library() {
+  static Curl curl{};
+  static std::string failure;
   static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (result != CURLE_OK) throw HttpRequestException(Format(Wordings::HttpLibraryFailed, curl_easy_strerror(result)));
+  std::call_once(once, [] {
+    void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    auto find = [&](auto& function, const char* name) {
+      void* address = library != nullptr ? ::dlsym(library, name) : nullptr;
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
+      if (address == nullptr && failure.empty()) {
+        const char* error = ::dlerror();
+        failure = error != nullptr ? error : name;
+      }
+    };
+    if (library == nullptr) {
+      const char* error = ::dlerror();
+      failure = error != nullptr ? error : kCurlLibrary;
+      return;
+    }
+    find(curl.global_init, "curl_global_init");
+    find(curl.easy_init, "curl_easy_init");
+    find(curl.easy_cleanup, "curl_easy_cleanup");
+    find(curl.easy_setopt, "curl_easy_setopt");
+    find(curl.easy_perform, "curl_easy_perform");
+    find(curl.easy_getinfo, "curl_easy_getinfo");
+    find(curl.easy_strerror, "curl_easy_strerror");
+    find(curl.version_info, "curl_version_info");
+    if (!failure.empty()) return;
+    const CURLcode result = curl.global_init(CURL_GLOBAL_DEFAULT);
+    if (result != CURLE_OK) failure = curl.easy_strerror(result);
+  });
+  if (!failure.empty()) throw HttpRequestException(Format(Wordings::HttpLibraryFailed, ToValidUtf8(failure)));
+  return curl;
 }
 
 struct EasyCleanup {
-  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const noexcept { Library().easy_cleanup(handle); }
 };
 
 // What the write callback gathers for one response.
@@ -123,9 +174,49 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
 }
 
 template <typename Value>
-void SetOption(CURL* handle, CURLoption option, Value value) {
-  CURLcode code = curl_easy_setopt(handle, option, value);
-  if (code != CURLE_OK) throw HttpRequestException(curl_easy_strerror(code));
+void SetOption(const Curl& curl, CURL* handle, CURLoption option, Value value) {
+  CURLcode code = curl.easy_setopt(handle, option, value);
+  if (code != CURLE_OK) throw HttpRequestException(curl.easy_strerror(code));
+}
+
+// The host of an http or https address as written ("" when the address is not one): what lies
+// between "//" and the path, without user information and port.
+std::string_view HostOf(std::string_view url) {
+  size_t start;
+  if (StartsWithIgnoreCase(url, "http://")) {
+    start = 7;
+  } else if (StartsWithIgnoreCase(url, "https://")) {
+    start = 8;
+  } else {
+    return {};
+  }
+  std::string_view authority = url.substr(start, url.find_first_of("/?#", start) - start);
+  if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) return authority.substr(0, authority.find(']') + 1);  // an IPv6 address
+  return authority.substr(0, authority.find(':'));
+}
+
+// Whether libcurl would hand the request to a proxy named by the environment (which then resolves
+// the name), or might: any proxy variable that is set counts.
+bool ProxyMayApply() {
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
+// A name under the reserved top-level domain "invalid" never resolves (RFC 6761: resolvers answer
+// such names negatively at once): such a request fails here with libcurl's own text, without
+// loading libcurl or asking a DNS server, unless a proxy may take the request.
+void RefuseReservedInvalidName(std::string_view url) {
+  std::string_view host = HostOf(url);
+  if (host.ends_with('.')) host.remove_suffix(1);
+  const bool reserved = EqualsOrdinalIgnoreCase(host, "invalid") || EndsWithIgnoreCase(host, ".invalid");
+  if (reserved && !ProxyMayApply()) {
+    // libcurl's own text for a name that does not resolve.
+    throw HttpRequestException("Could not resolve host: " + ToValidUtf8(HostOf(url)));
+  }
 }
 
 [[noreturn]] void ThrowTimedOut(std::chrono::milliseconds timeout) {
@@ -137,45 +228,54 @@ void SetOption(CURL* handle, CURLoption option, Value value) {
 Bytes GetBytes(std::string_view url, std::chrono::milliseconds timeout, std::size_t maxBytes) {
   using Clock = std::chrono::steady_clock;
   if (timeout.count() <= 0) throw ArgumentOutOfRangeException("timeout");
-  EnsureLibrary();
   const Clock::time_point deadline = Clock::now() + timeout;
+  RefuseReservedInvalidName(url);
+  const Curl& curl = Library();
 
-  std::unique_ptr<CURL, EasyCleanup> owner(curl_easy_init());
-  if (!owner) throw HttpRequestException(curl_easy_strerror(CURLE_FAILED_INIT));
+  std::unique_ptr<CURL, EasyCleanup> owner(curl.easy_init());
+  if (!owner) throw HttpRequestException(curl.easy_strerror(CURLE_FAILED_INIT));
   CURL* handle = owner.get();
   char errorText[CURL_ERROR_SIZE] = {};
   Body body;
   body.maxBytes = maxBytes;
-  SetOption(handle, CURLOPT_NOSIGNAL, 1L);
-  SetOption(handle, CURLOPT_HTTPGET, 1L);
-  SetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  SetOption(curl, handle, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A name lookup runs on a thread of libcurl's that the system resolver may hold for its own
+  // time-outs (seconds per attempt when no DNS answer comes). Without this option the clean-up
+  // below joins that thread, so a request would last until the resolver gives up, whatever the
+  // time-out; with it the thread is left to end on its own. A library older than the header
+  // refuses the option, and then the join stays.
+  (void)curl.easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
+#endif
+  SetOption(curl, handle, CURLOPT_HTTPGET, 1L);
+  SetOption(curl, handle, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed here, one hop at a time, so that each target's scheme can be judged.
-  SetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  SetOption(handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-  SetOption(handle, CURLOPT_ERRORBUFFER, errorText);
-  SetOption(handle, CURLOPT_WRITEFUNCTION, &WriteBody);
-  SetOption(handle, CURLOPT_WRITEDATA, &body);
+  SetOption(curl, handle, CURLOPT_FOLLOWLOCATION, 0L);
+  SetOption(curl, handle, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
+  SetOption(curl, handle, CURLOPT_ERRORBUFFER, errorText);
+  SetOption(curl, handle, CURLOPT_WRITEFUNCTION, &WriteBody);
+  SetOption(curl, handle, CURLOPT_WRITEDATA, &body);
 
   std::string current(url);
   for (int redirects = 0;; ++redirects) {
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (remaining.count() <= 0) ThrowTimedOut(timeout);
-    SetOption(handle, CURLOPT_URL, current.c_str());
-    SetOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    SetOption(curl, handle, CURLOPT_URL, current.c_str());
+    SetOption(curl, handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
     errorText[0] = '\0';
     body.bytes.clear();
-    const CURLcode code = curl_easy_perform(handle);
+    const CURLcode code = curl.easy_perform(handle);
     if (body.failure) std::rethrow_exception(body.failure);
     if (body.tooLarge) throw HttpRequestException(Format(Wordings::HttpBodyTooLarge, static_cast<uint64_t>(maxBytes)));
     if (code == CURLE_OPERATION_TIMEDOUT) ThrowTimedOut(timeout);
     if (code != CURLE_OK) {
-      throw HttpRequestException(ToValidUtf8(errorText[0] != '\0' ? errorText : curl_easy_strerror(code)));
+      throw HttpRequestException(ToValidUtf8(errorText[0] != '\0' ? errorText : curl.easy_strerror(code)));
     }
 
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     const char* location = nullptr;
-    if (IsFollowedRedirect(status) && curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+    if (IsFollowedRedirect(status) && curl.easy_getinfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
         location != nullptr) {
       if (redirects == MaxRedirects) throw HttpRequestException(Format(Wordings::HttpTooManyRedirects, MaxRedirects));
       const std::string_view target(location);
@@ -197,7 +297,7 @@ Bytes GetBytes(std::string_view url, std::chrono::milliseconds timeout, std::siz
 }
 
 bool ResolvesNamesAsynchronously() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = Library().version_info(CURLVERSION_NOW);
   return info != nullptr && (info->features & CURL_VERSION_ASYNCHDNS) != 0;
 }
 

@@ -1,20 +1,28 @@
 #include "platform/HttpClient.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/TemporaryFile.h"
 #include "testing/ExpectedError.h"
 #include "testing/LoopbackHttpServer.h"
+#include "testing/SilentDnsNetwork.h"
 
 namespace {
 
@@ -169,6 +177,90 @@ TEST_F(HttpClientTest, GoesThroughTheProxyOfTheEnvironmentWithoutLookingUpTheNam
 TEST_F(HttpClientTest, RejectsATimeOutThatIsNotPositive) {
   EXPECT_THROW(GetBytes(server_.Url(), 0ms, 100), Platform::ArgumentOutOfRangeException);
   EXPECT_TRUE(server_.Requests().empty());
+}
+
+constexpr int kNoPrivateNetwork = 77;
+
+// What a request did in a network where DNS never answers.
+struct SilentDnsOutcome {
+  const char* url;
+  std::string message;  // the failure's message
+  bool queried;         // a DNS query reached the silent server
+  bool loadsCurl;       // the request loaded libcurl (sanitizer builds load it with the program)
+};
+
+// In a fresh copy of this test program (the statement of a death test), alone in a network where
+// DNS never answers: requests each url with an 850 ms time-out on a thread of its own, waiting at
+// most 10 s, and ends the process with 0 when each did as expected, 1 when not (what it did on
+// standard error) and kNoPrivateNetwork when that network cannot be made here.
+[[noreturn]] void RequestWithSilentDns(const std::vector<SilentDnsOutcome>& expected) {
+  const std::string resolvConf = TestSupport::SilentDnsNetwork::WriteResolvConf();
+  const char* step = nullptr;
+  const int dns = TestSupport::SilentDnsNetwork::Enter(resolvConf.c_str(), &step);
+  Platform::TemporaryFile::Delete(resolvConf);
+  if (dns < 0) ::_exit(kNoPrivateNetwork);
+  for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    ::unsetenv(proxy);
+  }
+  bool ok = true;
+  const bool curlAtStart = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+  for (const SilentDnsOutcome& want : expected) {
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> message = outcome->get_future();
+    std::thread([outcome, url = std::string(want.url)] {
+      try {
+        GetBytes(url, 850ms, 100);
+        outcome->set_value("no exception");
+      } catch (const std::exception& e) {
+        outcome->set_value(e.what());
+      }
+    }).detach();
+    if (message.wait_for(10s) != std::future_status::ready) {
+      std::fprintf(stderr, "%s: the request was still running after 10 s\n", want.url);
+      ::_exit(1);
+    }
+    const std::string text = message.get();
+    char query[512];
+    bool queried = false;
+    while (::recv(dns, query, sizeof query, MSG_DONTWAIT) > 0) queried = true;
+    const bool curlLoaded = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr;
+    if (text != want.message || queried != want.queried || curlLoaded != (want.loadsCurl || curlAtStart)) {
+      std::fprintf(stderr, "%s: \"%s\", %s, libcurl %s\n", want.url, text.c_str(), queried ? "queried" : "not queried",
+                   curlLoaded ? "loaded" : "not loaded");
+      ok = false;
+    }
+  }
+  ::_exit(ok ? 0 : 1);
+}
+
+// Runs RequestWithSilentDns as a death test; skips where the network cannot be made.
+void ExpectWithSilentDns(const std::vector<SilentDnsOutcome>& expected) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  int status = -1;
+  auto finished = [&status](int exitStatus) {
+    status = exitStatus;
+    return WIFEXITED(exitStatus) && (WEXITSTATUS(exitStatus) == 0 || WEXITSTATUS(exitStatus) == kNoPrivateNetwork);
+  };
+  EXPECT_EXIT(RequestWithSilentDns(expected), finished, "");
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoPrivateNetwork) {
+    GTEST_SKIP() << "no private network namespace here (needs root with CAP_SYS_ADMIN)";
+  }
+}
+
+TEST(HttpClient, AnUnansweredNameLookupEndsAtTheTimeOut) {
+  // The system resolver would wait 30 s for the answer; the request ends at its own 850 ms.
+  ExpectWithSilentDns({{"http://invalid.example/Quillon.latest",
+                        "The request was canceled due to the configured time-out of 850 milliseconds elapsing.", true,
+                        true}});
+}
+
+TEST(HttpClient, NamesUnderTheReservedInvalidDomainFailAtOnceWithoutALookup) {
+  // Neither a DNS query nor libcurl: the name cannot resolve anywhere.
+  ExpectWithSilentDns({
+      {"http://quillon.invalid/Quillon.latest", "Could not resolve host: quillon.invalid", false, false},
+      {"HTTP://user:pw@Quillon.INVALID.:8080/x?y", "Could not resolve host: Quillon.INVALID.", false, false},
+      {"https://invalid", "Could not resolve host: invalid", false, false},
+  });
 }
 
 TEST(HttpClient, LibcurlResolvesNamesOnAThreadOfItsOwn) {

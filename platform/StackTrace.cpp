@@ -3,13 +3,21 @@
 
 #include <backtrace.h>
 #include <cxxabi.h>
-#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace Platform {
 
@@ -23,14 +31,228 @@ backtrace_state* State() {
   return state;
 }
 
-// Symbol lookups run one at a time: the first lookup reads the debug information into the state,
-// and two threads doing that at once race inside libbacktrace.
+// Symbol lookups run one at a time: a module's symbol table is read on its first lookup, and
+// libbacktrace's first lookup reads the debug information into the state (two threads doing that
+// at once race inside libbacktrace).
 std::mutex& SymbolLock() {
   static std::mutex* lock = new std::mutex;
   return *lock;
 }
 
 void IgnoreError(void*, const char*, int) {}
+
+// The function symbols of one loaded module, read straight from its file: .symtab when the file
+// has one (static functions included), else .dynsym. The file stays mapped for the life of the
+// process; only the pages read count as memory. The first lookups scan the symbols; a module
+// looked up often (call sites of log events) gets a sorted index. Knows whether the file carries
+// line tables.
+class SymbolTable {
+ public:
+  // Reads the file at `path`, loaded with the bias `bias` (run-time address minus file address).
+  // A file that cannot be read or is no ELF file of this machine's class gives an empty table.
+  SymbolTable(const char* path, uintptr_t bias) : bias_(bias) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+      size_ = static_cast<size_t>(info.st_size);
+      void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) file_ = static_cast<const unsigned char*>(map);
+    }
+    ::close(fd);
+    if (file_ != nullptr) Read();
+  }
+  SymbolTable(const SymbolTable&) = delete;
+  SymbolTable& operator=(const SymbolTable&) = delete;
+
+  // The (mangled) name of the function holding the run-time address, or null.
+  const char* Find(uintptr_t address) {
+    if (address < bias_ || symbols_ == nullptr) return nullptr;
+    const uintptr_t fileAddress = address - bias_;
+    // The last symbol starting at or before the address; of aliases, the largest.
+    const Entry* best = nullptr;
+    Entry found{};
+    if (index_.empty() && ++lookups_ <= kScannedLookups) {
+      for (size_t i = 0; i < symbolCount_; ++i) {
+        if (!IsFunction(symbols_[i])) continue;
+        const Entry entry = EntryOf(symbols_[i]);
+        if (entry.start <= fileAddress &&
+            (best == nullptr || entry.start > found.start || (entry.start == found.start && entry.size > found.size))) {
+          found = entry;
+          best = &found;
+        }
+      }
+    } else {
+      if (index_.empty()) BuildIndex();
+      auto after = std::upper_bound(index_.begin(), index_.end(), fileAddress,
+                                    [](uintptr_t value, const Entry& entry) { return value < entry.start; });
+      if (after != index_.begin()) best = &*std::prev(after);
+    }
+    // A symbol of size 0 names its first byte only.
+    if (best == nullptr || fileAddress >= best->start + std::max<uintptr_t>(best->size, 1)) return nullptr;
+    return names_ + best->name;
+  }
+
+  bool HasLineTables() const noexcept { return lineTables_; }
+
+ private:
+  struct Entry {
+    uintptr_t start;
+    uintptr_t size;
+    uint32_t name;
+  };
+  // Lookups answered by scanning before the index is built: a failure's text needs a dozen.
+  static constexpr int kScannedLookups = 64;
+
+  template <typename T>
+  const T* At(uint64_t offset, uint64_t count = 1) const {
+    if (offset > size_ || count > (size_ - offset) / sizeof(T)) return nullptr;
+    return reinterpret_cast<const T*>(file_ + offset);
+  }
+
+  bool IsFunction(const ElfW(Sym) & symbol) const {
+    const unsigned type = ELF64_ST_TYPE(symbol.st_info);  // the same bits in both classes
+    return (type == STT_FUNC || type == STT_GNU_IFUNC) && symbol.st_shndx != SHN_UNDEF && symbol.st_value != 0 &&
+           symbol.st_name != 0 && symbol.st_name < namesSize_;
+  }
+  static Entry EntryOf(const ElfW(Sym) & symbol) {
+    return Entry{static_cast<uintptr_t>(symbol.st_value), static_cast<uintptr_t>(symbol.st_size),
+                 static_cast<uint32_t>(symbol.st_name)};
+  }
+
+  void BuildIndex() {
+    size_t count = 0;
+    for (size_t i = 0; i < symbolCount_; ++i) count += IsFunction(symbols_[i]) ? 1 : 0;
+    index_.reserve(count);
+    for (size_t i = 0; i < symbolCount_; ++i) {
+      if (IsFunction(symbols_[i])) index_.push_back(EntryOf(symbols_[i]));
+    }
+    std::sort(index_.begin(), index_.end(), [](const Entry& a, const Entry& b) {
+      return a.start != b.start ? a.start < b.start : a.size < b.size;
+    });
+  }
+
+  void Read() {
+    const auto* header = At<ElfW(Ehdr)>(0);
+    if (header == nullptr || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+        header->e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        header->e_shentsize != sizeof(ElfW(Shdr))) {
+      return;
+    }
+    const auto* first = At<ElfW(Shdr)>(header->e_shoff);
+    if (first == nullptr) return;
+    // Past 0xff00 sections the count and the names' index live in the first section header.
+    const uint64_t count = header->e_shnum != 0 ? header->e_shnum : first->sh_size;
+    const uint64_t namesIndex = header->e_shstrndx != SHN_XINDEX ? header->e_shstrndx : first->sh_link;
+    const auto* sections = At<ElfW(Shdr)>(header->e_shoff, count);
+    if (sections == nullptr || namesIndex >= count) return;
+    const ElfW(Shdr)& sectionNames = sections[namesIndex];
+    const char* sectionNameText = At<char>(sectionNames.sh_offset, sectionNames.sh_size);
+    const ElfW(Shdr)* symbols = nullptr;
+    for (uint64_t i = 0; i < count; ++i) {
+      const ElfW(Shdr)& section = sections[i];
+      if (section.sh_type == SHT_SYMTAB || (section.sh_type == SHT_DYNSYM && symbols == nullptr)) symbols = &section;
+      if (sectionNameText != nullptr && section.sh_name < sectionNames.sh_size && section.sh_type != SHT_NOBITS &&
+          section.sh_size > 0 &&
+          std::string_view(sectionNameText + section.sh_name,
+                           strnlen(sectionNameText + section.sh_name, sectionNames.sh_size - section.sh_name)) ==
+              ".debug_line") {
+        lineTables_ = true;
+      }
+    }
+    if (symbols == nullptr || symbols->sh_entsize != sizeof(ElfW(Sym)) || symbols->sh_link >= count) return;
+    const ElfW(Shdr)& strings = sections[symbols->sh_link];
+    const char* names = At<char>(strings.sh_offset, strings.sh_size);
+    const size_t symbolCount = symbols->sh_size / sizeof(ElfW(Sym));
+    const auto* table = At<ElfW(Sym)>(symbols->sh_offset, symbolCount);
+    // Every name must end inside the string table.
+    if (names == nullptr || table == nullptr || strings.sh_size == 0 || names[strings.sh_size - 1] != '\0') return;
+    names_ = names;
+    namesSize_ = strings.sh_size;
+    symbols_ = table;
+    symbolCount_ = symbolCount;
+  }
+
+  uintptr_t bias_;
+  const unsigned char* file_ = nullptr;
+  size_t size_ = 0;
+  const ElfW(Sym)* symbols_ = nullptr;
+  size_t symbolCount_ = 0;
+  const char* names_ = nullptr;
+  uint64_t namesSize_ = 0;
+  std::vector<Entry> index_;
+  int lookups_ = 0;
+  bool lineTables_ = false;
+};
+
+// The loaded module (program or shared object) whose segments hold an address.
+struct Module {
+  uintptr_t address = 0;
+  bool found = false;
+  uintptr_t bias = 0;
+  std::string name;  // "" for the program itself
+};
+
+Module ModuleOf(uintptr_t address) {
+  Module module;
+  module.address = address;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* wanted = static_cast<Module*>(data);
+        for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+          const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (segment.p_type == PT_LOAD && wanted->address >= start && wanted->address - start < segment.p_memsz) {
+            wanted->found = true;
+            wanted->bias = info->dlpi_addr;
+            wanted->name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &module);
+  return module;
+}
+
+// The program's own module: the first that the loader reports.
+Module ProgramModule() {
+  Module module;
+  ::dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* program = static_cast<Module*>(data);
+        program->found = true;
+        program->bias = info->dlpi_addr;
+        return 1;
+      },
+      &module);
+  return module;
+}
+
+// The symbol tables read so far, by module file and bias, under SymbolLock; never freed, since
+// frames may be named at any time until the process ends.
+SymbolTable& TableOf(const Module& module) {
+  static auto* tables = new std::map<std::pair<std::string, uintptr_t>, std::unique_ptr<SymbolTable>>;
+  std::unique_ptr<SymbolTable>& table = (*tables)[{module.name, module.bias}];
+  if (!table) {
+    table = std::make_unique<SymbolTable>(module.name.empty() ? "/proc/self/exe" : module.name.c_str(), module.bias);
+  }
+  return *table;
+}
+
+// The path dladdr gives for a module: the program's is the name it was started by.
+std::string ModulePathOf(const Module& module) {
+  return module.name.empty() ? std::string(program_invocation_name) : module.name;
+}
+
+// Whether the program's own file carries line tables (under SymbolLock).
+bool ProgramHasLineTables() {
+  static const bool hasLineTables = [] {
+    const Module program = ProgramModule();
+    return program.found && TableOf(program).HasLineTables();
+  }();
+  return hasLineTables;
+}
 
 struct CaptureData {
   std::vector<uintptr_t>* frames;
@@ -70,14 +292,6 @@ int OnPcInfo(void* data, uintptr_t, const char* file, int line, const char* func
   return 0;
 }
 
-void OnSymInfo(void* data, uintptr_t, const char* name, uintptr_t, uintptr_t) {
-  auto* symbol = static_cast<SymbolData*>(data);
-  StackFrame frame;
-  frame.ProgramCounter = symbol->pc;
-  frame.Function = Demangle(name);
-  symbol->frames->push_back(std::move(frame));
-}
-
 // Frames that belong to the capturing machinery: stack-trace code itself, and the constructors of
 // exception types (the text starts at the function that raised).
 bool IsMachinery(const std::string& function) {
@@ -92,14 +306,6 @@ bool IsMachinery(const std::string& function) {
   size_t ownerStart = owner.rfind("::");
   owner = ownerStart == std::string_view::npos ? owner : owner.substr(ownerStart + 2);
   return member == owner && member.ends_with("Exception");
-}
-
-std::string ModulePathOf(uintptr_t pc) {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(pc - 1), &info) != 0 && info.dli_fname != nullptr) {
-    return info.dli_fname;
-  }
-  return {};
 }
 
 bool IsIdentifierChar(char c) {
@@ -198,31 +404,31 @@ std::string StackTrace::Current() { return Capture().ToString(); }
 
 std::vector<StackFrame> StackTrace::GetFrames(bool withFileAndLine) const {
   std::vector<StackFrame> frames;
-  backtrace_state* state = State();
-  if (state == nullptr || frames_.empty()) return frames;
+  if (frames_.empty()) return frames;
   std::lock_guard<std::mutex> guard(SymbolLock());
+  // libbacktrace reads every loaded module and its installed debug files on its first lookup;
+  // that is worth it only where the program's own code has line tables to give.
+  backtrace_state* lines = withFileAndLine && ProgramHasLineTables() ? State() : nullptr;
   for (uintptr_t pc : frames_) {
     const size_t first = frames.size();
     // Return addresses point after the call; look up the call instruction itself. The symbol
     // table has the full name of the outermost (not inlined) function; the line tables name
     // functions without their scope and report the outermost last.
-    std::vector<StackFrame> symbol;
-    SymbolData symbolData{&symbol, pc};
-    backtrace_syminfo(state, pc - 1, OnSymInfo, IgnoreError, &symbolData);
+    const Module module = ModuleOf(pc - 1);
+    std::string symbol = module.found ? Demangle(TableOf(module).Find(pc - 1)) : std::string();
     bool found = false;
-    if (withFileAndLine) {
+    if (lines != nullptr) {
       SymbolData data{&frames, pc};
-      backtrace_pcinfo(state, pc - 1, OnPcInfo, IgnoreError, &data);
+      backtrace_pcinfo(lines, pc - 1, OnPcInfo, IgnoreError, &data);
       found = data.found;
     }
     if (!found) {
-      if (symbol.empty()) symbol.push_back(StackFrame{pc, {}, {}, {}, {}, 0, {}});
-      frames.insert(frames.end(), symbol.begin(), symbol.end());
-    } else if (!symbol.empty() && !symbol.front().Function.empty()) {
-      frames.back().Function = symbol.front().Function;
+      frames.push_back(StackFrame{pc, std::move(symbol), {}, {}, {}, 0, {}});
+    } else if (!symbol.empty()) {
+      frames.back().Function = std::move(symbol);
     }
-    const std::string module = ModulePathOf(pc);
-    for (size_t i = first; i < frames.size(); ++i) frames[i].ModulePath = module;
+    const std::string modulePath = module.found ? ModulePathOf(module) : std::string();
+    for (size_t i = first; i < frames.size(); ++i) frames[i].ModulePath = modulePath;
   }
   size_t skip = 0;
   while (skip < frames.size() && IsMachinery(frames[skip].Function)) ++skip;

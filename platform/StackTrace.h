@@ -1,11 +1,11 @@
 // Call stacks captured as program counters and symbolised (function, file, line) only on demand.
 //
-// GetFrames gives the frames as records. With file and line, each program counter may stand for
-// several frames (functions inlined into it, innermost first), named from the line tables and, for
-// the outermost, from the symbol table; without, one frame per program counter named from the
-// symbol table alone (the line tables are not read). Either way the frames start at the function
-// that captured the stack (or raised the exception): the capturing machinery and the constructors
-// of exception kinds are left out. ToString() renders GetFrames(true).
+// GetFrames gives the frames as records named from the symbol table of each frame's module (read
+// from its file). With file and line, and only if the program's file has line tables, libbacktrace
+// adds them: a counter may then stand for several frames (inlined functions, innermost first; the
+// outermost named from the symbol table). Without line tables its symboliser, which reads every
+// loaded module on first use, never starts. Frames start at the function that captured the stack
+// (or raised): the machinery and exception constructors are left out. ToString(): GetFrames(true).
 #pragma once
 
 #include <cstdint>

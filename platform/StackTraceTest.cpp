@@ -2,8 +2,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace TestSupport::FrameProbe {
 
@@ -26,6 +34,24 @@ namespace TestSupport::FrameProbe {
     return trace;
   };
   Platform::StackTrace trace = capture();
+  asm volatile("" ::: "memory");
+  return trace;
+}
+
+namespace {
+
+// Local to this file: named from the full symbol table only (the dynamic one leaves it out).
+// noipa: neither folded into Inner (the same code) nor cloned.
+[[gnu::noipa]] Platform::StackTrace Hidden() {
+  Platform::StackTrace trace = Platform::StackTrace::Capture();
+  asm volatile("" ::: "memory");
+  return trace;
+}
+
+}  // namespace
+
+[[gnu::noinline]] Platform::StackTrace CallsHidden() {
+  Platform::StackTrace trace = Hidden();
   asm volatile("" ::: "memory");
   return trace;
 }
@@ -102,6 +128,77 @@ TEST(StackTrace, LambdaFrameNamesItsEnclosingFunction) {
   EXPECT_EQ(frames[0].Scope, "TestSupport::FrameProbe");
   EXPECT_EQ(frames[0].Method, "WithLambda");
   EXPECT_EQ(frames[1].Method, "WithLambda");
+}
+
+TEST(StackTrace, FunctionsLocalToTheirFileAreNamed) {
+  const StackTrace trace = TestSupport::FrameProbe::CallsHidden();
+  const std::vector<StackFrame> frames = trace.GetFrames(false);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames[0].Function, "TestSupport::FrameProbe::(anonymous namespace)::Hidden()");
+  EXPECT_EQ(frames[0].Scope, "TestSupport::FrameProbe::(anonymous namespace)");
+  EXPECT_EQ(frames[1].Function, "TestSupport::FrameProbe::CallsHidden()");
+}
+
+// One file mapping of this process.
+struct FileMapping {
+  std::string start;  // the address, as /proc/self/maps writes it
+  ino_t inode = 0;
+  std::string path;
+  bool operator==(const FileMapping& other) const { return start == other.start && inode == other.inode; }
+};
+
+std::vector<FileMapping> FileMappings() {
+  std::vector<FileMapping> mappings;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    std::istringstream fields(line);
+    std::string range, permissions, offset, device;
+    unsigned long inode = 0;
+    FileMapping mapping;
+    fields >> range >> permissions >> offset >> device >> inode >> mapping.path;
+    mapping.start = range.substr(0, range.find('-'));
+    mapping.inode = static_cast<ino_t>(inode);
+    if (inode != 0) mappings.push_back(std::move(mapping));
+  }
+  return mappings;
+}
+
+TEST(StackTrace, NamingFramesReadsOnlyTheModulesTheyAreIn) {
+  // A symboliser that reads every loaded module (and the debug files installed for them) on its
+  // first lookup makes one failure's text cost a start hundreds of milliseconds. A fresh copy of
+  // the test program names its frames and reports every file it mapped for that; then, once the
+  // modules have been looked up often enough to get a sorted index, it names them the same.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto before = FileMappings();
+        const std::vector<StackFrame> frames = TestSupport::FrameProbe::Outer().GetFrames(false);
+        std::set<ino_t> modules;
+        for (const StackFrame& frame : frames) {
+          struct stat info {};
+          if (::stat(frame.ModulePath.c_str(), &info) == 0) modules.insert(info.st_ino);
+        }
+        int strays = 0;
+        for (const auto& mapping : FileMappings()) {
+          if (std::find(before.begin(), before.end(), mapping) == before.end() && modules.count(mapping.inode) == 0) {
+            std::fprintf(stderr, "mapped a file of no frame: %s\n", mapping.path.c_str());
+            ++strays;
+          }
+        }
+        int renamed = 0;
+        const StackTrace trace = TestSupport::FrameProbe::CallsHidden();
+        const std::vector<StackFrame> scanned = trace.GetFrames(false);
+        for (int i = 0; i < 100; ++i) {
+          const std::vector<StackFrame> again = trace.GetFrames(false);
+          for (size_t f = 0; f < scanned.size(); ++f) {
+            if (again.size() != scanned.size() || again[f].Function != scanned[f].Function) ++renamed;
+          }
+        }
+        std::fprintf(stderr, "%zu frames, %d renamed\n", frames.size(), renamed);
+        ::_exit(strays == 0 && renamed == 0 && frames.size() >= 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
