@@ -11,6 +11,9 @@ source scripts/ensure-packages.sh
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+# The test targets of these builds compile with precompiled headers, which ccache serves only with
+# these two allowances.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
 quillon_ensure_packages scripts/debian-packages.txt || exit 1
 jobs=$(nproc)
 

@@ -1,11 +1,10 @@
 #include "testing/SourceFolder.h"
 
-#ifndef QUILLON_SOURCE_FOLDER
-#error "QUILLON_SOURCE_FOLDER is defined by quillon_folder for each test executable"
-#endif
-
 namespace TestSupport {
 
-std::filesystem::path SourceFolder() { return QUILLON_SOURCE_FOLDER; }
+// Defined in a source that quillon_test_executable generates for each test executable.
+extern const char* const SourceFolderPath;
+
+std::filesystem::path SourceFolder() { return SourceFolderPath; }
 
 }  // namespace TestSupport

@@ -2,8 +2,8 @@
 // charset_detection_tests, <repository root>/charset_detection), so a test reads its folder's files
 // (a README, test data) whatever the working folder it was started from.
 //
-// quillon_folder (cmake/QuillonFolder.cmake) compiles SourceFolder.cpp into every test executable
-// with QUILLON_SOURCE_FOLDER set to that folder's absolute path.
+// quillon_test_executable (cmake/QuillonFolder.cmake) gives every test executable a generated
+// source that holds its folder's absolute path; only a test executable can call this.
 //
 // Example:
 //   std::ifstream readme(TestSupport::SourceFolder() / "README.md");
