@@ -12,17 +12,21 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 # The test targets of these builds compile with precompiled headers, which ccache serves only with
-# these two allowances.
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros}"
+# these allowances.
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 quillon_ensure_packages scripts/debian-packages.txt || exit 1
+quillon_ensure_packages scripts/test-packages.txt || exit 1
 jobs=$(nproc)
+# The two sanitizer builds compile with clang-16: with the sanitizers on, it compiles our code in
+# about half the time g++ takes. The release build (./run.sh) stays with g++.
+compilers=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16)
 
-cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON || exit 1
+cmake -S . -B build/ci -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON || exit 1
 cmake --build build/ci || exit 1
 status=0
 (cd build/ci && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs") || status=1
 
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_WERROR=ON || exit 1
+cmake -S . -B build/tsan -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_WERROR=ON || exit 1
 cmake --build build/tsan --target concurrency_tests || exit 1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_tsan() { (cd build/tsan && "$@" ctest --output-on-failure -j"$jobs" -L concurrency 2>&1); }

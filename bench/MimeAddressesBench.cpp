@@ -37,7 +37,7 @@ const std::vector<Recipient>& Recipients(size_t count) {
   if (recipients.size() < count) {
     static const char* const kFirst[] = {"Anna",         "John",  "J\xC3\xBCrgen", "Zo\xC3\xAB", "Marie",
                                          "\xC5\x81ukasz", "Peter", "Jos\xC3\xA9",   "Sarah",      "Li"};
-    static const char* const kLast[] = {"Smith", "M\xC3\xBCller", "Garc\xC3\xAD" "a", "Brown", "Nowak",
+    static const char* const kLast[] = {"Smith", "M\xC3\xBCller", ("Garc\xC3\xAD" "a"), "Brown", "Nowak",
                                         "Dubois", "Rossi",        "Tanaka",           "Keller"};
     std::mt19937 random(13);
     recipients.clear();

@@ -158,7 +158,7 @@ BENCHMARK(BM_ReferenceBase64)->Unit(benchmark::kMillisecond)->UseRealTime();
 std::vector<std::string> RecipientNames(bool mixed) {
   static const char* const kFirst[] = {"Anna",         "John",  "J\xC3\xBCrgen", "Zo\xC3\xAB", "Marie",
                                        "\xC5\x81ukasz", "Peter", "Jos\xC3\xA9",   "Sarah",      "Li"};
-  static const char* const kLast[] = {"Smith", "M\xC3\xBCller", "Garc\xC3\xAD" "a", "Brown", "Nowak",
+  static const char* const kLast[] = {"Smith", "M\xC3\xBCller", ("Garc\xC3\xAD" "a"), "Brown", "Nowak",
                                       "Dubois", "Rossi",        "Tanaka",           "Keller"};
   std::vector<std::string> names;
   uint32_t seed = 13;

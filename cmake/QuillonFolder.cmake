@@ -1,15 +1,31 @@
 # Test code in the sanitizer builds (tests, test support, benchmarks, fuzz replays): those builds
 # exist to run the tests, and most of their compile time goes to test sources that are compiled
-# once and run once. They compile with -Og (the libraries under test keep -O2) and, where asked,
-# with the GoogleTest, GoogleMock and standard headers precompiled per target. The release build
-# compiles test code like any other code, so a missing include still shows there.
+# once and run once. They compile without optimisation (-O0 under clang, which the sanitizer
+# builds use; -Og under g++) and, where asked, with the GoogleTest, GoogleMock and common headers
+# precompiled per target. The libraries keep -O2 and precompile the common headers too. The
+# release build compiles every source on its own, so a missing include still shows there.
 if(QUILLON_SANITIZE OR QUILLON_TSAN)
-  set(QUILLON_TEST_COMPILE_OPTIONS -Og)
-  set(QUILLON_TEST_PRECOMPILED_HEADERS <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <chrono>
-      <cstdint> <filesystem> <functional> <map> <memory> <mutex> <optional> <sstream> <string>
-      <string_view> <thread> <vector>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # No timestamp in clang's precompiled headers, so that a compiler cache can serve them.
+    set(QUILLON_PRECOMPILE_OPTIONS "SHELL:-Xclang -fno-pch-timestamp")
+    set(QUILLON_TEST_COMPILE_OPTIONS -O0 ${QUILLON_PRECOMPILE_OPTIONS})
+  else()
+    set(QUILLON_PRECOMPILE_OPTIONS "")
+    set(QUILLON_TEST_COMPILE_OPTIONS -Og)
+  endif()
+  # The standard and platform headers that most of our sources include.
+  set(QUILLON_COMMON_HEADERS <algorithm> <atomic> <chrono> <cstdint> <functional> <map> <memory>
+      <mutex> <optional> <set> <string> <string_view> <unordered_map> <variant> <vector>
+      <platform/Bytes.h> <platform/Collections.h> <platform/DateTimeOffset.h> <platform/Encoding.h>
+      <platform/Exception.h> <platform/Format.h> <platform/Object.h> <platform/StackTrace.h>
+      <platform/Text.h> <platform/TypeInfo.h> <platform/TypeOf.h> <platform/TypeRegistry.h>
+      <platform/Value.h>)
+  set(QUILLON_TEST_PRECOMPILED_HEADERS <gmock/gmock.h> <gtest/gtest.h> <filesystem> <sstream> <thread>
+      ${QUILLON_COMMON_HEADERS})
 else()
+  set(QUILLON_PRECOMPILE_OPTIONS "")
   set(QUILLON_TEST_COMPILE_OPTIONS "")
+  set(QUILLON_COMMON_HEADERS "")
   set(QUILLON_TEST_PRECOMPILED_HEADERS "")
 endif()
 
@@ -83,6 +99,10 @@ function(quillon_folder folder)
     add_library(${lib} STATIC ${lib_sources})
     target_include_directories(${lib} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${lib} PUBLIC ${Q_DEPS})
+    if(QUILLON_COMMON_HEADERS)
+      target_compile_options(${lib} PRIVATE ${QUILLON_PRECOMPILE_OPTIONS})
+      target_precompile_headers(${lib} PRIVATE ${QUILLON_COMMON_HEADERS})
+    endif()
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE "${PROJECT_SOURCE_DIR}")

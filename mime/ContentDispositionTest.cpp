@@ -75,7 +75,7 @@ TEST(ContentDisposition, ParseIsStrictAndTryParseForgives) {
 }
 
 TEST(ContentDisposition, LongCjkFileNameIsEncodedInSections) {
-  ContentDisposition disposition(std::string(ContentDisposition::Attachment));
+  ContentDisposition disposition{std::string(ContentDisposition::Attachment)};
   std::string name;
   for (int i = 0; i < 30; ++i) name += "\xE8\xB3\x87\xE6\x96\x99";  // 60 characters
   disposition.SetFileName(name);

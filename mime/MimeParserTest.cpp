@@ -293,7 +293,8 @@ std::string Describe(MimeMessage& message);
 
 // Kinds, headers as parsed (raw values), decoded contents, preambles and epilogues of a tree.
 void Describe(const std::shared_ptr<MimeEntity>& entity, const std::string& indent, std::string& out) {
-  out += indent + typeid(*entity).name() + "\n";
+  const MimeEntity& kind = *entity;
+  out += indent + typeid(kind).name() + "\n";
   for (const auto& header : entity->HeaderFields()) {
     out += indent + "  " + header->FieldName() + ":" +
            std::string(header->ValueBytes().begin(), header->ValueBytes().end()) + "\n";

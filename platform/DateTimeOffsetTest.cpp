@@ -67,7 +67,7 @@ TEST(DateTimeOffset, LocalValuesNeedTheLocalOffset) {
   EXPECT_EQ(Describe(DateTimeOffset(DateTime(2023, 1, 15, 8, 0, 0), TimeSpan(-5, 0, 0))),
             "2023-01-15 08:00:00.0000000 -05:00");
   // The first moment under a positive local offset is before the range.
-  EXPECT_THROW(DateTimeOffset(DateTime::MinValue()), Platform::ArgumentOutOfRangeException);
+  EXPECT_THROW(DateTimeOffset{DateTime::MinValue()}, Platform::ArgumentOutOfRangeException);
 }
 
 TEST(DateTimeOffset, ComparesInstants) {

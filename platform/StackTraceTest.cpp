@@ -1,4 +1,5 @@
 #include "platform/StackTrace.h"
+#include "testing/OwnFrame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ namespace {
 
 // Local to this file: named from the full symbol table only (the dynamic one leaves it out).
 // noipa: neither folded into Inner (the same code) nor cloned.
-[[gnu::noipa]] Platform::StackTrace Hidden() {
+QUILLON_OWN_FRAME Platform::StackTrace Hidden() {
   Platform::StackTrace trace = Platform::StackTrace::Capture();
   asm volatile("" ::: "memory");
   return trace;
@@ -124,7 +125,9 @@ TEST(StackTrace, FramesNameScopeAndMethod) {
 TEST(StackTrace, LambdaFrameNamesItsEnclosingFunction) {
   const std::vector<StackFrame> frames = TestSupport::FrameProbe::WithLambda(3).GetFrames(false);
   ASSERT_GE(frames.size(), 2u);
-  EXPECT_THAT(frames[0].Function, ::testing::HasSubstr("{lambda"));
+  // The lambda's own frame, named inside its enclosing function (each compiler names the closure
+  // type its own way).
+  EXPECT_THAT(frames[0].Function, ::testing::StartsWith("TestSupport::FrameProbe::WithLambda(int)::"));
   EXPECT_EQ(frames[0].Scope, "TestSupport::FrameProbe");
   EXPECT_EQ(frames[0].Method, "WithLambda");
   EXPECT_EQ(frames[1].Method, "WithLambda");

@@ -184,7 +184,8 @@ bool LoggingConfigurationParser::ParseCompoundTarget(Targets::Wrappers::Compound
 
 TargetPtr LoggingConfigurationParser::WrapWithAsyncTargetWrapper(const TargetPtr& target) {
   // Exactly the asynchronous wrapper: a class derived from it is wrapped like any other target.
-  if (typeid(*target) == typeid(AsyncTargetWrapper)) {
+  const Targets::Target& kind = *target;
+  if (typeid(kind) == typeid(AsyncTargetWrapper)) {
     InternalLogger::Debug("Skip wrapping target '{0}' with AsyncTargetWrapper", target->Name());
     return target;
   }

@@ -59,6 +59,8 @@ class WhenNotContainsFilter : public LayoutBasedFilter {
 
 class WhenEqualFilter : public LayoutBasedFilter {
  public:
+  // The filter's CompareTo setting; Object's ordering comparison stays callable beside it.
+  using LayoutBasedFilter::CompareTo;
   bool IgnoreCase() const noexcept { return ignoreCase_; }
   void SetIgnoreCase(bool ignoreCase) noexcept { ignoreCase_ = ignoreCase; }
   const std::string& CompareTo() const noexcept { return compareTo_; }
@@ -74,6 +76,8 @@ class WhenEqualFilter : public LayoutBasedFilter {
 
 class WhenNotEqualFilter : public LayoutBasedFilter {
  public:
+  // The filter's CompareTo setting; Object's ordering comparison stays callable beside it.
+  using LayoutBasedFilter::CompareTo;
   bool IgnoreCase() const noexcept { return ignoreCase_; }
   void SetIgnoreCase(bool ignoreCase) noexcept { ignoreCase_ = ignoreCase; }
   const std::string& CompareTo() const noexcept { return compareTo_; }

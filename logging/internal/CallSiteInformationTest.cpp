@@ -19,11 +19,12 @@
 #include "platform/TypeOf.h"
 #include "platform/TypeRegistry.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/OwnFrame.h"
 
 // Code whose frames the tests read. Each function keeps its own frame: never inlined or merged
 // (noipa), and never left by a tail call (the barrier after the call).
 #define CALLSITE_KEEP_FRAME() asm volatile("" ::: "memory")
-#define CALLSITE_FRAME [[gnu::noinline, gnu::noipa]]
+#define CALLSITE_FRAME QUILLON_OWN_FRAME
 
 namespace TestSupport::CallSiteFrames {
 

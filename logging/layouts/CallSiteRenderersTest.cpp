@@ -14,18 +14,19 @@
 #include "platform/Exception.h"
 #include "platform/StackTrace.h"
 #include "testing/LogEventFixtures.h"
+#include "testing/OwnFrame.h"
 
 // Code whose frames the smoke tests capture: never inlined, never left by a tail call.
 namespace TestSupport::CallSiteSmoke {
 
 struct Worker {
-  [[gnu::noinline, gnu::noipa]] static void Step(Inkwell::LogEventInfo& logEvent) {
+  QUILLON_OWN_FRAME static void Step(Inkwell::LogEventInfo& logEvent) {
     Inkwell::Internal::CallSiteCapture::CaptureStackTrace(logEvent.GetCallSiteInformationInternal(),
                                                           Inkwell::Config::StackTraceUsage::Max,
                                                           Inkwell::Internal::CallSiteWriter{});
     asm volatile("" ::: "memory");
   }
-  [[gnu::noinline, gnu::noipa]] static void Fail() {
+  QUILLON_OWN_FRAME static void Fail() {
     throw Platform::InvalidOperationException("failed in Step");
   }
 };

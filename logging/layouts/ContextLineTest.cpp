@@ -16,13 +16,14 @@
 #include "platform/Environment.h"
 #include "platform/Thread.h"
 #include "testing/LogEventFixtures.h"
+#include "testing/OwnFrame.h"
 #include "testing/ProbeTarget.h"
 
 // The code that logs: never inlined, never left by a tail call, so its frame is the call site.
 namespace TestSupport::ContextLine {
 
 struct Checkout {
-  [[gnu::noinline, gnu::noipa]] static void Pay(Inkwell::Logger& logger, const std::string& order) {
+  QUILLON_OWN_FRAME static void Pay(Inkwell::Logger& logger, const std::string& order) {
     auto event = std::make_shared<Inkwell::LogEventInfo>(Inkwell::LogLevel::Info, logger.Name(), "paid");
     event->Properties()->Add("a", Platform::Value(order));
     logger.WriteToTargets(event);

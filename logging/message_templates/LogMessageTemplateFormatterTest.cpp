@@ -78,6 +78,9 @@ TEST(LogMessageTemplateFormatter, RendersTemplatesAndCapturesParameters) {
   const Value dict(std::make_shared<Platform::KeyValueList>(
       std::vector<std::pair<Value, Value>>{{Value("a"), Value(1)}, {Value("b"), Value(2)}}));
   const std::string emoji = "\xF0\x9F\x98\x80";
+  // The table keeps pointers: these texts live as long as it does.
+  const std::string emojiPadded = emoji + "   |";
+  const std::string emojiParameters = "count=" + emoji;
   const RenderCase cases[] = {
       {"Hello {name}", {"World"}, false, "Hello World", "name=World", {}},
       {"Hello", {"World"}, false, "Hello", "none", {}},
@@ -109,7 +112,7 @@ TEST(LogMessageTemplateFormatter, RendersTemplatesAndCapturesParameters) {
       {"{count,5}|", {42}, false, "   42|", "count=42", {}},
       {"{count,-5}|", {42}, false, "42   |", "count=42", {}},
       {"{count,5}|", {"\xC3\xA9"}, false, "    \xC3\xA9|", "count=\xC3\xA9", {}},
-      {"{count,-5}|", {emoji}, false, (emoji + "   |").c_str(), ("count=" + emoji).c_str(), {}},
+      {"{count,-5}|", {emoji}, false, emojiPadded.c_str(), emojiParameters.c_str(), {}},
       {"{count,2}", {"long"}, false, "long", "count=long", {}},
       {"{0,4}", {7}, true, "   7", "none", {}},
       // Formats reach the value's own formatting; "}}" in a format is one brace.

@@ -105,7 +105,6 @@ TEST(FileTargetConcurrency, WritersFlushAndTheMonitorTimerShareTheTarget) {
   const Platform::Bytes bytes = ScratchFolder::ReadFile(folder.File("concurrent.txt"));
   std::istringstream lines(std::string(bytes.begin(), bytes.end()));
   std::string line;
-  int total = 0;
   while (std::getline(lines, line)) {
     ASSERT_TRUE(line.starts_with("writer") && line.size() > 8) << line;
     const int w = line[6] - '0';
@@ -113,7 +112,6 @@ TEST(FileTargetConcurrency, WritersFlushAndTheMonitorTimerShareTheTarget) {
     ASSERT_LT(w, kWriters);
     EXPECT_EQ(line.substr(8), std::to_string(next[w]) + std::string(40, 'x'));
     ++next[w];
-    ++total;
   }
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], written[w]);
   EXPECT_EQ(log.Lines().size(), 0u) << log.Text();
