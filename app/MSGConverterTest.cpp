@@ -54,7 +54,8 @@ std::string WriteMsg(const TestSupport::ScratchFolder& folder, const std::string
 std::optional<std::string> EmlCheck(const std::string& emlPath, bool& passed) {
   const std::optional<std::filesystem::path> tool = TestSupport::MessageTesting::EmlCheck();
   if (!tool) return std::nullopt;
-  std::string command = "python3 '" + tool->string() + "' --json '" + emlPath + "' 2>&1";
+  std::string command =
+      TestSupport::MessageTesting::PythonCommand() + " '" + tool->string() + "' --json '" + emlPath + "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::string output;

@@ -66,7 +66,16 @@ const char* const SourceFolderPath = \"${folder}\";\n\
   endif()
 endfunction()
 
-# quillon_folder(<folder> [DEPS libs...] [TEST_DEPS libs...])
+# quillon_precompile_folder_headers(<target> headers...)
+#
+# Adds a folder's own headers to the precompiled test headers of <target> (sanitizer builds only).
+function(quillon_precompile_folder_headers target)
+  if(QUILLON_TEST_PRECOMPILED_HEADERS AND ARGN)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# quillon_folder(<folder> [DEPS libs...] [TEST_DEPS libs...] [PRECOMPILED headers...])
 #
 # Makes, for the calling folder, the static library quillon_<folder> from every .cpp below it that
 # is not a test, the test executable <folder>_tests from every *Test.cpp, and
@@ -75,8 +84,13 @@ endfunction()
 #
 # The test executables' TestSupport::SourceFolder() is the calling folder, so a test finds the
 # folder's own files (a README, test data) whatever the working folder.
+#
+# In the sanitizer builds the library and the test executables also precompile the folder's own
+# most included headers (PRECOMPILED, written <folder/Header.h>), and the library's *Registration*.cpp
+# sources compile at -O0: they hold the tables that register types once at start, the sources whose
+# optimisation takes longest and matters least.
 function(quillon_folder folder)
-  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;TEST_DEPS;EXCLUDE;PRECOMPILED" ${ARGN})
   file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   set(lib_sources "")
   set(test_sources "")
@@ -101,7 +115,14 @@ function(quillon_folder folder)
     target_link_libraries(${lib} PUBLIC ${Q_DEPS})
     if(QUILLON_COMMON_HEADERS)
       target_compile_options(${lib} PRIVATE ${QUILLON_PRECOMPILE_OPTIONS})
-      target_precompile_headers(${lib} PRIVATE ${QUILLON_COMMON_HEADERS})
+      target_precompile_headers(${lib} PRIVATE ${QUILLON_COMMON_HEADERS} ${Q_PRECOMPILED})
+      foreach(src IN LISTS lib_sources)
+        get_filename_component(name "${src}" NAME)
+        if(name MATCHES "Registration[A-Za-z]*\\.cpp$")
+          # Without the precompiled headers, which are built optimised.
+          set_source_files_properties("${src}" PROPERTIES COMPILE_OPTIONS -O0 SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
     endif()
   else()
     add_library(${lib} INTERFACE)
@@ -114,6 +135,7 @@ function(quillon_folder folder)
   endif()
   if(test_sources)
     quillon_test_executable(${folder}_tests "${CMAKE_CURRENT_SOURCE_DIR}" ${test_sources})
+    quillon_precompile_folder_headers(${folder}_tests ${Q_PRECOMPILED})
     # Users before what they use: no library needs to be repeated on the link line (a library
     # linked whole must appear once, see quillon_link_for_extensions).
     target_link_libraries(${folder}_tests PRIVATE quillon_test_main quillon_testing ${Q_TEST_DEPS} ${lib}
@@ -123,6 +145,7 @@ function(quillon_folder folder)
   endif()
   if(concurrency_sources)
     quillon_test_executable(${folder}_concurrency_tests "${CMAKE_CURRENT_SOURCE_DIR}" ${concurrency_sources})
+    quillon_precompile_folder_headers(${folder}_concurrency_tests ${Q_PRECOMPILED})
     target_link_libraries(${folder}_concurrency_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing
                           quillon_test_main GTest::gmock GTest::gtest)
     gtest_discover_tests(${folder}_concurrency_tests DISCOVERY_MODE PRE_TEST

@@ -199,11 +199,19 @@ inline std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+// The Python that runs the checker: the system's own when it is installed, else python3 from PATH
+// (where a version manager's python3 is a shell script that takes a second or more to start).
+inline std::string PythonCommand() {
+  return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
 // The checker beside the repository (../shared/tools/eml-check), when it and python3 are there.
 inline std::optional<std::filesystem::path> EmlCheck() {
   auto checker = TestSupport::RepositoryRoot() / ".." / "shared" / "tools" / "eml-check";
   if (!std::filesystem::exists(checker)) return std::nullopt;
-  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) return std::nullopt;
+  static const bool pythonHasEmail =
+      std::system((PythonCommand() + " -c 'import email' >/dev/null 2>&1").c_str()) == 0;
+  if (!pythonHasEmail) return std::nullopt;
   return checker;
 }
 
@@ -243,7 +251,7 @@ for r in results:
   TestSupport::ScratchFolder folder;
   std::string script = folder.WriteFile(
       "flatten.py", std::span(reinterpret_cast<const uint8_t*>(kFlatten), std::char_traits<char>::length(kFlatten)));
-  std::string command = "python3 " + Quoted(script) + " " + Quoted(checker.string());
+  std::string command = PythonCommand() + " " + Quoted(script) + " " + Quoted(checker.string());
   for (const auto& file : files) command += " " + Quoted(file);
   std::string output = RunCommand(command + " 2>&1");
   if (raw != nullptr) *raw = output;
