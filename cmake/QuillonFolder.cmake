@@ -59,7 +59,7 @@ const char* const SourceFolderPath = \"${folder}\";\n\
   set_source_files_properties("${generated}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   quillon_test_code(${target} PRECOMPILED)
   if(QUILLON_SANITIZE)
-    # ctest starts the executable once per test. Linked at a fixed address it has no relative
+    # ctest starts the executable once per suite. Linked at a fixed address it has no relative
     # relocations to apply at each start (millions, in the largest), which under AddressSanitizer
     # is most of the cost of a short test.
     target_link_options(${target} PRIVATE -no-pie)
@@ -79,7 +79,8 @@ endfunction()
 #
 # Makes, for the calling folder, the static library quillon_<folder> from every .cpp below it that
 # is not a test, the test executable <folder>_tests from every *Test.cpp, and
-# <folder>_concurrency_tests from every *ConcurrencyTest.cpp (tests labelled "concurrency").
+# <folder>_concurrency_tests from every *ConcurrencyTest.cpp (tests labelled "concurrency"); ctest
+# runs each of their suites as one test (quillon_add_test_suites).
 # Files are found by pattern, so adding a source needs no edit here.
 #
 # The test executables' TestSupport::SourceFolder() is the calling folder, so a test finds the
@@ -140,17 +141,15 @@ function(quillon_folder folder)
     # linked whole must appear once, see quillon_link_for_extensions).
     target_link_libraries(${folder}_tests PRIVATE quillon_test_main quillon_testing ${Q_TEST_DEPS} ${lib}
                           GTest::gmock GTest::gtest)
-    gtest_discover_tests(${folder}_tests DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60)
+    quillon_add_test_suites(${folder}_tests WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   if(concurrency_sources)
     quillon_test_executable(${folder}_concurrency_tests "${CMAKE_CURRENT_SOURCE_DIR}" ${concurrency_sources})
     quillon_precompile_folder_headers(${folder}_concurrency_tests ${Q_PRECOMPILED})
     target_link_libraries(${folder}_concurrency_tests PRIVATE ${lib} ${Q_TEST_DEPS} quillon_testing
                           quillon_test_main GTest::gmock GTest::gtest)
-    gtest_discover_tests(${folder}_concurrency_tests DISCOVERY_MODE PRE_TEST
-                         WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS concurrency)
+    quillon_add_test_suites(${folder}_concurrency_tests WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+                            LABELS concurrency)
     add_dependencies(concurrency_tests ${folder}_concurrency_tests)
   endif()
 endfunction()

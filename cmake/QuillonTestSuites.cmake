@@ -1,0 +1,22 @@
+# quillon_add_test_suites(<target> WORKING_DIRECTORY <dir> [LABELS labels...])
+#
+# Registers each GoogleTest suite of the test executable <target> as one ctest test,
+# "<target>.<Suite>", which runs `<target> --gtest_filter=<Suite>.*` in <dir>. The suites are listed
+# when ctest starts (the executable's --gtest_list_tests), so adding a test needs no edit here.
+#
+# One process per suite rather than per test: under the sanitizers most of a short test's cost is
+# the start and exit of its process (the sanitizer runtime, the leak scan, faulting in a large
+# executable), paid about four times less often this way. Tests of one suite share their process,
+# as GoogleTest runs them anyway; suites stay apart.
+function(quillon_add_test_suites target)
+  cmake_parse_arguments(Q "" "WORKING_DIRECTORY" "LABELS" ${ARGN})
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+       "set(QUILLON_SUITES_TARGET [==[${target}]==])\n\
+set(QUILLON_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n\
+set(QUILLON_SUITES_WORKING_DIRECTORY [==[${Q_WORKING_DIRECTORY}]==])\n\
+set(QUILLON_SUITES_LABELS [==[${Q_LABELS}]==])\n\
+set(QUILLON_SUITES_CTEST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
+include([==[${PROJECT_SOURCE_DIR}/cmake/QuillonListSuites.cmake]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
