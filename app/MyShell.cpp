@@ -28,26 +28,30 @@ enum class PatternKind {
 
 struct PatternElement {
   PatternKind kind;
-  char16_t unit = 0;
+  char32_t unit = 0;
 };
 
-// The units a name or pattern is matched in: UTF-16 units for well-formed UTF-8, and for each byte
-// of an ill-formed sequence a unit of its own (a lone surrogate, 0xDC00 + the byte, which no
-// well-formed text yields). So names that are not UTF-8 match byte for byte: two different bytes
-// never become the same replacement character.
-std::u16string MatchUnits(std::string_view text) {
-  std::u16string units;
+// A byte of an ill-formed sequence as a unit: a value above every UTF-16 unit.
+constexpr char32_t kIllFormedByte = 0x10000;
+
+// The units a name or pattern is matched in: the UTF-16 units of well-formed UTF-8 (a supplementary
+// character is two, its surrogate pair), and for each byte of an ill-formed sequence a unit of its
+// own, kIllFormedByte + the byte, a value no well-formed text yields. So names that are not UTF-8
+// match byte for byte: two different bytes never become the same replacement character, and a byte
+// is never taken for the second half of a surrogate pair.
+std::u32string MatchUnits(std::string_view text) {
+  std::u32string units;
   units.reserve(text.size());
   for (const Platform::Utf8CodePoint c : Platform::CodePoints(text)) {
     if (!c.valid) {
       for (std::size_t i = 0; i < c.length; ++i) {
-        units.push_back(static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(text[c.offset + i])));
+        units.push_back(kIllFormedByte + static_cast<unsigned char>(text[c.offset + i]));
       }
     } else if (c.value >= 0x10000) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((c.value - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((c.value - 0x10000) & 0x3FF)));
+      units.push_back(0xD800 + ((c.value - 0x10000) >> 10));
+      units.push_back(0xDC00 + ((c.value - 0x10000) & 0x3FF));
     } else {
-      units.push_back(static_cast<char16_t>(c.value));
+      units.push_back(c.value);
     }
   }
   return units;
@@ -55,22 +59,22 @@ std::u16string MatchUnits(std::string_view text) {
 
 bool HasWildcards(std::string_view pattern) { return pattern.find_first_of("*?") != std::string_view::npos; }
 
-std::vector<PatternElement> Translate(const std::u16string& pattern) {
+std::vector<PatternElement> Translate(const std::u32string& pattern) {
   std::vector<PatternElement> elements;
   const std::size_t last = pattern.size() - 1;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char16_t c = pattern[i];
-    if (c == u'.') {
-      if (i == last && i >= 1 && pattern[i - 1] == u'*') {
+    const char32_t c = pattern[i];
+    if (c == U'.') {
+      if (i == last && i >= 1 && pattern[i - 1] == U'*') {
         elements.back() = {PatternKind::NoDot};
-      } else if (i == last || pattern[i + 1] == u'?' || pattern[i + 1] == u'*') {
+      } else if (i == last || pattern[i + 1] == U'?' || pattern[i + 1] == U'*') {
         elements.push_back({PatternKind::Dot});
       } else {
         elements.push_back({PatternKind::Literal, c});
       }
-    } else if (c == u'?') {
+    } else if (c == U'?') {
       elements.push_back({PatternKind::AnyOne});
-    } else if (c == u'*') {
+    } else if (c == U'*') {
       elements.push_back({PatternKind::Star});
     } else {
       elements.push_back({PatternKind::Literal, c});
@@ -84,7 +88,7 @@ std::vector<PatternElement> Translate(const std::u16string& pattern) {
 bool MyShell::MatchesPattern(std::string_view name, std::string_view pattern) {
   if (pattern == "*" || pattern == "*.*") return true;
   if (pattern.empty()) return false;
-  const std::u16string units = MatchUnits(name);
+  const std::u32string units = MatchUnits(name);
   const std::vector<PatternElement> elements = Translate(MatchUnits(pattern));
   const std::size_t n = units.size();
   // matches[i]: whether the elements from the one in hand on match units[i..]; `next` is the same
@@ -105,13 +109,13 @@ bool MyShell::MatchesPattern(std::string_view name, std::string_view pattern) {
           match = next[i] || (!atEnd && matches[i + 1]);
           break;
         case PatternKind::AnyOne:
-          match = atEnd || units[i] == u'.' ? next[i] : next[i + 1];
+          match = atEnd || units[i] == U'.' ? next[i] : next[i + 1];
           break;
         case PatternKind::Dot:
-          match = atEnd ? next[i] : units[i] == u'.' && next[i + 1];
+          match = atEnd ? next[i] : units[i] == U'.' && next[i + 1];
           break;
         case PatternKind::NoDot:
-          match = units.find(u'.', i) == std::u16string::npos;
+          match = units.find(U'.', i) == std::u32string::npos;
           break;
       }
       matches[i] = match;

@@ -7,11 +7,12 @@
 // pattern. A name without wildcards is looked up directly: it names that very file, byte for byte
 // (a folder that may be entered but not listed works). Otherwise the folder's files (never its
 // folders) whose names match the pattern are listed, in ordinal order. Patterns follow the Win32
-// rules: "*" any run, "?" one character (a run of "?" before a "." or at the end of the pattern
-// may match fewer), "*.*" every name, "*." names without a ".", a final "." also a name without
-// extension; case-sensitive; names beginning with "." included. Bytes that are not UTF-8 match
-// only themselves, each one counting as one character. An empty pattern (an argument ending in
-// "/") names nothing.
+// rules over UTF-16 units: "*" any run, "?" one unit (a character beyond U+FFFF is two; a run of
+// "?" before a "." or at the end of the pattern may match fewer), "*.*" every name, "*." names
+// without a ".", a final "." also a name without extension; case-sensitive; names beginning with
+// "." included. Bytes that are not UTF-8 match only themselves, each one counting as one unit that
+// no character or part of one ever matches. An empty pattern (an argument ending in "/") names
+// nothing.
 //
 // Example:
 //   for (const std::string& file : MyShell::ExpandFilePaths({"%HOME%/mail/*.msg"})) ...

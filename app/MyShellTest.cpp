@@ -42,6 +42,14 @@ TEST(MyShell, MatchesPatternsByTheWin32Rules) {
       {"caf\xE8.msg", "caf\xE9.msg", false}, {"caf\xE9.msg", "caf\xE9.msg", true},
       {"caf\xE8.msg", "caf\xE9*", false},    {"caf\xE9.msg", "caf?.msg", true},
       {"caf\xC3.msg", "caf\xEF\xBF\xBD.msg", false},
+      // A supplementary character is two units for "?" and "*", and neither of them is ever taken
+      // for an ill-formed byte: U+1F4E9 ends in the unit DCE9, U+1F480 in DC80.
+      {"\xF0\x9F\x93\xA9.msg", "*\xE9.msg", false}, {"\xF0\x9F\x93\xA9.msg", "?\xE9.msg", false},
+      {"\xF0\x9F\x92\x80", "*\x80", false},         {"\xF0\x9F\x92\x80", "?\x80", false},
+      {"\xF0\x9F\x93\xA9.msg", "?.msg", false},      {"\xF0\x9F\x93\xA9\xE9.msg", "??\xE9.msg", true},
+      {"\xF0\x9F\x93\xA9\xE9.msg", "*\xE9.msg", true}, {"\xE9\xF0\x9F\x93\xA9.msg", "\xE9*.msg", true},
+      {"\xED\xA0\xBD\xE9.msg", "\xF0\x9F\x93\xA9.msg", false}, {"\xF0\x9F\x93\xA9.msg", "\xED\xA0\xBD\xE9.msg", false},
+      {"\xF0\x9F\x93.msg", "???.msg", true},       {"\xF0\x9F\x93.msg", "?.msg", false},
   };
   for (const Case& c : cases) EXPECT_EQ(MyShell::MatchesPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
@@ -91,8 +99,9 @@ TEST_F(Expansion, AFolderThatIsMissingOrNoFolderAddsNothingAndSaysSo) {
 TEST_F(Expansion, ANameWithoutWildcardsNamesThatFileByteForByte) {
   Write("caf\xE9.msg");
   Write("caf\xE8.msg");
-  EXPECT_EQ(MyShell::ExpandFilePaths({"caf\xE9.msg", "caf\xE9*", "A.MSG", "b.msg.", "folder.msg", "missing.msg"}),
-            (std::vector<std::string>{Work("caf\xE9.msg"), Work("caf\xE9.msg")}));
+  Write("\xF0\x9F\x93\xA9.msg");
+  EXPECT_EQ(MyShell::ExpandFilePaths({"caf\xE9.msg", "caf\xE9*", "*\xE9.msg", "A.MSG", "b.msg.", "folder.msg", "missing.msg"}),
+            (std::vector<std::string>{Work("caf\xE9.msg"), Work("caf\xE9.msg"), Work("caf\xE9.msg")}));
   EXPECT_EQ(scope.console.Error(), "");
 
   TestSupport::FailingFileSystem files;

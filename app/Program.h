@@ -24,7 +24,8 @@ class Program {
 
   // Arguments: argv[1] to argv[argc - 1].
   static std::vector<std::string> Arguments(int argc, char** argv);
-  // Main: opens any of the standard descriptors 0-2 that is closed on /dev/null, ignores SIGPIPE,
+  // Main: opens any of the standard descriptors 0-2 that is closed on /dev/null, ignores SIGPIPE
+  // and SIGXFSZ (a write past a file-size limit fails with EFBIG, which the conversion reports),
   // has SIGINT, SIGTERM and SIGHUP remove an .eml's temporary before they end the process
   // (AtomicFile::RemoveTemporariesOnInterrupt), registers the executable as the type registry's
   // entry module, runs Run and ends through Exit with its code.

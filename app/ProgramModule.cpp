@@ -1,5 +1,6 @@
 // Program's members (app/Program.cpp holds only the executable's main).
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,16 @@ void OpenClosedStandardDescriptors() {
   }
 }
 
+// Past a file-size limit (ulimit -f) a write fails with EFBIG instead of ending the program by
+// SIGXFSZ: the conversion then names the .eml it could not write, its temporary is removed, and the
+// next file is converted. Programs started from here get the default back (Process::Start).
+void IgnoreFileSizeLimitSignal() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 }  // namespace
 
 std::vector<std::string> Program::Arguments(int argc, char** argv) {
@@ -52,6 +63,7 @@ std::vector<std::string> Program::Arguments(int argc, char** argv) {
 void Program::Main(const std::vector<std::string>& args) {
   OpenClosedStandardDescriptors();
   Platform::Console::IgnoreBrokenPipeSignal();
+  IgnoreFileSizeLimitSignal();
   // Ctrl-C while an .eml is written removes its temporary before the program ends.
   Platform::AtomicFile::RemoveTemporariesOnInterrupt();
   // The executable is the type registry's entry module, owning the program's own frames.

@@ -484,6 +484,33 @@ TEST_F(ProgramRuns, AnInterruptedWriteLeavesNoTemporaryBehind) {
   }
 }
 
+// A file-size limit (ulimit -f) smaller than an .eml: the write fails instead of ending the program,
+// the error names the .eml as a full disk's does, no temporary stays, and the next file converts.
+// The limit is 64 KiB where the shell counts 512-byte blocks, 128 KiB where it counts 1024.
+TEST_F(ProgramRuns, AFileSizeLimitFailsTheWriteAndTheNextFileConverts) {
+  TestSupport::MessageBuilder builder;
+  builder.Root().SetString(0x0037, "Large").SetString(0x1000, "body").SetString(0x0C1F, "ann@example.org");
+  builder.Root().AddAttachment().SetString(0x3707, "part.bin").SetBinary(0x3701, Platform::Bytes(600 * 1024, 'f'));
+  const std::string large = root.WriteFile("work/large.msg", builder.Build().bytes);
+  const std::string small = WriteTextMessage("small");
+  server.Enqueue(HttpAnswer::Ok("1.0.0.0"));
+  const ProgramRun run = Runner("/bin/sh").Run(
+      {"-c", "ulimit -f 128 || exit 99; exec \"$0\" \"$@\"", QUILLON_PROGRAM, large, small});
+  ASSERT_NE(run.exitCode, 99) << run.error;
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.error;
+  EXPECT_NE(run.out.find("1/2 - Encoding providers registered successfully\nConverting MSG to EML: large.msg\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nError converting MSG to EML: File too large : '" + Work("large.eml") + "'\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("2/2 - " + ConversionLines("small") + "Processed files are n. 2\nExtracted files are n. 1\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(Names(root.File("work")), (std::vector<std::string>{"large.msg", "small.eml", "small.msg"}));
+}
+
 // Started with standard output (or all of 0, 1 and 2) closed, the program's files never take those
 // descriptors: the log holds only log entries and the .eml only the message.
 TEST_F(ProgramRuns, ClosedStandardDescriptorsKeepConsoleTextOutOfTheLogAndTheEml) {

@@ -66,6 +66,10 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 TemporarySlot gSlots[kSlotCount];
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+using RemovalHook = void (*)(const char*);
+std::atomic<RemovalHook> gBeforeRemoval{nullptr};
+static_assert(std::atomic<RemovalHook>::is_always_lock_free, "the signal handler reads the hook");
+
 // Takes a free slot for path and holds it: the index, or -1 when the name does not fit or every
 // slot is taken (that temporary then stays behind after an interruption, as before).
 int HoldTemporary(const std::string& path) {
@@ -87,11 +91,23 @@ void ReleaseTemporary(int slot) {
   gSlots[slot].state.compare_exchange_strong(expected, kFree, std::memory_order_acq_rel);
 }
 
-// Removes every held temporary, then ends the process the way the signal would have.
+// Set by the first interrupt handler to run: that one removes the temporaries and ends the process.
+std::atomic<bool> gEnding{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free ending flag");
+
+// Removes every held temporary, then ends the process the way the signal would have. The handler's
+// own thread blocks the three signals while it runs, but another thread may take a later one (a
+// thread that blocks nothing, such as a library's resolver thread): that handler finds the ending
+// taken and waits for the first one to end the process, rather than ending it before the
+// temporaries are gone.
 extern "C" void RemoveTemporariesAndReraise(int signalNumber) {
+  if (gEnding.exchange(true, std::memory_order_acq_rel)) {
+    for (;;) ::pause();
+  }
   for (TemporarySlot& slot : gSlots) {
     int expected = kHeld;
     if (slot.state.compare_exchange_strong(expected, kRemoving, std::memory_order_acq_rel)) {
+      if (RemovalHook hook = gBeforeRemoval.load(std::memory_order_acquire)) hook(slot.path);
       ::unlink(slot.path);
     }
   }
@@ -251,6 +267,10 @@ void RemoveTemporariesOnInterrupt() {
     for (int other : kInterruptSignals) sigaddset(&action.sa_mask, other);
     ::sigaction(signalNumber, &action, nullptr);
   }
+}
+
+void SetBeforeInterruptRemovalForTesting(void (*hook)(const char* temporary)) {
+  gBeforeRemoval.store(hook, std::memory_order_release);
 }
 
 }  // namespace Platform::AtomicFile

@@ -14,7 +14,8 @@
 //
 // A program that calls RemoveTemporariesOnInterrupt() at its start also loses no temporary to
 // Ctrl-C: SIGINT, SIGTERM or SIGHUP during a replacement removes the temporary, then ends the
-// process as the signal would have (the target stays as it was).
+// process as the signal would have (the target stays as it was), also when a second one arrives
+// meanwhile.
 //
 // Example:
 //   Platform::AtomicFile::WriteAllBytes(settingsPath, bytes);
@@ -44,8 +45,15 @@ void WriteAllBytes(const std::string& path, ByteSpan bytes);
 // of every replacement in progress (of any thread), then end the process with the signal's own
 // default action. A signal that is ignored or already has a handler is left as it is. The handler
 // only unlinks names kept in a fixed table (eight replacements at once, names below 4096 bytes;
-// beyond that a temporary is not covered) and re-raises the signal, all async-signal-safe. Call it
-// once, early, from the main thread.
+// beyond that a temporary is not covered) and re-raises the signal, all async-signal-safe. The
+// first handler to run owns the ending: one that another thread runs meanwhile (the first one's
+// thread blocks the three signals) waits for it to end the process. Call it once, early, from the
+// main thread.
 void RemoveTemporariesOnInterrupt();
+
+// Tests only: `hook` runs inside the interrupt handler just before it removes each temporary, with
+// that temporary's path, so a test can act while the handler is at work. It must be
+// async-signal-safe. nullptr, the default, removes it.
+void SetBeforeInterruptRemovalForTesting(void (*hook)(const char* temporary));
 
 }  // namespace Platform::AtomicFile

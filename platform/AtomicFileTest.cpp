@@ -1,14 +1,21 @@
 #include "platform/AtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Exception.h"
@@ -146,6 +153,77 @@ TEST(AtomicFile, AnInterruptRemovesTheTemporaryAndEndsTheProcessByTheSignal) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(Read(target), "new");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
+// A second interrupt while the first one's handler removes the temporary. The handler's own thread
+// blocks the three signals, so the second goes to another thread that blocks nothing (as a
+// library's resolver thread does): here one that spins. The hook, inside the first handler, sends
+// the second signal and waits (5 s at most) until that thread sleeps in its handler, then lets the
+// removal go on. The first handler owns the ending: the temporary is gone and the process ends by
+// the first signal.
+std::atomic<int> gSpinnerThread{0};
+std::atomic<int> gSecondSignal{0};
+std::atomic<bool> gSpinning{true};
+
+// Whether /proc says the thread sleeps ("S"); only async-signal-safe calls.
+bool ThreadSleeps(int thread) {
+  char path[64] = "/proc/self/task/";
+  char digits[16];
+  int count = 0;
+  for (int rest = thread; rest > 0 && count < 15; rest /= 10) digits[count++] = static_cast<char>('0' + rest % 10);
+  size_t at = std::strlen(path);
+  while (count > 0) path[at++] = digits[--count];
+  std::memcpy(path + at, "/stat", 6);
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return false;
+  char stat[512];
+  const ssize_t length = ::read(file, stat, sizeof stat - 1);
+  ::close(file);
+  if (length <= 0) return false;
+  stat[length] = '\0';
+  const char* close = std::strrchr(stat, ')');
+  return close != nullptr && close[1] == ' ' && close[2] == 'S';
+}
+
+void SendSecondSignalAndWaitForItsHandler(const char*) {
+  ::kill(::getpid(), gSecondSignal.load());
+  timespec start{};
+  ::clock_gettime(CLOCK_MONOTONIC, &start);
+  for (timespec now = start; now.tv_sec - start.tv_sec < 5; ::clock_gettime(CLOCK_MONOTONIC, &now)) {
+    if (ThreadSleeps(gSpinnerThread.load())) return;
+  }
+}
+
+TEST(AtomicFile, ASecondInterruptOnAnotherThreadWaitsForTheFirstToRemoveTheTemporary) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (const auto& [first, second] : {std::pair{SIGTERM, SIGHUP}, std::pair{SIGINT, SIGINT}}) {
+    ScratchFolder folder;
+    const std::string target = folder.WriteFile("mail.eml", Span("old"));
+    EXPECT_EXIT(
+        {
+          ::alarm(20);  // a handler that never ends the process fails the test by SIGALRM
+          Platform::AtomicFile::RemoveTemporariesOnInterrupt();
+          gSecondSignal = second;
+          Platform::AtomicFile::SetBeforeInterruptRemovalForTesting(SendSecondSignalAndWaitForItsHandler);
+          std::thread([] {
+            gSpinnerThread = static_cast<int>(::gettid());
+            while (gSpinning.load(std::memory_order_relaxed)) {
+            }
+          }).detach();
+          while (gSpinnerThread == 0) std::this_thread::yield();
+          Write(target, [&](Platform::Stream& file) {
+            file.Write(Span(std::string(3 * 4096, 'n')));
+            ::raise(first);
+          });
+          std::exit(0);
+        },
+        ::testing::KilledBySignal(first), "")
+        << first << " then " << second;
+    EXPECT_EQ(Read(target), "old");
+    EXPECT_EQ(Names(folder), std::vector<std::string>{"mail.eml"}) << first << " then " << second;
+  }
   GTEST_FLAG_SET(death_test_style, style);
 }
 
