@@ -1,4 +1,5 @@
-// The only file that includes libbacktrace's header (it lives in GCC's private include folder).
+// The only library source that includes libbacktrace's header (it lives in GCC's private include
+// folder).
 #include "platform/StackTrace.h"
 
 #include <backtrace.h>

@@ -1,5 +1,6 @@
 #include "platform/StackTrace.h"
 #include "testing/OwnFrame.h"
+#include "testing/ProgramRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -202,6 +204,22 @@ TEST(StackTrace, NamingFramesReadsOnlyTheModulesTheyAreIn) {
         ::_exit(strays == 0 && renamed == 0 && frames.size() >= 3 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StackTrace, AProgramWithoutLineTablesNeverStartsTheSymboliser) {
+  // The release program is linked without line tables; were naming its frames to start
+  // libbacktrace's symboliser, every start that names frames (a failed update check, a message
+  // that cannot be read) would read every loaded module and its debug files first. The child is
+  // linked the same way, with the symboliser's entry points counting their calls.
+  const TestSupport::ProgramRun run =
+      TestSupport::ProgramRunner(QUILLON_STACK_TRACE_CHILD).SetWatchdog(std::chrono::seconds(30)).Run();
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_THAT(run.out, ::testing::HasSubstr("symboliser calls: 0\n"));
+  // The frames are still named, from the symbol table, without file and line.
+  EXPECT_THAT(run.out, ::testing::HasSubstr("frame 0: StackTraceChild::Inner()\n"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("frame 1: StackTraceChild::Outer()\n"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("file and line: none\n"));
+  EXPECT_THAT(run.out, ::testing::HasSubstr("   at StackTraceChild::Inner()\n   at StackTraceChild::Outer()\n"));
 }
 
 }  // namespace
