@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -16,6 +21,36 @@ TEST(CorpusLocator, LooksBesideTheCheckout) {
 TEST(CorpusLocator, RequireGivesTheFolderOrSkips) {
   QUILLON_REQUIRE_CORPUS(corpus);
   EXPECT_TRUE(std::filesystem::is_directory(corpus));
+}
+
+// A clone of the project alone holds what its documents point maintainers to: outside the project
+// they name only the sample corpus and the checking tools beside it, whose tests skip without them.
+TEST(ProjectDocuments, NameNothingOutsideTheProjectButTheCorpusAndTools) {
+  const std::filesystem::path root = TestSupport::RepositoryRoot();
+  std::vector<std::filesystem::path> documents;
+  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    const std::string name = it->path().filename().string();
+    if (it->is_directory() && (name.starts_with(".") || (it.depth() == 0 && name == "build"))) {
+      it.disable_recursion_pending();
+    } else if (it->is_regular_file() && it->path().extension() == ".md") {
+      documents.push_back(it->path());
+    }
+  }
+  ASSERT_FALSE(documents.empty());
+  for (const std::filesystem::path& document : documents) {
+    std::ifstream in(document);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = text.find("../shared/"); at != std::string::npos; at = text.find("../shared/", at + 1)) {
+      const std::string_view named = std::string_view(text).substr(at + 10);
+      EXPECT_TRUE(named.starts_with("corpus") || named.starts_with("tools"))
+          << document << " names ../shared/" << named.substr(0, named.find_first_of(" `)\n"));
+    }
+  }
+  std::ifstream readme(root / "README.md");
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("`docs/design.md`"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_regular_file(root / "docs" / "design.md"));
 }
 
 }  // namespace
