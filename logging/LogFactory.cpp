@@ -29,6 +29,8 @@ namespace {
 using Internal::ExceptionHelper;
 
 std::atomic<int64_t> gDisposeLockTimeoutMs{500};
+// A replaced configuration's time for the writes still on it and its flush.
+constexpr std::chrono::milliseconds kReplacedFlushTimeout = std::chrono::seconds(15);
 std::atomic<int64_t> gShutdownFlushTimeoutMs{1500};
 
 // The process-wide application environment of factories made without one (never destroyed).
@@ -169,7 +171,7 @@ LogLevel LogFactory::GlobalThreshold() const noexcept {
 
 void LogFactory::SetGlobalThreshold(const std::optional<LogLevel>& level) {
   {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<FactoryLock> guard(lock_);
     const LogLevel value = level.value_or(LogLevel::Trace);
     if (value.Ordinal() == globalThreshold_.load(std::memory_order_relaxed)) return;
     InternalLogger::Info("LogFactory GlobalThreshold changing to LogLevel: {0}", value);
@@ -270,7 +272,7 @@ std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
   std::vector<std::shared_ptr<Logger>> loggers;
   std::shared_ptr<Config::LoggingConfiguration> loaded;
   {
-    std::unique_lock<std::recursive_mutex> guard(lock_);
+    std::unique_lock<FactoryLock> guard(lock_);
     if (!configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
       loaded = configLoader_->Load(*this);
       if (loaded) loggers = ActivateUnderLock(loaded);
@@ -295,17 +297,34 @@ bool LogFactory::ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfi
 bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
                                     std::shared_ptr<Config::LoggingConfiguration> configuration) {
   std::shared_ptr<Config::LoggingConfiguration> old;
-  std::vector<std::shared_ptr<Logger>> loggers;
   {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<FactoryLock> guard(lock_);
     old = configuration_.Load();
     if (expected != nullptr && old != *expected) return false;
+    if (IsDisposing()) {
+      // Disposal closes what is active (here or in the thread that holds the lock): a configuration
+      // activated now would stay open.
+      if (configuration && configuration != old) {
+        InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
+        CloseUnactivatedConfiguration(*configuration);
+      }
+      return false;
+    }
+    // The active configuration set again is closed and initialised anew: with no other one to
+    // take the events meanwhile, it is closed first.
+    const bool again = old && old == configuration;
+    std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains;
     if (old) {
       InternalLogger::Info("Closing old configuration.");
       old->OnConfigurationAssigned(nullptr);
-      Flush();
-      old->Close();
+      if (again) {
+        FlushConfiguration(old, kReplacedFlushTimeout, nullptr);
+        old->Close();
+      } else {
+        oldChains = LoggerChainsUnderLock();
+      }
     }
+    std::vector<std::shared_ptr<Logger>> loggers;
     if (configuration) {
       loggers = ActivateUnderLock(configuration);
     } else {
@@ -313,11 +332,57 @@ bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfigu
       configLoaded_.store(false, std::memory_order_release);
       loggers = LiveLoggersUnderLock();
     }
+    // The loggers leave the old configuration before it is flushed and closed: an event logged
+    // meanwhile lands in the new one or in the old one while it is still open.
+    RefreshLoggers(loggers);
+    if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
+    if (old && !again) RetireConfigurationUnderLock(old, std::move(oldChains));
   }
-  RefreshLoggers(loggers);
-  if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
   configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
   return true;
+}
+
+std::vector<std::weak_ptr<const TargetWithFilterChain>> LogFactory::LoggerChainsUnderLock() {
+  std::vector<std::weak_ptr<const TargetWithFilterChain>> chains;
+  for (const auto& logger : LiveLoggersUnderLock()) {
+    for (const LogLevel& level : LogLevel::AllLoggingLevels()) {
+      if (TargetWithFilterChain::NodePtr head = logger->GetTargetsForLevel(level)) chains.emplace_back(head);
+    }
+  }
+  return chains;
+}
+
+void LogFactory::RetireConfigurationUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& old,
+                                             std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains) {
+  const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
+  // A write holds its chain until it returns: one that took an old chain before the refresh
+  // writes into the old targets, which stay open until it is done.
+  for (int attempt = 0;; ++attempt) {
+    std::erase_if(oldChains, [](const std::weak_ptr<const TargetWithFilterChain>& chain) { return chain.expired(); });
+    if (oldChains.empty()) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      InternalLogger::Warn("Closing old configuration while writes through it have not finished.");
+      break;
+    }
+    if (attempt < 8) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  FlushConfiguration(old, std::max(left, std::chrono::milliseconds(0)), nullptr);
+  old->Close();
+}
+
+void LogFactory::CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration) {
+  try {
+    configuration.Close();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+  }
 }
 
 std::vector<std::shared_ptr<Logger>> LogFactory::ActivateUnderLock(
@@ -370,7 +435,7 @@ void LogFactory::RefreshLoggers(const std::vector<std::shared_ptr<Logger>>& logg
 void LogFactory::ReconfigExistingLoggers() {
   std::vector<std::shared_ptr<Logger>> loggers;
   {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<FactoryLock> guard(lock_);
     if (const auto configuration = configuration_.Load()) configuration->InitializeAll();
     loggers = LiveLoggersUnderLock();
   }
@@ -379,19 +444,19 @@ void LogFactory::ReconfigExistingLoggers() {
 
 std::vector<std::string> LogFactory::GetCandidateConfigFilePaths(std::optional<std::string_view> fileName) const {
   {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<FactoryLock> guard(lock_);
     if (candidateConfigFilePaths_ && !fileName) return *candidateConfigFilePaths_;
   }
   return configLoader_->GetDefaultCandidateConfigFilePaths(fileName);
 }
 
 void LogFactory::SetCandidateConfigFilePaths(std::vector<std::string> paths) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<FactoryLock> guard(lock_);
   candidateConfigFilePaths_ = std::move(paths);
 }
 
 void LogFactory::ResetCandidateConfigFilePath() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<FactoryLock> guard(lock_);
   candidateConfigFilePaths_.reset();
 }
 
@@ -404,7 +469,7 @@ std::shared_ptr<Logger> LogFactory::GetLogger(std::string name) {
 
 std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::type_index type,
                                                         const std::string& typeName, const LoggerFactory& create) {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
+  std::lock_guard<FactoryLock> guard(lock_);
   LoggerCacheKey key{name, type};
   if (const auto found = loggerCache_.find(key); found != loggerCache_.end()) {
     if (auto logger = found->second.lock()) return logger;
@@ -456,12 +521,16 @@ struct FlushWait {
 }  // namespace
 
 bool LogFactory::FlushInternal(std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation) {
+  return FlushConfiguration(nullptr, timeout, std::move(asyncContinuation));
+}
+
+bool LogFactory::FlushConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration,
+                                    std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation) {
   const AsyncContinuation continuation = Internal::AsyncHelpers::PreventMultipleCalls(std::move(asyncContinuation));
   try {
     InternalLogger::Debug("LogFactory Starting Flush with timeout={0} secs", static_cast<double>(timeout.count()) / 1000.0);
-    std::shared_ptr<Config::LoggingConfiguration> configuration;
-    {
-      std::lock_guard<std::recursive_mutex> guard(lock_);
+    if (!configuration) {
+      std::lock_guard<FactoryLock> guard(lock_);
       if (configLoaded_.load(std::memory_order_acquire)) configuration = configuration_.Load();
     }
     if (!configuration) {
@@ -590,13 +659,34 @@ void LogFactory::DisposeInternal(bool flushed) {
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
 
-  std::unique_lock<std::recursive_mutex> guard(lock_, std::defer_lock);
+  bool owned = lock_.try_lock();
   const auto deadline = std::chrono::steady_clock::now() + DisposeLockTimeout();
-  while (!guard.try_lock()) {
-    if (std::chrono::steady_clock::now() >= deadline) break;
+  while (!owned && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    owned = lock_.try_lock();
   }
-  if (guard.owns_lock() && configuration_.Load()) {
+  if (!owned) {
+    // Tried once more and left under the hand-off mutex: the holder's last release of the lock,
+    // which takes that mutex too, then sees the close it has to do.
+    std::lock_guard<std::mutex> handoff(handoffMutex_);
+    owned = lock_.try_lock();
+    if (!owned) {
+      closeLeftToHolder_ = true;
+      closeLeftFlushed_ = flushed;
+    }
+  }
+  if (!owned) {
+    InternalLogger::Warn(
+        "LogFactory could not take its lock to close the configuration: the thread holding the lock closes it when it "
+        "releases the lock.");
+    return;
+  }
+  std::lock_guard<FactoryLock> guard(lock_, std::adopt_lock);
+  FinishDisposeUnderLock(flushed);
+}
+
+void LogFactory::FinishDisposeUnderLock(bool flushed) {
+  if (configuration_.Load()) {
     if (flushed) {
       CloseConfigurationUnderLock();
     } else {
@@ -604,9 +694,31 @@ void LogFactory::DisposeInternal(bool flushed) {
           "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
     }
   }
-  if (guard.owns_lock()) guard.unlock();
   configurationChanged_.Clear();
   InternalLogger::Info("LogFactory has been disposed.");
+}
+
+void LogFactory::FactoryLock::unlock() {
+  if (depth_ > 1) {
+    --depth_;
+    mutex_.unlock();
+    return;
+  }
+  // The last release: a Dispose that gave up waiting may have left its close to this thread.
+  std::unique_lock<std::mutex> handoff(owner_.handoffMutex_);
+  if (owner_.closeLeftToHolder_) {
+    owner_.closeLeftToHolder_ = false;
+    const bool flushed = owner_.closeLeftFlushed_;
+    handoff.unlock();
+    try {
+      owner_.FinishDisposeUnderLock(flushed);
+    } catch (...) {
+      // Nothing leaves a release of the lock; the close logged its failure.
+    }
+    handoff.lock();
+  }
+  --depth_;
+  mutex_.unlock();
 }
 
 void LogFactory::CloseConfigurationUnderLock() {

@@ -6,11 +6,21 @@
 // flushes and closes the targets, and shuts itself down when the process ends (AutoShutdown).
 //
 // Locks: one re-entrant factory lock guards the configuration, the logger cache and the settings
-// that shape chains; Dispose waits at most 500 ms for it. Lock order: factory, configuration,
-// targets; the factory never takes its lock while a target lock is held by the same thread.
-// The active configuration is published under the lock and read without it. Loggers are refreshed
-// outside the lock; each refresh carries a version, so a slower refresh never overwrites a newer
-// one.
+// that shape chains. Lock order: factory, configuration, targets; the factory never takes its lock
+// while a target lock is held by the same thread. The active configuration is published under the
+// lock and read without it. Each refresh of the loggers carries a version, so a slower refresh
+// never overwrites a newer one.
+//
+// Replacing the configuration, all under the lock: the new one is activated and the loggers get
+// its chains first; then the factory waits for the writes still going through the old chains
+// (within the flush's 15 s), flushes the old configuration and closes it. An event logged
+// meanwhile so lands in the new configuration or in the old one before its flush and close. The
+// active configuration set again is flushed, closed and initialised anew, in that order.
+//
+// Dispose waits at most 500 ms for the lock. When another thread holds it longer (a replacement
+// flushing the old configuration, say), Dispose says so at Warn and returns; that thread closes the
+// active configuration when it lets the lock go. A disposing factory activates no configuration:
+// one set then is closed instead.
 //
 // At process exit every factory with AutoShutdown flushes for at most 1.5 seconds and then
 // disposes itself: after a completed flush its configuration is closed (footers written, files
@@ -121,10 +131,12 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::shared_ptr<Config::LoggingConfiguration> Configuration();
   // The active configuration without loading one (null when none).
   std::shared_ptr<Config::LoggingConfiguration> ActiveConfiguration() const { return configuration_.Load(); }
-  // Closes the active configuration (flushing it first) and activates the new one (null: none).
+  // Activates the new configuration (null: none), then flushes and closes the old one. On a
+  // disposing factory the new configuration is closed instead.
   void SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration);
   // SetConfiguration only while `expected` is the active configuration (checked under the lock);
-  // false, changing nothing, when another one was set meanwhile (a reload never replaces it).
+  // false, changing nothing, when another one was set meanwhile (a reload never replaces it), and
+  // false when the factory is disposing (the new configuration is closed).
   bool ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& expected,
                             std::shared_ptr<Config::LoggingConfiguration> configuration);
   // Rebuilds every live logger's chains from the active configuration.
@@ -205,7 +217,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   // Flushes without blocking. The future fails with OperationCanceledException "Inkwell LogFactory
   // Flush Timeout" after 15 s when the token cannot be cancelled, or when the token is cancelled.
   std::future<void> FlushAsync(Platform::CancellationToken cancellationToken = {});
-  // Disposes once: closes the active configuration (its targets) and drops the subscribers.
+  // Disposes once: closes the active configuration (its targets) and drops the subscribers. When
+  // the lock stays held by another thread, that thread does it as it releases the lock.
   void Dispose();
   // Flushes without blocking, then disposes on the thread pool (at most 15 s).
   std::future<void> DisposeAsync(Platform::CancellationToken cancellationToken = {});
@@ -222,6 +235,29 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
 
  private:
   class FactoryFormatting;
+  // The factory lock: a re-entrant mutex whose outermost release first does the close that a
+  // Dispose left to the thread holding it.
+  class FactoryLock {
+   public:
+    explicit FactoryLock(LogFactory& owner) noexcept : owner_(owner) {}
+    FactoryLock(const FactoryLock&) = delete;
+    FactoryLock& operator=(const FactoryLock&) = delete;
+    void lock() {
+      mutex_.lock();
+      ++depth_;
+    }
+    bool try_lock() {
+      if (!mutex_.try_lock()) return false;
+      ++depth_;
+      return true;
+    }
+    void unlock();
+
+   private:
+    LogFactory& owner_;
+    std::recursive_mutex mutex_;
+    int depth_ = 0;  // under mutex_
+  };
   struct LoggerCacheKey {
     std::string name;
     std::type_index type;
@@ -251,19 +287,34 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   void RefreshValueFormatter();
   void OnServiceTypeRegistered(const Config::ServiceType& serviceType);
   bool FlushInternal(std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation);
+  // Flushes the configuration (null: the active one, when one was loaded).
+  bool FlushConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration,
+                          std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation);
+  // Under the lock: the chains the live loggers write through now, held weakly.
+  std::vector<std::weak_ptr<const TargetWithFilterChain>> LoggerChainsUnderLock();
+  // Under the lock, once the loggers have left the old configuration: waits for the writes still
+  // going through its chains, then flushes and closes it, all within the flush's 15 s.
+  void RetireConfigurationUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& old,
+                                    std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains);
   // Starts a flush of the active configuration; `done` runs once with the outcome (at once when
   // there is nothing to flush).
   void StartFlushAsync(const Platform::CancellationToken& cancellationToken,
                        std::function<void(const std::exception_ptr&)> done);
   void DisposeInternal(bool flushed);
+  // Under the lock: closes the active configuration (unless a flush timed out) and ends the disposal.
+  void FinishDisposeUnderLock(bool flushed);
   void CloseConfigurationUnderLock();
+  void CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration);
   void OnStopLogging();
   void SubscribeShutdown();
   void UnsubscribeShutdown();
   std::shared_ptr<Platform::IThreadPool> Pool() const;
   std::shared_ptr<Platform::ITimerFactory> Timers() const;
 
-  mutable std::recursive_mutex lock_;
+  mutable FactoryLock lock_{*this};
+  std::mutex handoffMutex_;         // the close a Dispose left: set under it, taken at the last release
+  bool closeLeftToHolder_ = false;  // under handoffMutex_
+  bool closeLeftFlushed_ = true;    // under handoffMutex_
   std::unordered_map<LoggerCacheKey, std::weak_ptr<Logger>, LoggerCacheKeyHash> loggerCache_;
   std::shared_ptr<ILoggingConfigurationLoader> configLoader_;
   std::shared_ptr<Internal::IAppEnvironment> appEnvironment_;

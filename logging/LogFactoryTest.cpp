@@ -140,7 +140,7 @@ TEST(LogFactory, LoggersAreCachedByNameAndType) {
   factory->Dispose();
 }
 
-// Records, when it is initialised, whether the old target was already flushed and closed.
+// Records, when it is initialised, how often the old target was flushed and closed by then.
 class WatchingTarget : public ProbeTarget {
  public:
   WatchingTarget(std::string name, std::shared_ptr<ProbeTarget> old) : ProbeTarget(std::move(name)), old_(std::move(old)) {}
@@ -158,7 +158,7 @@ class WatchingTarget : public ProbeTarget {
   std::shared_ptr<ProbeTarget> old_;
 };
 
-TEST(LogFactory, ANewConfigurationFlushesAndClosesTheOldTargetsFirst) {
+TEST(LogFactory, ANewConfigurationIsActiveBeforeTheOldOneIsFlushedAndClosed) {
   InternalLogCapture log(LogLevel::Info);
   auto factory = std::make_shared<LogFactory>();
   std::vector<std::pair<bool, bool>> changes;  // (activated, deactivated) present
@@ -172,8 +172,10 @@ TEST(LogFactory, ANewConfigurationFlushesAndClosesTheOldTargetsFirst) {
   auto next = std::make_shared<WatchingTarget>("next", old);
   factory->SetConfiguration(ConfigurationWith(factory, next));
 
-  EXPECT_EQ(next->oldFlushesSeen, 1);
-  EXPECT_EQ(next->oldClosesSeen, 1);
+  EXPECT_EQ(next->oldFlushesSeen, 0);
+  EXPECT_EQ(next->oldClosesSeen, 0);
+  EXPECT_EQ(old->FlushCount(), 1);
+  EXPECT_EQ(old->CloseCount(), 1);
   logger->Info("to the new target");
   EXPECT_EQ(old->Events().size(), 0u);
   EXPECT_EQ(next->Events().size(), 1u);
@@ -186,6 +188,28 @@ TEST(LogFactory, ANewConfigurationFlushesAndClosesTheOldTargetsFirst) {
   EXPECT_FALSE(logger->IsInfoEnabled());
   EXPECT_THAT(changes, ElementsAre(std::pair(true, false), std::pair(true, true), std::pair(false, true)));
   EXPECT_THAT(log.Lines(), Contains("Info LogFactory has been disposed."));
+}
+
+// The active configuration set again is closed and initialised anew (a rule added to it meanwhile
+// then takes effect), and stays active.
+TEST(LogFactory, TheActiveConfigurationSetAgainIsReopened) {
+  auto factory = std::make_shared<LogFactory>();
+  auto first = std::make_shared<ProbeTarget>("first");
+  const auto configuration = ConfigurationWith(factory, first);
+  factory->SetConfiguration(configuration);
+  const auto logger = factory->GetLogger("A");
+  auto added = std::make_shared<ProbeTarget>("added");
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, added, "*");
+  factory->SetConfiguration(configuration);
+
+  EXPECT_EQ(factory->ActiveConfiguration(), configuration);
+  EXPECT_EQ(first->CloseCount(), 1);
+  EXPECT_EQ(first->InitializeCount(), 2);
+  logger->Info("after");
+  EXPECT_EQ(first->Events().size(), 1u);
+  EXPECT_EQ(added->Events().size(), 1u);
+  factory->Dispose();
+  EXPECT_EQ(first->CloseCount(), 2);
 }
 
 TEST(LogFactory, GlobalThresholdAndSuspensionRebuildTheLoggers) {

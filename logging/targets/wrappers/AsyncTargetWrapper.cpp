@@ -167,7 +167,6 @@ void AsyncTargetWrapper::InitializeTarget() {
 void AsyncTargetWrapper::CloseTarget() {
   StopLazyWriterThread();
 
-  const std::shared_ptr<AsyncRequestQueueBase> queue = RequestQueue();
   if (TryLockFor(writeLock_, CloseLockTimeout())) {
     std::unique_lock<std::recursive_mutex> guard(writeLock_, std::adopt_lock);
     WriteLogEventsInQueue(kWriteEverything, "Closing Target");
@@ -175,7 +174,8 @@ void AsyncTargetWrapper::CloseTarget() {
     InternalLogger::Debug("{0}: Failed to flush after lock timeout", *this);
     FailQueuedEvents();
   }
-  if (queue->OnOverflow() == AsyncTargetWrapperOverflowAction::Block) queue->Clear();
+  // Taking the queue out wakes the producers waiting for room (Block). What they enqueue now is
+  // theirs to write (they find the timer stopped), so the queue is not cleared behind them.
 }
 
 void AsyncTargetWrapper::StopLazyWriterThread() {

@@ -19,9 +19,10 @@
 // is resolved; the queue is cleared and the timer made.
 //
 // Every event ends once: written through the wrapped target (its continuation goes along), dropped
-// by the queue (overflow Discard, Clear at re-initialisation, close in Block mode: completed with no
-// error), or left queued at close after the write attempt failed (lock time-out): completed with
-// InkwellRuntimeException "Target {0} failed to flush after lock timeout.".
+// by the queue (overflow Discard, Clear at re-initialisation: completed with no error), or left
+// queued at close after the write attempt failed (lock time-out): completed with
+// InkwellRuntimeException "Target {0} failed to flush after lock timeout.". Close writes the queue,
+// which wakes the producers waiting for room (Block); what they enqueue then, they write.
 //
 // Threads: producers only enqueue (Write runs without the target lock). One writer at a time: the
 // timer run, the flush run (a pool work item) and close write only under the write lock (a

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,12 +15,16 @@
 
 #include "logging/LogLevel.h"
 #include "logging/targets/Target.h"
+#include "logging/targets/wrappers/AsyncRequestQueue.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
 #include "logging/targets/wrappers/AutoFlushTargetWrapper.h"
 #include "logging/targets/wrappers/BufferingTargetWrapper.h"
 #include "logging/targets/wrappers/ConcurrentRequestQueue.h"
 #include "testing/ContinuationCounter.h"
+#include "testing/InternalLogCapture.h"
 #include "testing/LogEventFixtures.h"
+#include "testing/ManualTimerFactory.h"
+#include "testing/ProbeTarget.h"
 #include "testing/RunThreads.h"
 #include "testing/Watchdog.h"
 
@@ -202,6 +207,57 @@ TEST(AsyncTargetWrapperConcurrency, DroppedSubscribersAndContinuationsLogIntoThe
   wrapper->Close();
   EXPECT_EQ(noticesCompleted.load(), notices.load());
   EXPECT_GT(notices.load(), 0);
+}
+
+// Producers wait on the full queue of a blocking wrapper when it closes. The close takes the queue
+// out to write it, which wakes them; what they enqueue while that write is still going on is
+// written too, not dropped.
+TEST(AsyncTargetWrapperConcurrency, ProducersWokenByTheCloseOfABlockingWrapperAreWritten) {
+  constexpr int kLimit = 4;
+  constexpr int kProducers = 3;
+  Watchdog watchdog(std::chrono::seconds(120));
+  InternalLogCapture log(LogLevel::Debug);
+  auto probe = std::make_shared<ProbeTarget>("probe");
+  auto wrapper = std::make_shared<AsyncTargetWrapper>(probe, kLimit, Overflow::Block);
+  wrapper->SetTimerFactory(std::make_shared<ManualTimerFactory>());  // no timer run: the queue stays full
+  wrapper->SetLockTimeouts(kWait, kWait, kWait);
+  probe->Initialize(nullptr);
+  wrapper->Initialize(nullptr);
+  const auto queue = std::dynamic_pointer_cast<AsyncRequestQueue>(wrapper->RequestQueue());
+  ASSERT_NE(queue, nullptr);
+
+  ContinuationCounter counter(kLimit + kProducers);
+  for (int i = 0; i < kLimit; ++i) {
+    wrapper->WriteAsyncLogEvent(counter.Item(LogEvents::MakeEvent(LogLevel::Info, "Q", std::to_string(i)), i));
+  }
+  std::vector<std::thread> producers;
+  for (int p = 0; p < kProducers; ++p) {
+    producers.emplace_back([&, p] {
+      const int slot = kLimit + p;
+      wrapper->WriteAsyncLogEvent(counter.Item(LogEvents::MakeEvent(LogLevel::Info, "P", std::to_string(slot)), slot));
+    });
+  }
+  const auto blocked = [&] {
+    int count = 0;
+    for (const std::string& line : log.Lines()) {
+      count += line == "Debug AsyncQueue - Blocking until ready, because queue is full" ? 1 : 0;
+    }
+    return count;
+  };
+  while (blocked() < kProducers) std::this_thread::yield();
+
+  auto release = std::make_shared<std::latch>(1);
+  probe->BlockIn(ProbeTarget::Operation::Write, release);
+  std::thread closer([&] { wrapper->Close(); });
+  probe->WaitUntilBlocked();  // the close took the queue out and writes it
+  while (queue->RequestCount() < kProducers) std::this_thread::yield();
+  release->count_down();
+  closer.join();
+  for (std::thread& producer : producers) producer.join();
+
+  ASSERT_TRUE(counter.WaitForCompleted(kLimit + kProducers, kWait));
+  EXPECT_EQ(probe->Events().size(), static_cast<size_t>(kLimit + kProducers));
+  EXPECT_TRUE(queue->IsEmpty());
 }
 
 TEST(AsyncTargetWrapperConcurrency, AnAutoFlushAroundAnAsynchronousWrapperEndsItsFlushDespiteDrops) {
