@@ -17,6 +17,10 @@
 // once for one failure: the text that failed to parse is the text scanned, and a file whose failure
 // escaped is not read again while its size and last write time stay the same (the factory asks
 // again as long as it has no configuration; the same failure escapes again).
+//
+// The file is opened through the application environment, which never waits on what is not a
+// regular file (AppEnvironmentWrapper::LoadTextFile): a FIFO put in its place is skipped like an
+// unreadable file.
 #pragma once
 
 #include <cstdint>

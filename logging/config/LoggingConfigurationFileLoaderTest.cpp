@@ -3,7 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +21,15 @@
 #include "logging/LogFactory.h"
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/config/XmlParserException.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
+#include "platform/Exception.h"
+#include "testing/BoundedRun.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/FakeAppEnvironment.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
+#include "testing/ScratchFolder.h"
 
 namespace {
 
@@ -122,6 +136,38 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
   EXPECT_THROW(factory->GetLogger("again"), Inkwell::InkwellConfigurationException);
   EXPECT_EQ(reads(), before);
+}
+
+// A configuration file replaced by a FIFO between the check that it is a file and its opening is
+// skipped like an unreadable one: the load neither blocks nor fails.
+TEST_F(ConfigurationFileLoader, AFileReplacedByAFifoBeforeItIsOpenedIsSkipped) {
+  TestSupport::ScratchFolder folder;
+  const std::string path = folder.File("Inkwell.config");
+  std::ofstream(path, std::ios::binary) << "<inkwell/>";
+  TestSupport::FailingFileSystem files;
+  files.Before(
+      TestSupport::FileCall::Open, [path] { ASSERT_TRUE(std::remove(path.c_str()) == 0 && ::mkfifo(path.c_str(), 0600) == 0); },
+      1, path);
+  const auto loader = std::make_shared<LoggingConfigurationFileLoader>(std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>());
+  const auto factory = MakeFactory();
+  const auto loaded = std::make_shared<std::shared_ptr<Inkwell::Config::LoggingConfiguration>>();
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  const bool finished = TestSupport::FinishesWithin(std::chrono::seconds(20), [loader, factory, loaded, path] {
+    try {
+      *loaded = loader->Load(*factory, path);
+    } catch (...) {
+      ADD_FAILURE() << "the load failed";
+    }
+  });
+  if (!finished) {
+    // Lets the blocked open go on (a writer appears and leaves) before the folder is removed.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the load waited on the FIFO";
+  }
+  EXPECT_EQ(files.Calls(TestSupport::FileCall::Open), 1);
+  EXPECT_EQ(*loaded, nullptr);
+  EXPECT_TRUE(log.Contains("Skipping invalid config file location: " + path));
 }
 
 TEST_F(ConfigurationFileLoader, ScanForBooleanParameter) {
