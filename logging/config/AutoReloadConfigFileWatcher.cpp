@@ -133,6 +133,26 @@ void AutoReloadConfigFileWatcher::OnFileChanged() {
       Platform::ITimer::Infinite);
 }
 
+void AutoReloadConfigFileWatcher::FollowChangesDuringReload(Inkwell::LogFactory& factory,
+                                                            const std::shared_ptr<LoggingConfiguration>& newConfiguration) {
+  // Between reading the files and the new watcher's start nothing listens: this watcher stopped
+  // before the new configuration was activated. A watched file that looks different now than
+  // before it was read changed in between, and counts as a change seen by the new watcher.
+  const auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(newConfiguration);
+  if (!xml) return;
+  const std::vector<std::string> watched = xml->AutoReloadFileNames();
+  const auto& lookedAt = xml->FilesLookedAt();
+  const bool changed = std::any_of(lookedAt.begin(), lookedAt.end(), [&](const auto& entry) {
+    return std::find(watched.begin(), watched.end(), entry.first) != watched.end() &&
+           XmlLoggingConfiguration::StampOf(entry.first) != entry.second;
+  });
+  if (!changed || factory.ActiveConfiguration() != newConfiguration) return;
+  const WatcherPtr next = Find(logFactory_);
+  if (!next || next.get() == this) return;
+  InternalLogger::Debug("AutoReload Config File Monitor found a file changed while reloading");
+  next->OnFileChanged();
+}
+
 void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration) {
   if (IsDisposing()) return;
   InternalLogger::Info("AutoReload Config File Monitor reloading configuration...");
@@ -175,7 +195,9 @@ void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfi
     // Only over the configuration read: one the application set since the check above stays.
     if (!factory->ReplaceConfiguration(oldConfiguration, newConfiguration)) {
       InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed.");
+      return;
     }
+    FollowChangesDuringReload(*factory, newConfiguration);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;

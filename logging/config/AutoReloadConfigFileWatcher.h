@@ -12,6 +12,12 @@
 // without waiting, and callbacks hold shared_ptrs to the watcher. The reload replaces only the
 // configuration it read (LogFactory::ReplaceConfiguration checks under the factory's lock), so a
 // configuration the application sets meanwhile is never replaced by the file.
+//
+// No change is lost across a reload: from the read to the new watcher's start no platform watcher
+// listens, so once the new configuration is active each of its watched files is compared with the
+// stamp (size, last write and status change times) it had before it was read
+// (XmlLoggingConfiguration::FilesLookedAt); one that differs starts the new watcher's timer as a
+// change would.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +79,10 @@ class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoRelo
 
  private:
   void ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration);
+  // After a reload activated newConfiguration: a watched file changed since it was read starts
+  // the new watcher's timer.
+  void FollowChangesDuringReload(Inkwell::LogFactory& factory,
+                                 const std::shared_ptr<LoggingConfiguration>& newConfiguration);
 
   std::weak_ptr<Inkwell::LogFactory> logFactory_;
   Internal::MultiFileWatcher fileWatcher_{kWatchedChanges};

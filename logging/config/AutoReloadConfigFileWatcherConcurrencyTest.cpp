@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -160,6 +161,40 @@ TEST_F(AutoReloadConcurrency, TheApplicationsConfigurationWinsOverARacingReload)
     });
     ASSERT_EQ(factory_->ActiveConfiguration(), application) << "round " << round;
     ASSERT_TRUE(watchers_->ActiveWatchers().empty()) << "round " << round;
+    ASSERT_TRUE(timers->Timers().empty()) << "round " << round;
+  }
+  EXPECT_TRUE(Problems().empty()) << Problems().front();
+}
+
+// The file is replaced (saved under another name and renamed over it, as editors do) and the change
+// reported on one thread while the timer's reload runs on another: whatever the interleaving (the
+// change read by the reload, heard by the old watcher, by the new one, or by none while they are
+// swapped), the changed file ends up active once the timers that are left have run.
+TEST_F(AutoReloadConcurrency, AChangeRacingAReloadIsNotLost) {
+  TestSupport::Watchdog watchdog(std::chrono::seconds(300));
+  auto timers = std::make_shared<TestSupport::ManualTimerFactory>();
+  TestSupport::ScopedTimerFactory installedTimers(timers);
+  constexpr int kRounds = 40;
+  const std::string saved = folder_.File("Inkwell.config.new");
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = "file-" + std::to_string(round);
+    Write(name);
+    Activate();
+    Write(name + "-read");
+    ASSERT_EQ(watchers_->RaiseChanged(path_), 1u);
+    TestSupport::RunThreads(2, [&](int thread) {
+      if (thread == 0) {
+        timers->Advance(kDelay);
+      } else {
+        std::ofstream(saved, std::ios::binary | std::ios::trunc)
+            << "<inkwell autoReload='true'><targets><target name='" + name + "-changed' type='Recording'/></targets>"
+               "<rules><logger name='*' minlevel='Info' writeTo='" + name + "-changed'/></rules></inkwell>";
+        ASSERT_EQ(std::rename(saved.c_str(), path_.c_str()), 0);
+        watchers_->RaiseChanged(path_);
+      }
+    });
+    for (int i = 0; i < 3 && !timers->Timers().empty(); ++i) timers->Advance(kDelay);
+    ASSERT_EQ(ActiveTarget(), name + "-changed") << "round " << round;
     ASSERT_TRUE(timers->Timers().empty()) << "round " << round;
   }
   EXPECT_TRUE(Problems().empty()) << Problems().front();

@@ -165,6 +165,46 @@ TEST_F(AutoReload, AConfigurationSetWhileTheReloadRunsIsKept) {
   }
 }
 
+// The file changes again while a reload runs, at a moment only the watcher that is going away
+// hears of it: while it is being read, while the old watcher stops, while the old configuration is
+// closed. The reload
+// activates what it read, and the change is not lost: the new watcher's timer reloads it. Without
+// a change no further reload follows.
+TEST_F(AutoReload, AChangeWhileAReloadRunsIsReloadedAfterIt) {
+  for (const std::string line :
+       {"Loading Inkwell config from XML file: ", "Stop watching file-filter ", "Closing old configuration."}) {
+    SCOPED_TRACE(line);
+    Write("first");
+    Activate();
+    Write("second");
+    bool reloading = false;
+    bool changed = false;
+    Platform::ScopedEventConnection hook = Inkwell::InternalLogger::InternalEventOccurred().Add(
+        [&](const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
+          if (record.Message().starts_with("AutoReload Config File Monitor reloading")) reloading = true;
+          if (reloading && !changed && record.Message().starts_with(line)) {
+            changed = true;
+            Write("third");
+            // Heard, if at all, by the watcher that is going away.
+            watchers_->RaiseChanged(path_);
+          }
+        });
+    log_.Clear();
+    watchers_->RaiseChanged(path_);
+    timers_->Advance(1000);
+    hook.Disconnect();
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(ActiveTarget(), "second");
+    timers_->Advance(1000);
+    EXPECT_EQ(ActiveTarget(), "third");
+    EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 2);
+    timers_->Advance(5000);
+    EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 2);
+    EXPECT_TRUE(timers_->Timers().empty());
+    EXPECT_EQ(LinesWith("failed"), 0);
+  }
+}
+
 // A configuration that cannot be let go once: activating the reloaded one fails and the factory
 // keeps it.
 class ClingingConfiguration : public XmlLoggingConfiguration {
@@ -245,6 +285,9 @@ TEST_F(AutoReloadOnDisk, WritingTheFileReloadsItOnce) {
   factory_->Dispose();
 }
 
+// The test goes on as soon as the reloaded configuration is active, which may be before its watcher
+// has started, and a reload may land between the deletion and the new file's write: the last
+// version is active in the end whatever the timing (see AChangeWhileAReloadRunsIsReloadedAfterIt).
 TEST_F(AutoReloadOnDisk, RenameOverDeleteAndCreateAreFollowed) {
   std::ofstream(path_, std::ios::binary) << Config("first");
   Platform::StreamReader reader(path_);

@@ -1,5 +1,6 @@
 #include "logging/config/LoggingConfigurationFileLoader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -13,7 +14,6 @@
 #include "logging/internal/PathHelpers.h"
 #include "logging/internal/PlatformDetector.h"
 #include "platform/Exception.h"
-#include "platform/FileSystemAccess.h"
 #include "platform/Text.h"
 #include "platform/TextReader.h"
 
@@ -82,36 +82,33 @@ bool LoggingConfigurationFileLoader::MustThrow(const LogFactory& logFactory, con
   return logFactory.ThrowConfigExceptions().value_or(logFactory.ThrowExceptions());
 }
 
-std::optional<std::pair<int64_t, int64_t>> LoggingConfigurationFileLoader::FileStamp(const std::string& path) {
-  try {
-    if (const auto status = Platform::FileSystemAccess::Current()->Stat(path)) {
-      return std::make_pair(status->size, status->lastWriteTimeUtc.Ticks());
-    }
-  } catch (...) {
-    if (ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
-  }
-  return std::nullopt;
+bool LoggingConfigurationFileLoader::Unchanged(const LookedAt& lookedAt) {
+  return std::all_of(lookedAt.begin(), lookedAt.end(),
+                     [](const auto& entry) { return XmlLoggingConfiguration::StampOf(entry.first) == entry.second; });
 }
 
 bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& logFactory, const std::string& path,
                                                                  std::shared_ptr<LoggingConfiguration>& configuration) {
-  // A file whose failure escaped is not read again while it is unchanged: the factory asks again
-  // for as long as it has no configuration, and the same failure escapes again.
-  std::exception_ptr earlier;
+  // A file whose failure escaped is not read again while nothing its load looked at has changed:
+  // the factory asks again for as long as it has no configuration, and the same failure escapes
+  // again.
+  std::optional<FailedLoad> failed;
   {
     std::lock_guard<std::mutex> guard(failedLock_);
-    if (failed_ && failed_->path == path && failed_->stamp == FileStamp(path)) earlier = failed_->error;
+    if (failed_ && failed_->path == path) failed = failed_;
   }
+  const std::exception_ptr earlier = failed && Unchanged(failed->lookedAt) ? failed->error : nullptr;
   if (earlier && MustThrow(logFactory, earlier)) {
     InternalLogger::Debug("Config file location failed to load and is unchanged since: {0}", path);
     std::rethrow_exception(earlier);
   }
+  LookedAt lookedAt;
   try {
     if (!appEnvironment_->FileExists(path)) {
       InternalLogger::Debug("No file exists at candidate config file location: {0}", path);
       return false;
     }
-    configuration = LoadXmlLoggingConfigurationFile(logFactory, path);
+    configuration = LoadXmlLoggingConfigurationFile(logFactory, path, lookedAt);
     return true;
   } catch (const Platform::UnauthorizedAccessException&) {
     InternalLogger::Warn(std::current_exception(), "Skipping inaccessible config file location: {0}", path);
@@ -128,7 +125,7 @@ bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& log
     }
     if (MustThrow(logFactory, error)) {
       std::lock_guard<std::mutex> guard(failedLock_);
-      failed_ = FailedLoad{path, FileStamp(path), error};
+      failed_ = FailedLoad{path, std::move(lookedAt), error};
       throw;
     }
   }
@@ -137,16 +134,24 @@ bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& log
 }
 
 std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLoggingConfigurationFile(
-    LogFactory& logFactory, const std::string& path) {
+    LogFactory& logFactory, const std::string& path, LookedAt& lookedAt) {
   InternalLogger::Debug("Reading config from XML file: {0}", path);
+  // Stamped before the read: a change while the file is read shows as a later difference.
+  lookedAt.emplace_back(path, XmlLoggingConfiguration::StampOf(path));
   // Opening errors (missing access, input/output) pass to the caller, which skips the file.
   // Read once: parsed, and scanned for its settings when the parse fails.
   const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
+  // Made first and filled after: what a failed load looked at stays readable.
+  auto configuration = std::make_shared<XmlLoggingConfiguration>(&logFactory);
   try {
     Platform::StringReader reader(text);
-    return std::make_shared<XmlLoggingConfiguration>(reader, path, &logFactory);
+    configuration->LoadFromTextReader(reader, path);
+    return configuration;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
+    const auto& files = configuration->FilesLookedAt();
+    lookedAt.insert(lookedAt.end(), files.begin(), files.end());
+    configuration.reset();
     if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
     bool autoReload = false;
     if (ThrowXmlConfigExceptions(logFactory, text, IsInvalidXml(error), autoReload)) throw;

@@ -15,10 +15,18 @@
 // or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
 // scan): then that setting is switched on in the factory and the error escapes. A file is read
 // once for one failure: the text that failed to parse is the text scanned, and a file whose failure
-// escaped is not read again while its size and last write time stay the same (the factory asks
-// again as long as it has no configuration; the same failure escapes again).
+// escaped is not read again while nothing that load looked at has changed: the file itself, every
+// include it named (found or not, at any depth) and every folder listed for a wildcard include,
+// compared by size, last write and status change times (the factory asks again as long as it has
+// no configuration; the same failure escapes again). Mending, adding or removing any of them makes
+// the next request read the file again.
+//
+// The file is opened through the application environment, which never waits on what is not a
+// regular file (AppEnvironmentWrapper::LoadTextFile): a FIFO put in its place is skipped like an
+// unreadable file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -62,7 +70,12 @@ class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader 
                                                              const std::vector<std::string>& candidates);
   bool TryLoadLoggingConfiguration(LogFactory& logFactory, const std::string& path,
                                    std::shared_ptr<LoggingConfiguration>& configuration);
-  std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path);
+  // Paths a load looked at, each with its size, last write and status change times before it was
+  // read (none: nothing there).
+  using LookedAt = std::vector<std::pair<std::string, std::optional<std::array<int64_t, 3>>>>;
+  // `lookedAt` receives the paths the load looked at, also when it fails.
+  std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path,
+                                                                        LookedAt& lookedAt);
   std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(LogFactory& logFactory, const std::string& path,
                                                                  bool autoReload);
   // Scans the text of a file that failed to load: throwExceptions / throwConfigExceptions set true
@@ -73,13 +86,14 @@ class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader 
   std::vector<std::string> GetPrivateBinPathInkwellLocations(const std::string& base, const std::string& file,
                                                              const std::string& lower) const;
 
-  // The last file whose failure escaped, with its size and last write time (none without a file).
+  // The last file whose failure escaped, with what its load looked at.
   struct FailedLoad {
     std::string path;
-    std::optional<std::pair<int64_t, int64_t>> stamp;
+    LookedAt lookedAt;
     std::exception_ptr error;
   };
-  static std::optional<std::pair<int64_t, int64_t>> FileStamp(const std::string& path);
+  // Whether every path still looks as it did.
+  static bool Unchanged(const LookedAt& lookedAt);
 
   std::shared_ptr<Internal::IAppEnvironment> appEnvironment_;
   std::mutex failedLock_;

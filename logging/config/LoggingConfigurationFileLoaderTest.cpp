@@ -3,7 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +21,15 @@
 #include "logging/LogFactory.h"
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/config/XmlParserException.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
+#include "platform/Exception.h"
+#include "testing/BoundedRun.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/FakeAppEnvironment.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
+#include "testing/ScratchFolder.h"
 
 namespace {
 
@@ -122,6 +136,107 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
   EXPECT_THROW(factory->GetLogger("again"), Inkwell::InkwellConfigurationException);
   EXPECT_EQ(reads(), before);
+}
+
+// A failure that escaped is kept only while nothing its load looked at changes: the same factory
+// asks again without reading anything, and reads the file again once a file it included (at any
+// depth, found or not) or a folder it listed is mended, made or removed.
+TEST_F(ConfigurationFileLoader, AFailureIsKeptUntilAnythingItsLoadLookedAtChanges) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // Inkwell.config first
+    std::function<void(const std::string& folder)> change;
+  };
+  const auto main = [](const std::string& body) {
+    return "<inkwell throwConfigExceptions='true'><variable name='main' value='yes'/>" + body + "</inkwell>";
+  };
+  const auto write = [](const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  };
+  const std::string broken = "<inkwell><targets>";
+  const std::string mended = "<inkwell><variable name='part' value='mended'/></inkwell>";
+  const std::vector<Case> cases = {
+      {"a broken include mended",
+       {{"Inkwell.config", main("<include file='part.config'/>")}, {"part.config", broken}},
+       [&](const std::string& folder) { write(folder + "/part.config", mended); }},
+      {"a missing include made",
+       {{"Inkwell.config", main("<include file='part.config'/>")}},
+       [&](const std::string& folder) { write(folder + "/part.config", mended); }},
+      {"a broken include of an include mended",
+       {{"Inkwell.config", main("<include file='a.config'/>")},
+        {"a.config", "<inkwell><include file='sub/b.config'/></inkwell>"},
+        {"sub/b.config", broken}},
+       [&](const std::string& folder) { write(folder + "/sub/b.config", mended); }},
+      {"a broken file matched by a wildcard removed",
+       {{"Inkwell.config", main("<include file='parts/*.config'/>")}, {"parts/bad.config", broken}},
+       [&](const std::string& folder) { std::filesystem::remove(folder + "/parts/bad.config"); }},
+      {"a missing wildcard folder made",
+       {{"Inkwell.config", main("<include file='parts/*.config'/>")}},
+       [&](const std::string& folder) { std::filesystem::create_directories(folder + "/parts"); }},
+      {"the file itself mended",
+       {{"Inkwell.config", main("<targets>")}},
+       [&](const std::string& folder) { write(folder + "/Inkwell.config", main("")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    for (const auto& [name, text] : c.files) write(folder.File(name), text);
+    const std::string path = folder.File("Inkwell.config");
+    app_->SetAppDomainBaseDirectory(folder.Path()).SetEntryAssemblyLocation(folder.Path());
+    const auto factory = MakeFactory();
+    EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
+    const auto reads = [&] {
+      const std::vector<std::string> files = app_->ProbedFiles();
+      return std::count(files.begin(), files.end(), path);
+    };
+    const auto before = reads();
+    EXPECT_THROW(factory->Configuration(), Inkwell::InkwellConfigurationException);
+    EXPECT_EQ(reads(), before) << "read again while nothing changed";
+
+    c.change(folder.Path());
+    std::shared_ptr<Inkwell::Config::LoggingConfiguration> configuration;
+    try {
+      configuration = factory->Configuration();
+    } catch (const Platform::Exception& error) {
+      ADD_FAILURE() << "not read again: " << error.Message();
+      continue;
+    }
+    ASSERT_NE(configuration, nullptr);
+    EXPECT_TRUE(configuration->Variables().ContainsKey("main"));
+  }
+}
+
+// A configuration file replaced by a FIFO between the check that it is a file and its opening is
+// skipped like an unreadable one: the load neither blocks nor fails.
+TEST_F(ConfigurationFileLoader, AFileReplacedByAFifoBeforeItIsOpenedIsSkipped) {
+  TestSupport::ScratchFolder folder;
+  const std::string path = folder.File("Inkwell.config");
+  std::ofstream(path, std::ios::binary) << "<inkwell/>";
+  TestSupport::FailingFileSystem files;
+  files.Before(
+      TestSupport::FileCall::Open, [path] { ASSERT_TRUE(std::remove(path.c_str()) == 0 && ::mkfifo(path.c_str(), 0600) == 0); },
+      1, path);
+  const auto loader = std::make_shared<LoggingConfigurationFileLoader>(std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>());
+  const auto factory = MakeFactory();
+  const auto loaded = std::make_shared<std::shared_ptr<Inkwell::Config::LoggingConfiguration>>();
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  const bool finished = TestSupport::FinishesWithin(std::chrono::seconds(20), [loader, factory, loaded, path] {
+    try {
+      *loaded = loader->Load(*factory, path);
+    } catch (...) {
+      ADD_FAILURE() << "the load failed";
+    }
+  });
+  if (!finished) {
+    // Lets the blocked open go on (a writer appears and leaves) before the folder is removed.
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    FAIL() << "the load waited on the FIFO";
+  }
+  EXPECT_EQ(files.Calls(TestSupport::FileCall::Open), 1);
+  EXPECT_EQ(*loaded, nullptr);
+  EXPECT_TRUE(log.Contains("Skipping invalid config file location: " + path));
 }
 
 TEST_F(ConfigurationFileLoader, ScanForBooleanParameter) {

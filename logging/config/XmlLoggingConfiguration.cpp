@@ -87,8 +87,25 @@ XmlLoggingConfiguration::XmlLoggingConfiguration(std::string_view xmlContents, s
 
 XmlLoggingConfiguration::~XmlLoggingConfiguration() = default;
 
+XmlLoggingConfiguration::FileStamp XmlLoggingConfiguration::StampOf(const std::string& path) {
+  try {
+    const auto status = Platform::FileSystemAccess::Current()->Stat(path);
+    if (!status || !(status->isRegularFile || status->isDirectory)) return std::nullopt;
+    return std::array<int64_t, 3>{status->size, status->lastWriteTimeUtc.Ticks(), status->changeTimeUtc.Ticks()};
+  } catch (...) {
+    if (ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+    return std::nullopt;
+  }
+}
+
 void XmlLoggingConfiguration::LoadFromXmlFile(const std::string& fileName) {
+  // Stamped before the read: a change while the file is read shows as a later difference.
+  if (!Platform::IsNullOrWhiteSpace(fileName)) RecordLookAt(fileName);
   ParseFromTextReader(*OpenConfigFile(fileName), fileName);
+}
+
+void XmlLoggingConfiguration::LoadFromTextReader(Platform::TextReader& xmlSource, std::optional<std::string> fileName) {
+  ParseFromTextReader(xmlSource, std::move(fileName));
 }
 
 void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName) {
@@ -96,6 +113,7 @@ void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, 
     mainFilePath_ = Platform::IsNullOrWhiteSpace(fileName)
                         ? std::nullopt
                         : std::optional<std::string>(Platform::FileSystemAccess::FullPath(*fileName));
+    if (mainFilePath_) RecordLookAt(*mainFilePath_);
     const LoggingConfigurationElementPtr root = ReadRoot(reader);
     if (mainFilePath_) {
       InternalLogger::Info("Loading Inkwell config from XML file: {0}", *mainFilePath_);
@@ -181,6 +199,7 @@ void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement&
     std::string file = ExpandSimpleVariables(name);
     file = Layouts::SimpleLayout::Evaluate(file, this);
     const std::string fullName = baseDirectory ? Combine(*baseDirectory, file) : file;
+    RecordLookAt(fullName);
     if (FileExists(fullName)) {
       InternalLogger::Debug("Including file '{0}'", fullName);
       IncludeNewConfigFile(fullName, autoReloadDefault);
@@ -227,6 +246,7 @@ void XmlLoggingConfiguration::IncludeConfigFilesByMask(const std::string& folder
     directory = Combine(folder, maskPath.parent_path().string());
     pattern = maskPath.filename().string();
   }
+  RecordLookAt(directory);
   for (const std::string& fileName : Platform::FileSystemAccess::Current()->ListFiles(directory, pattern)) {
     IncludeNewConfigFile(Combine(directory, fileName), autoReloadDefault);
   }
@@ -238,6 +258,7 @@ void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool
     throw Inkwell::InkwellConfigurationException("Included files nest deeper than " +
                                                  std::to_string(kMaxIncludeDepth) + " levels: " + path);
   }
+  RecordLookAt(path);
   ParseTopLevel(ReadRoot(*OpenConfigFile(path)), path, autoReloadDefault);
 }
 
@@ -255,6 +276,13 @@ void XmlLoggingConfiguration::RecordFile(const std::string& fullPath, bool autoR
   } else {
     filesRead_.emplace_back(fullPath, autoReload);
   }
+}
+
+void XmlLoggingConfiguration::RecordLookAt(const std::string& path) {
+  const std::string fullPath = Platform::FileSystemAccess::FullPath(path);
+  const auto found = std::find_if(filesLookedAt_.begin(), filesLookedAt_.end(),
+                                  [&](const auto& entry) { return entry.first == fullPath; });
+  if (found == filesLookedAt_.end()) filesLookedAt_.emplace_back(fullPath, StampOf(fullPath));
 }
 
 std::vector<std::string> XmlLoggingConfiguration::AutoReloadFileNames() const {

@@ -6,8 +6,11 @@
 // Files: every file read is recorded once with its autoReload flag (the flag of the file that
 // included it unless it sets its own), in the order first read. A file already recorded is not read
 // again, which ends include cycles. Paths compare exactly: on Linux "a.config" and "A.config" are
-// two files. Includes nest at most kMaxIncludeDepth files deep; a deeper include fails like a
-// missing one (ignoreErrors applies).
+// two files. Apart from that, every path a load looks at (the main file, each include whether
+// found or not, each folder listed for a wildcard) is kept with its stamp taken before it is read,
+// also when the load fails part way (FilesLookedAt): a caller tells from it whether anything the
+// load depended on has changed since. Includes nest at most kMaxIncludeDepth files deep; a deeper
+// include fails like a missing one (ignoreErrors applies).
 //
 // Include names: "${var}" references are expanded, then the rest is rendered once as a layout
 // without an event; a relative name is taken from the including file's folder (from the current
@@ -23,7 +26,9 @@
 //   factory->SetConfiguration(configuration);
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +48,11 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
  public:
   static constexpr std::size_t kMaxIncludeDepth = 64;
 
+  // What a file (or folder) looks like: its size, last write and status change times (ticks);
+  // none when no regular file or folder is there.
+  using FileStamp = std::optional<std::array<int64_t, 3>>;
+  static FileStamp StampOf(const std::string& path);
+
   // An empty configuration (the starting point of a reload).
   explicit XmlLoggingConfiguration(Inkwell::LogFactory* logFactory = nullptr,
                                    ConfigurationItemFactory* itemFactory = nullptr);
@@ -56,11 +66,17 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
 
   // Reads the file (UTF-8 unless a byte-order mark says otherwise) into this configuration.
   void LoadFromXmlFile(const std::string& fileName);
+  // Reads the document from the reader into this configuration; `fileName` as for the constructor.
+  // Unlike the constructor it leaves the object to the caller when it fails (see FilesLookedAt).
+  void LoadFromTextReader(Platform::TextReader& xmlSource, std::optional<std::string> fileName);
 
   // Full paths of the files read that asked to be watched, in the order first read.
   std::vector<std::string> AutoReloadFileNames() const;
   // Every file read, with its autoReload flag, in the order first read.
   const std::vector<std::pair<std::string, bool>>& FilesRead() const noexcept { return filesRead_; }
+  // Every path looked at while loading (full paths, each once, in the order first met), with its
+  // stamp taken before it was read or listed.
+  const std::vector<std::pair<std::string, FileStamp>>& FilesLookedAt() const noexcept { return filesLookedAt_; }
   // The main file's full path, none for text without a file.
   const std::optional<std::string>& MainFilePath() const noexcept { return mainFilePath_; }
 
@@ -91,8 +107,10 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   void IncludeNewConfigFile(const std::string& path, bool autoReloadDefault);
   const std::pair<std::string, bool>* FindFile(const std::string& fullPath) const;
   void RecordFile(const std::string& fullPath, bool autoReload);
+  void RecordLookAt(const std::string& path);
 
   std::vector<std::pair<std::string, bool>> filesRead_;
+  std::vector<std::pair<std::string, FileStamp>> filesLookedAt_;
   std::vector<std::string> currentFiles_;
   std::optional<std::string> mainFilePath_;
 };

@@ -1,10 +1,17 @@
 #include "logging/internal/AppEnvironmentWrapper.h"
 
+#include <fcntl.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "platform/Environment.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
+#include "platform/MemoryStream.h"
 #include "platform/ProcessExit.h"
 #include "platform/StreamReader.h"
 #include "platform/Text.h"
@@ -157,7 +164,17 @@ bool AppEnvironmentWrapper::FileExists(const std::string& path) const {
 }
 
 std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::LoadTextFile(const std::string& path) const {
-  return std::make_unique<Platform::StreamReader>(path, Platform::Encoding::UTF8(), true, 1024);
+  // Opened without waiting (a FIFO without a writer would block open) and read only once it is
+  // known to be a regular file: a name checked a moment ago may since name something else.
+  const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+  Platform::FileHandle file = files->Open(path, O_RDONLY | O_NONBLOCK);
+  if (!files->Stat(file).isRegularFile) Platform::FileSystemAccess::ThrowFor(ENOENT, path);
+  auto bytes = std::make_shared<Platform::Bytes>();
+  std::array<uint8_t, 64 * 1024> buffer{};
+  while (const size_t count = files->Read(file, buffer)) bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + count);
+  files->Close(file);
+  return std::make_unique<Platform::StreamReader>(std::make_shared<Platform::MemoryStream>(std::move(bytes)),
+                                                  Platform::Encoding::UTF8(), true, 1024);
 }
 
 std::string AppEnvironmentWrapper::FixFilePathWithLongUNC(std::string_view path) {

@@ -21,6 +21,12 @@
 //   AppDomainId                1
 //   AppDomainPrivateBinPath    empty
 //   UserTempFilePath           Environment::TempPath(), read on every call
+//
+// Files: FileExists is true for a regular file only. LoadTextFile reads the file whole (UTF-8
+// unless a byte-order mark says otherwise), opening it without waiting and reading it only once
+// the open descriptor is a regular file: a FIFO, a device or a folder raises
+// FileNotFoundException ("Could not find file '<path>'."), as a missing file does, and never
+// blocks.
 #pragma once
 
 #include <memory>

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logging/internal/EnvironmentHelper.h"
@@ -14,6 +22,7 @@
 #include "platform/ProcessExit.h"
 #include "platform/Text.h"
 #include "platform/TypeRegistry.h"
+#include "testing/BoundedRun.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/ScratchFolder.h"
@@ -123,6 +132,49 @@ TEST(AppEnvironmentWrapper, ChecksAndReadsFiles) {
   EXPECT_EQ(facts.LoadTextFile(unicode)->ReadToEnd(), "h\xC3\xA9\nx");
   EXPECT_EQ(facts.LoadTextFile(plain)->ReadToEnd(), "caf\xC3\xA9");
   EXPECT_THROW(facts.LoadTextFile(scratch.File("missing.txt")), Platform::FileNotFoundException);
+}
+
+// What is no regular file is refused like a missing file, at once: a FIFO nobody writes to (whose
+// opening would wait for a writer), a pipe whose writer stays open (whose reading would wait for
+// the end), a folder and a device.
+TEST(AppEnvironmentWrapper, LoadTextFileRefusesWhatIsNoRegularFileWithoutWaiting) {
+  TestSupport::ScratchFolder scratch;
+  const std::string fifo = scratch.File("fifo.config");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  struct Case {
+    std::string path;
+    std::function<void()> release;  // ends a wait on it
+  };
+  const std::vector<Case> cases = {
+      {fifo,
+       [fifo] {
+         const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+         if (writer >= 0) ::close(writer);
+       }},
+      {"/proc/self/fd/" + std::to_string(pipe[0]), [&pipe] { ::close(std::exchange(pipe[1], -1)); }},
+      {scratch.Path(), [] {}},
+      {"/dev/null", [] {}},
+  };
+  const auto facts = std::make_shared<const AppEnvironmentWrapper>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto refused = std::make_shared<std::atomic<bool>>(false);
+    const bool finished = TestSupport::FinishesWithin(std::chrono::seconds(20), [facts, path = c.path, refused] {
+      try {
+        facts->LoadTextFile(path)->ReadToEnd();
+      } catch (const Platform::FileNotFoundException& error) {
+        *refused = error.Message() == "Could not find file '" + path + "'.";
+      } catch (...) {
+      }
+    });
+    if (!finished) c.release();
+    EXPECT_TRUE(finished) << "waited on it";
+    EXPECT_TRUE(*refused);
+  }
+  ::close(pipe[0]);
+  if (pipe[1] >= 0) ::close(pipe[1]);
 }
 
 TEST(EnvironmentHelper, GivesEmptyTextForWhatIsNotThere) {
