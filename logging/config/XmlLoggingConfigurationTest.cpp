@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -226,6 +227,39 @@ TEST_F(XmlConfiguration, VariablesThatDoubleEachOtherStopAtTheLimit) {
     }
     return held;
   });
+}
+
+// Variables whose layouts render each other twice through ${var:} references: an include naming
+// the last one stops at the rendering limits, whether the values grow or stay empty, instead of
+// rendering 2^40 times; the internal log's line naming the file stays short.
+TEST_F(XmlConfiguration, AnIncludeOfVariablesThatRenderEachOtherTwiceStaysBounded) {
+  for (const std::string& seed : {std::string(), std::string("x"), std::string(4096, 'y')}) {
+    SCOPED_TRACE(seed.size());
+    std::string variables = "<variable name='v0' value='" + seed + "'/>";
+    for (int i = 1; i <= 40; ++i) {
+      const std::string previous = "${var:v" + std::to_string(i - 1) + "}";
+      variables += "<variable name='v" + std::to_string(i) + "' value='" + previous + previous + "'/>";
+    }
+    ExpectWithinBounds(20, 256, [&] {
+      TestSupport::InternalLogCapture log(LogLevel::Debug);
+      const auto loaded = LoadText(Inkwell("t", variables + "<include file='${var:v40}' ignoreErrors='true'/>"));
+      bool held = Same("targets", TargetNames(*loaded).at(0), "t");
+      // The file cannot be found (a seed of one character or none) or its name is too long for a
+      // file name: skipped, or an error naming the include; a line holds at most 64 KiB of message
+      // and 64 KiB of the exception's text.
+      std::size_t longest = 0;
+      bool cut = false;
+      for (const std::string& line : log.Lines()) {
+        longest = std::max(longest, line.size());
+        cut |= line.find(seed.substr(0, 10)) != std::string::npos && line.ends_with(" more characters)");
+      }
+      held &= Same("warned", log.Contains("Warn Var-LayoutRenderer Name=v40 renders more than 1048576 characters or "
+                                          "4096 variables; the rest is left out.") ? "yes" : "no", "yes");
+      held &= Same("longest line", longest <= 2 * 64 * 1024 + 100 ? "short" : std::to_string(longest), "short");
+      if (seed.size() > 1) held &= Same("1 MiB of the value cut", cut ? "yes" : "no", "yes");
+      return held;
+    });
+  }
 }
 
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {
