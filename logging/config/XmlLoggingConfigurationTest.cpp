@@ -21,12 +21,15 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/LogFactory.h"
 #include "logging/LogManager.h"
+#include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/LoggingRule.h"
 #include "logging/targets/Target.h"
 #include "logging/targets/wrappers/WrapperTargetBase.h"
 #include "platform/Exception.h"
 #include "platform/StreamReader.h"
 #include "testing/ConfigParserFixtures.h"
+#include "testing/FakeAppEnvironment.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ScratchFolder.h"
@@ -225,6 +228,84 @@ TEST_F(XmlConfiguration, VariablesThatDoubleEachOtherStopAtTheLimit) {
                    "Failed loading Inkwell configuration. Variable 'v20' is not set: Expanding the variables in "
                    "'${v19}${v19}' gives more than 1048576 characters (variables that repeat each other?) ");
     }
+    return held;
+  });
+}
+
+// Variables v0..v19 that double each other ("${vK}" references): v19 holds 512 KiB.
+std::string DoublingVariables() {
+  std::string variables = "<variable name='v0' value='x'/>";
+  for (int i = 1; i <= 19; ++i) {
+    const std::string previous = "${v" + std::to_string(i - 1) + "}";
+    variables += "<variable name='v" + std::to_string(i) + "' value='" + previous + previous + "'/>";
+  }
+  return variables;
+}
+
+// What one configuration's variables put in is bounded in all: copies of a large variable, in
+// other variables (v1..v19 put in 2^20 + 36 characters, each reference counting one more, and each
+// copy 2^19 + 1: the fourteenth copy passes 8 MiB) or in the values of items, end the whole
+// configuration with a configuration error, also under the default exception settings (which
+// leave out a faulty piece and go on), instead of exhausting the memory.
+TEST_F(XmlConfiguration, CopiesOfALargeVariableEndTheConfigurationAtTheTotalLimit) {
+  std::string variableCopies;
+  std::string valueCopies = "<targets>";
+  for (int k = 0; k < 400; ++k) {
+    variableCopies += "<variable name='w" + std::to_string(k) + "' value='${v19}'/>";
+    valueCopies += "<target name='t" + std::to_string(k) + "' type='Recording' count='${v19}'/>";
+  }
+  valueCopies += "</targets>";
+  const std::string total = "The variables of this configuration expand to more than 8388608 characters in all "
+                            "(variables that repeat each other?)";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string failure;
+  } cases[] = {
+      {"variables", Inkwell("t", DoublingVariables() + variableCopies), total},
+      {"values", Inkwell("t", DoublingVariables() + valueCopies), total},
+      {"in an included file", Inkwell("t", DoublingVariables() + "<include file='" +
+                                               Write("copies.config", "<inkwell>" + valueCopies + "</inkwell>") +
+                                               "' ignoreErrors='true'/>"),
+       total},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectWithinBounds(20, 256, [&] {
+      try {
+        LoadText(c.text);
+        return Same(c.name, "<none>", "a failure");
+      } catch (const InkwellConfigurationException& error) {
+        return Same(c.name, error.Message(), "Failed loading Inkwell configuration. " + c.failure + " ");
+      }
+    });
+  }
+}
+
+// A program goes on without a configuration file that passes the limit, as it does without a
+// broken one: the factory gets the empty configuration and logging works.
+TEST_F(XmlConfiguration, AFileBeyondTheTotalLimitLeavesTheFactoryTheEmptyConfiguration) {
+  std::string copies;
+  for (int k = 0; k < 400; ++k) copies += "<target name='m" + std::to_string(k) + "' type='Memory' maxLogsCount='${v19}'/>";
+  const std::string path = "/opt/quillon/bin/Inkwell.config";
+  ExpectWithinBounds(20, 256, [&] {
+    auto environment = std::make_shared<TestSupport::FakeEnvironment>();
+    auto app = std::make_shared<TestSupport::FakeAppEnvironment>(environment);
+    app->AddFile(path, "<inkwell>" + DoublingVariables() + "<targets>" + copies +
+                           "</targets><rules><logger name='*' writeTo='m0'/></rules></inkwell>");
+    const auto factory = std::make_shared<Inkwell::LogFactory>(
+        std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(app), app);
+    TestSupport::InternalLogCapture log(LogLevel::Error);
+    const auto configuration = std::dynamic_pointer_cast<XmlLoggingConfiguration>(factory->Configuration());
+    if (!configuration) return Same("configuration", "<none>", "the empty one");
+    bool held = Same("file", configuration->MainFilePath().value_or(""), path);
+    held &= Same("rules", std::to_string(configuration->RuleCount()), "0");
+    held &= Same("variables", std::to_string(configuration->Variables().Count()), "0");
+    const bool logged = log.Contains(
+        "Failed loading Inkwell configuration. The variables of this configuration expand to more than 8388608 "
+        "characters in all");
+    held &= Same("logged", logged ? "yes" : "no", "yes");
+    factory->GetLogger("after")->Info("goes on");
     return held;
   });
 }
