@@ -84,6 +84,21 @@ void LogToFileSubscription(const Platform::Object*, const InternalLogEventArgs& 
   file.Dispose();
 }
 
+// Appends `text`, cut to at most InternalLogger::kMaxMessageLength characters: a longer text
+// keeps its start, up to the start of a UTF-8 sequence, and ends in "...(N more characters)" (N
+// what was left out) within the limit.
+void AppendCut(std::string& builder, std::string_view text) {
+  if (text.size() <= InternalLogger::kMaxMessageLength) {
+    builder += text;
+    return;
+  }
+  constexpr std::size_t kMarkRoom = 64;  // the mark with any count fits
+  std::size_t keep = InternalLogger::kMaxMessageLength - kMarkRoom;
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  builder += text.substr(0, keep);
+  builder += "...(" + std::to_string(text.size() - keep) + " more characters)";
+}
+
 // Switches one output on or off; the caller holds the settings lock.
 void SwitchOutput(Platform::EventConnection& connection, bool on, void (*output)(const Platform::Object*, const InternalLogEventArgs&)) {
   connection.Disconnect();
@@ -203,6 +218,11 @@ void InternalLogger::Write(const std::exception_ptr& exception, const Inkwell::L
         if (writtenLevel < Inkwell::LogLevel::Error) writtenLevel = Inkwell::LogLevel::Error;
       }
     }
+    if (text.size() > kMaxMessageLength) {
+      std::string cut;
+      AppendCut(cut, text);
+      text = std::move(cut);
+    }
 
     const Platform::Object* sender = args.empty() ? nullptr : args.front().AsObject().get();
     const auto* context = dynamic_cast<const IInternalLoggerContext*>(sender);
@@ -242,10 +262,10 @@ std::string InternalLogger::CreateLogLine(const std::exception_ptr& exception, c
   }
   line += level.Name();
   line += ' ';
-  line += message;
+  AppendCut(line, message);
   if (exception) {
     line += " Exception: ";
-    line += Platform::ExceptionToString(exception);
+    AppendCut(line, Platform::ExceptionToString(exception));
   }
   return line;
 }

@@ -15,6 +15,9 @@
 // (borrowed for the call), and optionals. When the first argument is an IInternalLoggerContext
 // Object it is the message's sender.
 //
+// A message longer than kMaxMessageLength is cut (the record carries the cut text), and so is an
+// exception's text in a line, so that no line grows without bound.
+//
 // Failures never escape a write: a message that cannot be formatted is written as it stands at
 // Error (at least) with the formatting exception; an output that fails sets
 // ExceptionThrowWhenWriting(). Only the fatal kinds (Internal::ExceptionHelper::
@@ -30,6 +33,7 @@
 
 #include <atomic>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -93,6 +97,12 @@ class InternalLogger {
   using EventType = Platform::Event<const Platform::Object*, const InternalLogEventArgs&>;
 
   InternalLogger() = delete;
+
+  // The longest message a record carries and a line holds, and the longest exception text in a
+  // line, in characters (UTF-8 bytes). A longer one is cut so that it ends in
+  // "...(N more characters)" within this length, N counting what was left out; a cut never splits a
+  // UTF-8 sequence.
+  static constexpr std::size_t kMaxMessageLength = std::size_t{64} * 1024;
 
   // ---- Settings -------------------------------------------------------------------------------
 
@@ -206,7 +216,8 @@ class InternalLogger {
 
   // One output line: with IncludeTimestamp the current time source's time in
   // "yyyy-MM-dd HH:mm:ss.ffff" and " ", the level's name, " ", the message, and with an exception
-  // " Exception: " and its full text.
+  // " Exception: " and its text (Platform::ExceptionToString); the message and the exception's
+  // text each cut at kMaxMessageLength.
   static std::string CreateLogLine(const std::exception_ptr& exception, const Inkwell::LogLevel& level,
                                    std::string_view message);
 

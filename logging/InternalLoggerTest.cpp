@@ -150,6 +150,43 @@ TEST_F(InternalLoggerTest, BuildsTheLineFromTimeLevelMessageAndException) {
   EXPECT_EQ(InternalLogger::CreateLogLine(nullptr, LogLevel::Error, ""), "Error ");
 }
 
+// A message, formatted or not, stops at 64 KiB, its end replaced by a mark of how much was left
+// out, and so does the exception's text in a line; a cut never splits a character.
+TEST_F(InternalLoggerTest, LongMessagesAndExceptionTextsAreCutAtTheLimit) {
+  TestSupport::InternalLogCapture log(LogLevel::Trace);
+  const std::string huge(std::size_t{1} << 20, 'm');
+  std::string accents = "a";
+  for (int i = 0; i < 40000; ++i) accents += "\xC3\xA9";
+  InternalLogger::Info(huge);
+  InternalLogger::Info("{0}", huge);
+  InternalLogger::Info(std::string(65536, 'k'));
+  InternalLogger::Info(std::string(65537, 'k'));
+  InternalLogger::Info(accents);
+  InternalLogger::Warn(Failure(huge), "short");
+
+  const auto records = log.Records();
+  ASSERT_EQ(records.size(), 6u);
+  // The texts are large: compared whole, their sizes and ends shown.
+  const auto expectText = [](const std::string& text, const std::string& expected) {
+    EXPECT_EQ(text.size(), expected.size());
+    const auto end = [](const std::string& whole) { return whole.substr(whole.size() < 40 ? 0 : whole.size() - 40); };
+    EXPECT_EQ(end(text), end(expected));
+    EXPECT_TRUE(text == expected);
+  };
+  expectText(records[0].message, std::string(65472, 'm') + "...(983104 more characters)");
+  expectText(records[1].message, records[0].message);
+  expectText(records[2].message, std::string(65536, 'k'));
+  expectText(records[3].message, std::string(65472, 'k') + "...(65 more characters)");
+  expectText(records[4].message, accents.substr(0, 65471) + "...(14530 more characters)");
+  expectText(records[4].line, "Info " + records[4].message);
+  const std::string& line = records[5].line;
+  EXPECT_EQ(line.rfind("Warn short Exception: ", 0), 0u);
+  EXPECT_LE(line.size(), std::string("Warn short Exception: ").size() + 65536);
+  EXPECT_TRUE(line.ends_with(" more characters)")) << line.substr(line.size() - 100);
+  // The line built for a message given directly is cut alike.
+  expectText(InternalLogger::CreateLogLine(nullptr, LogLevel::Info, huge), "Info " + records[0].message);
+}
+
 TEST_F(InternalLoggerTest, WritesToTheConsoleOutputs) {
   TestSupport::ConsoleCapture console;
   InternalLogger::SetIncludeTimestamp(false);

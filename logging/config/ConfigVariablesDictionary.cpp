@@ -101,13 +101,28 @@ struct ExpansionFrame {
   std::size_t close = std::string_view::npos;    // the first '}' after the last "${" found
 };
 
-[[noreturn]] void ThrowExpansionTooLong(std::string_view text) {
+std::string Excerpt(std::string_view text) {
   constexpr std::size_t kExcerpt = 64;
   std::string excerpt(text.substr(0, kExcerpt));
   if (text.size() > kExcerpt) excerpt += "...";
-  throw InkwellConfigurationException("Expanding the variables in '" + excerpt + "' gives more than " +
+  return excerpt;
+}
+
+// How the failure of the bound in all ends: "The variables of this configuration" + this.
+std::string PastTotalText() {
+  return " expand to more than " + std::to_string(ConfigVariablesDictionary::kMaxTotalExpansionLength) +
+         " characters in all (variables that repeat each other?)";
+}
+
+[[noreturn]] void ThrowExpansionTooLong(std::string_view text) {
+  throw InkwellConfigurationException("Expanding the variables in '" + Excerpt(text) + "' gives more than " +
                                       std::to_string(ConfigVariablesDictionary::kMaxExpansionLength) +
                                       " characters (variables that repeat each other?)");
+}
+
+[[noreturn]] void ThrowPastTotal(std::string_view text) {
+  throw InkwellConfigurationException("Expanding the variables in '" + Excerpt(text) +
+                                      "' makes the variables of this configuration" + PastTotalText());
 }
 
 }  // namespace
@@ -124,9 +139,16 @@ std::string ConfigVariablesDictionary::ExpandSimpleVariables(std::optional<std::
   });
 }
 
+void ConfigVariablesDictionary::ThrowIfPastTotalExpansionLength() const {
+  if (expanded_.load(std::memory_order_relaxed) <= kMaxTotalExpansionLength) return;
+  throw InkwellConfigurationException("The variables of this configuration" + PastTotalText());
+}
+
 std::string ConfigVariablesDictionary::Expand(const LayoutMap::Map& variables, std::string_view input,
-                                              std::optional<std::string>& matchingVariableName) {
+                                              std::optional<std::string>& matchingVariableName) const {
   if (variables.Count() == 0) return std::string(input);
+  // What the earlier expansions put in; this one's part is added when it ends, also by failing.
+  const std::size_t before = expanded_.load(std::memory_order_relaxed);
 
   // Each reference is looked up by its name, so the work follows the text, not the number of
   // variables. A value put in is expanded in turn; a reference to a variable whose value is being
@@ -168,11 +190,16 @@ std::string ConfigVariablesDictionary::Expand(const LayoutMap::Map& variables, s
     if (!expanding.insert(&value).second) continue;
     const std::string& replacement = static_cast<const Layouts::SimpleLayout&>(value).OriginalText();
     added += replacement.size() + 1;
-    if (added > kMaxExpansionLength) ThrowExpansionTooLong(input);
+    if (added > kMaxExpansionLength || before + added > kMaxTotalExpansionLength) {
+      expanded_.fetch_add(added, std::memory_order_relaxed);
+      if (added > kMaxExpansionLength) ThrowExpansionTooLong(input);
+      ThrowPastTotal(input);
+    }
     result.append(frame.text.substr(frame.copied, open - frame.copied));
     frame.copied = frame.scan;
     frames.push_back(ExpansionFrame{replacement, &value});
   }
+  expanded_.fetch_add(added, std::memory_order_relaxed);
   return result;
 }
 

@@ -6,7 +6,8 @@
 // Uses:
 // - text substitution while a configuration file is read: ExpandSimpleVariables replaces every
 //   "${name}" of a variable whose layout is exactly a SimpleLayout by that layout's OriginalText,
-//   expanded in turn (see ExpandSimpleVariables);
+//   expanded in turn, within a bound for each expansion and one for all of them together (see
+//   ExpandSimpleVariables);
 // - at run time the variable renderer looks a variable up (TryLookupDynamicVariable), which
 //   initialises the layout with the owning configuration once and keeps it.
 //
@@ -25,6 +26,7 @@
 //   variables.ExpandSimpleVariables("${DIR}/app.log", whole);   // "/var/log/app.log"
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -56,6 +58,8 @@ class ConfigVariablesDictionary {
   // `configuration` (may be null) initialises the layouts handed out by TryLookupDynamicVariable.
   // What one ExpandSimpleVariables may put in for references, in characters (UTF-8 bytes).
   static constexpr std::size_t kMaxExpansionLength = std::size_t{1} << 20;
+  // What all the expansions of one dictionary (the texts of one configuration) may put in.
+  static constexpr std::size_t kMaxTotalExpansionLength = std::size_t{8} << 20;
 
   explicit ConfigVariablesDictionary(LoggingConfiguration* configuration);
   ConfigVariablesDictionary(const ConfigVariablesDictionary&) = delete;
@@ -115,16 +119,23 @@ class ConfigVariablesDictionary {
   // ignore case; the loader then uses the variable's layout object itself); otherwise it is reset
   // to none. The values put in may total kMaxExpansionLength characters (each reference counting
   // one more); past that InkwellConfigurationException is thrown, so variables that double each
-  // other cannot exhaust the memory.
+  // other cannot exhaust the memory. What every expansion of this dictionary put in, a failed one
+  // included, may total kMaxTotalExpansionLength: an expansion that would go past it throws
+  // InkwellConfigurationException, and so does every later one that would put anything in, so
+  // copies of a large value cannot exhaust the memory either (see ThrowIfPastTotalExpansionLength).
   std::string ExpandSimpleVariables(std::optional<std::string_view> text,
                                     std::optional<std::string>& matchingVariableName) const;
+
+  // Throws InkwellConfigurationException once the expansions went past kMaxTotalExpansionLength;
+  // the configuration parser calls it to give the whole configuration up.
+  void ThrowIfPastTotalExpansionLength() const;
 
   LoggingConfiguration* Configuration() const noexcept { return configuration_; }
 
  private:
   // ExpandSimpleVariables over the current content of the variables map.
-  static std::string Expand(const LayoutMap::Map& variables, std::string_view input,
-                            std::optional<std::string>& matchingVariableName);
+  std::string Expand(const LayoutMap::Map& variables, std::string_view input,
+                     std::optional<std::string>& matchingVariableName) const;
   std::shared_ptr<LayoutMap> InitializedVariables();
   std::shared_ptr<Map<bool>> ApiVariables();
 
@@ -132,6 +143,7 @@ class ConfigVariablesDictionary {
   LoggingConfiguration* const configuration_;
   Internal::PublishedPointer<LayoutMap> initializedVariables_;
   Internal::PublishedPointer<Map<bool>> apiVariables_;
+  mutable std::atomic<std::size_t> expanded_{0};  // what the expansions put in, in all
 };
 
 }  // namespace Inkwell::Config

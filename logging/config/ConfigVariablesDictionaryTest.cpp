@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logging/InkwellConfigurationException.h"
@@ -133,6 +134,35 @@ TEST(ConfigVariablesDictionary, AnExpansionPutsInAtMostTheLimit) {
                                  "(variables that repeat each other?)");
     }
   }
+}
+
+// What all the expansions of one dictionary put in is bounded too, at 8 MiB (each reference
+// counting one more), an expansion that failed at its own limit counting what it had put in: past
+// that every expansion that would put anything in fails at once.
+TEST(ConfigVariablesDictionary, ExpansionsPutInAtMostTheTotalLimit) {
+  ConfigVariablesDictionary variables(nullptr);
+  variables.Set("half", Simple(std::string((std::size_t{1} << 19) - 1, 'h')));  // 2^19 with its reference
+  variables.Set("s", Simple("s"));
+  std::optional<std::string> matching;
+  const auto message = [&](std::string_view text) {
+    try {
+      Expand(variables, text, matching);
+      return std::string("<none>");
+    } catch (const Inkwell::InkwellConfigurationException& error) {
+      return error.Message();
+    }
+  };
+  EXPECT_EQ(message("${half}${half}${half}"), "Expanding the variables in '${half}${half}${half}' gives more than "
+                                              "1048576 characters (variables that repeat each other?)");
+  for (int copy = 0; copy < 13; ++copy) {
+    ASSERT_EQ(Expand(variables, "${half}", matching).size(), (1u << 19) - 1) << copy;
+  }
+  // 3 * 2^19 + 13 * 2^19 = 8 MiB: the limit itself is reached; one reference more passes it.
+  const std::string past = "' makes the variables of this configuration expand to more than 8388608 characters in "
+                           "all (variables that repeat each other?)";
+  EXPECT_EQ(message("${s}"), "Expanding the variables in '${s}" + past);
+  EXPECT_EQ(message("<${S}>"), "Expanding the variables in '<${S}>" + past);
+  EXPECT_EQ(Expand(variables, "no $reference ${unknown}", matching), "no $reference ${unknown}");
 }
 
 TEST(ConfigVariablesDictionary, LookupInitialisesOnceAndForgetsOnChange) {

@@ -145,8 +145,11 @@ void LoggingConfigurationParser::LoadConfig(const LoggingConfigurationElementPtr
     } else if (!ParseInkwellSection(child)) {
       RaiseProblem("Unrecognized element '" + child->Name() + "' from section 'Inkwell'");
     }
+    // Variables that expand past their bound in all end the configuration, whatever the policy.
+    Variables().ThrowIfPastTotalExpansionLength();
   }
   for (const ElementPtr& rules : rulesElements) ParseRulesElement(*rules, rulesInsertPosition);
+  Variables().ThrowIfPastTotalExpansionLength();
 }
 
 void LoggingConfigurationParser::SetInkwellElementSettings(ValidatedConfigurationElement& inkwellElement) {

@@ -18,8 +18,11 @@
 // Errors: every configuration problem is an InkwellConfigurationException handed to
 // MustThrowConfigException: thrown when the exception policy or the factory's
 // ThrowConfigExceptions (unset: ThrowExceptions) says so, otherwise logged and the faulty piece is
-// skipped. Out of memory always passes. An unknown level name in a rule ends the parse. What was
-// applied before a thrown problem stays applied.
+// skipped. Out of memory always passes. An unknown level name in a rule ends the parse, and so do
+// variables that expanded past their bound for all of a configuration
+// (ConfigVariablesDictionary::ThrowIfPastTotalExpansionLength, checked after each child of the
+// root and after the rules), whatever the policy. What was applied before a thrown problem stays
+// applied.
 //
 // Items are created through an item registry (ConfigurationItemFactory::Default() unless one is
 // given) and configured from values (properties from text, "${var}" expanded; a value that is

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +21,15 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/LogFactory.h"
 #include "logging/LogManager.h"
+#include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/LoggingRule.h"
 #include "logging/targets/Target.h"
 #include "logging/targets/wrappers/WrapperTargetBase.h"
 #include "platform/Exception.h"
 #include "platform/StreamReader.h"
 #include "testing/ConfigParserFixtures.h"
+#include "testing/FakeAppEnvironment.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ScratchFolder.h"
@@ -226,6 +230,117 @@ TEST_F(XmlConfiguration, VariablesThatDoubleEachOtherStopAtTheLimit) {
     }
     return held;
   });
+}
+
+// Variables v0..v19 that double each other ("${vK}" references): v19 holds 512 KiB.
+std::string DoublingVariables() {
+  std::string variables = "<variable name='v0' value='x'/>";
+  for (int i = 1; i <= 19; ++i) {
+    const std::string previous = "${v" + std::to_string(i - 1) + "}";
+    variables += "<variable name='v" + std::to_string(i) + "' value='" + previous + previous + "'/>";
+  }
+  return variables;
+}
+
+// What one configuration's variables put in is bounded in all: copies of a large variable, in
+// other variables (v1..v19 put in 2^20 + 36 characters, each reference counting one more, and each
+// copy 2^19 + 1: the fourteenth copy passes 8 MiB) or in the values of items, end the whole
+// configuration with a configuration error, also under the default exception settings (which
+// leave out a faulty piece and go on), instead of exhausting the memory.
+TEST_F(XmlConfiguration, CopiesOfALargeVariableEndTheConfigurationAtTheTotalLimit) {
+  std::string variableCopies;
+  std::string valueCopies = "<targets>";
+  for (int k = 0; k < 400; ++k) {
+    variableCopies += "<variable name='w" + std::to_string(k) + "' value='${v19}'/>";
+    valueCopies += "<target name='t" + std::to_string(k) + "' type='Recording' count='${v19}'/>";
+  }
+  valueCopies += "</targets>";
+  const std::string total = "The variables of this configuration expand to more than 8388608 characters in all "
+                            "(variables that repeat each other?)";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string failure;
+  } cases[] = {
+      {"variables", Inkwell("t", DoublingVariables() + variableCopies), total},
+      {"values", Inkwell("t", DoublingVariables() + valueCopies), total},
+      {"in an included file", Inkwell("t", DoublingVariables() + "<include file='" +
+                                               Write("copies.config", "<inkwell>" + valueCopies + "</inkwell>") +
+                                               "' ignoreErrors='true'/>"),
+       total},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectWithinBounds(20, 256, [&] {
+      try {
+        LoadText(c.text);
+        return Same(c.name, "<none>", "a failure");
+      } catch (const InkwellConfigurationException& error) {
+        return Same(c.name, error.Message(), "Failed loading Inkwell configuration. " + c.failure + " ");
+      }
+    });
+  }
+}
+
+// A program goes on without a configuration file that passes the limit, as it does without a
+// broken one: the factory gets the empty configuration and logging works.
+TEST_F(XmlConfiguration, AFileBeyondTheTotalLimitLeavesTheFactoryTheEmptyConfiguration) {
+  std::string copies;
+  for (int k = 0; k < 400; ++k) copies += "<target name='m" + std::to_string(k) + "' type='Memory' maxLogsCount='${v19}'/>";
+  const std::string path = "/opt/quillon/bin/Inkwell.config";
+  ExpectWithinBounds(20, 256, [&] {
+    auto environment = std::make_shared<TestSupport::FakeEnvironment>();
+    auto app = std::make_shared<TestSupport::FakeAppEnvironment>(environment);
+    app->AddFile(path, "<inkwell>" + DoublingVariables() + "<targets>" + copies +
+                           "</targets><rules><logger name='*' writeTo='m0'/></rules></inkwell>");
+    const auto factory = std::make_shared<Inkwell::LogFactory>(
+        std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(app), app);
+    TestSupport::InternalLogCapture log(LogLevel::Error);
+    const auto configuration = std::dynamic_pointer_cast<XmlLoggingConfiguration>(factory->Configuration());
+    if (!configuration) return Same("configuration", "<none>", "the empty one");
+    bool held = Same("file", configuration->MainFilePath().value_or(""), path);
+    held &= Same("rules", std::to_string(configuration->RuleCount()), "0");
+    held &= Same("variables", std::to_string(configuration->Variables().Count()), "0");
+    const bool logged = log.Contains(
+        "Failed loading Inkwell configuration. The variables of this configuration expand to more than 8388608 "
+        "characters in all");
+    held &= Same("logged", logged ? "yes" : "no", "yes");
+    factory->GetLogger("after")->Info("goes on");
+    return held;
+  });
+}
+
+// Variables whose layouts render each other twice through ${var:} references: an include naming
+// the last one stops at the rendering limits, whether the values grow or stay empty, instead of
+// rendering 2^40 times; the internal log's line naming the file stays short.
+TEST_F(XmlConfiguration, AnIncludeOfVariablesThatRenderEachOtherTwiceStaysBounded) {
+  for (const std::string& seed : {std::string(), std::string("x"), std::string(4096, 'y')}) {
+    SCOPED_TRACE(seed.size());
+    std::string variables = "<variable name='v0' value='" + seed + "'/>";
+    for (int i = 1; i <= 40; ++i) {
+      const std::string previous = "${var:v" + std::to_string(i - 1) + "}";
+      variables += "<variable name='v" + std::to_string(i) + "' value='" + previous + previous + "'/>";
+    }
+    ExpectWithinBounds(20, 256, [&] {
+      TestSupport::InternalLogCapture log(LogLevel::Debug);
+      const auto loaded = LoadText(Inkwell("t", variables + "<include file='${var:v40}' ignoreErrors='true'/>"));
+      bool held = Same("targets", TargetNames(*loaded).at(0), "t");
+      // The file cannot be found (a seed of one character or none) or its name is too long for a
+      // file name: skipped, or an error naming the include; a line holds at most 64 KiB of message
+      // and 64 KiB of the exception's text.
+      std::size_t longest = 0;
+      bool cut = false;
+      for (const std::string& line : log.Lines()) {
+        longest = std::max(longest, line.size());
+        cut |= line.find(seed.substr(0, 10)) != std::string::npos && line.ends_with(" more characters)");
+      }
+      held &= Same("warned", log.Contains("Warn Var-LayoutRenderer Name=v40 renders more than 1048576 characters or "
+                                          "4096 variables; the rest is left out.") ? "yes" : "no", "yes");
+      held &= Same("longest line", longest <= 2 * 64 * 1024 + 100 ? "short" : std::to_string(longest), "short");
+      if (seed.size() > 1) held &= Same("1 MiB of the value cut", cut ? "yes" : "no", "yes");
+      return held;
+    });
+  }
 }
 
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {

@@ -7,6 +7,7 @@
 
 #include "logging/LogEventInfo.h"
 #include "logging/ScopeContext.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/EnvironmentRenderers.h"
 #include "logging/layouts/Layout.h"
@@ -107,6 +108,35 @@ TEST(ContextRenderersConcurrency, ScopeRenderersReadTheRenderingThreadsScope) {
     }
   });
   EXPECT_EQ(unexpected.load(), 0);
+}
+
+// What one rendering of a variable has used is the rendering thread's own: a thread whose
+// renderings keep passing the limit of 4096 variables does not cut what another renders meanwhile.
+TEST(ContextRenderersConcurrency, VariableRenderingLimitsAreEachThreadsOwn) {
+  TestSupport::Watchdog watchdog(std::chrono::seconds(120));
+  Config::LoggingConfiguration configuration;
+  configuration.Variables().Set("d0", Layouts::Layout::FromString("x"));
+  for (int i = 1; i <= 13; ++i) {
+    const std::string previous = "${var:d" + std::to_string(i - 1) + "}";
+    configuration.Variables().Set("d" + std::to_string(i), Layouts::Layout::FromString(previous + previous));
+  }
+  const std::shared_ptr<Layouts::Layout> over = Layouts::Layout::FromString("${var:d13}");  // 16383 variables
+  const std::shared_ptr<Layouts::Layout> within = Layouts::Layout::FromString("${var:d11}");  // 4095
+  over->Initialize(&configuration);
+  within->Initialize(&configuration);
+  const auto event = AnEvent();
+  const std::string whole(2048, 'x');
+  std::atomic<int> cut{0};
+  TestSupport::RunThreads(kThreads, [&](int thread) {
+    for (int render = 0; render < 40; ++render) {
+      if (thread % 2 == 0) {
+        over->Render(*event);
+      } else if (within->Render(*event) != whole) {
+        ++cut;
+      }
+    }
+  });
+  EXPECT_EQ(cut.load(), 0);
 }
 
 }  // namespace

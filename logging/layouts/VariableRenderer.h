@@ -12,10 +12,22 @@
 // rest of the layout renders, and the renderer writes the Warn
 // "Var-LayoutRenderer Name={0} refers to itself; nothing rendered." once.
 //
-// Threads: options are set before the renderer is shared; the warning flag is an atomic.
+// Bounds: one rendering of a variable, with the variables its layout renders in turn (however
+// deep), writes at most kMaxRenderLength characters and renders at most kMaxRenderedVariables
+// variables, itself included, each time counted; so variables that render each other twice cannot
+// take the time or the memory 2^N renderings would. Past either bound the variables still to come
+// in that rendering write nothing, what was written is cut at kMaxRenderLength (never inside a
+// UTF-8 sequence), the rest of the layout renders as usual, and the outermost renderer writes the
+// Warn "Var-LayoutRenderer Name={0} renders more than {1} characters or {2} variables; the rest is
+// left out." once. Characters that only pass through nested variables count once. The next
+// rendering of a variable, also the next one in the same layout, starts afresh.
+//
+// Threads: options are set before the renderer is shared; the warning flags are atomics; what a
+// rendering has used is kept per thread (rendering is synchronous on one thread).
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,6 +38,11 @@ namespace Inkwell::LayoutRenderers {
 
 class VariableLayoutRenderer final : public LayoutRenderer {
  public:
+  // What one rendering of a variable may write, in characters (UTF-8 bytes), and how many
+  // variables it may render (see the top of the file).
+  static constexpr std::size_t kMaxRenderLength = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxRenderedVariables = 4096;
+
   const std::string& Name() const noexcept { return name_; }
   void SetName(std::string value) { name_ = std::move(value); }
   const std::string& Default() const noexcept { return default_; }
@@ -44,6 +61,7 @@ class VariableLayoutRenderer final : public LayoutRenderer {
   std::string name_;
   std::string default_;
   std::atomic<bool> warnedSelfReference_{false};
+  std::atomic<bool> warnedLimit_{false};
 };
 
 }  // namespace Inkwell::LayoutRenderers

@@ -81,5 +81,55 @@ TEST(VariableLayoutRenderer, EnvironmentVariablesReferringToThemselvesAlsoThroug
                                       "Warn Var-LayoutRenderer Name=v refers to itself; nothing rendered."}));
 }
 
+// One rendering of a variable, with the variables it renders in turn, writes at most 1 MiB and
+// renders at most 4096 variables; past either the rest is left out (a cut never splits a
+// character) and the renderer warns once. The rest of the layout renders, and the next variable
+// of the layout starts afresh; values that only pass through nested variables count once.
+TEST(VariableLayoutRenderer, ARenderingStopsAtItsLimits) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  Config::LoggingConfiguration configuration;
+  auto& variables = configuration.Variables();
+  variables.Set("big", Layouts::Layout::FromString(std::string(300 * 1024, 'y')));
+  std::string wide;
+  for (int i = 0; i < 8; ++i) wide += "${var:big}";
+  variables.Set("wide", Layouts::Layout::FromString(wide));
+  std::string accents = "a";
+  for (std::size_t i = 0; i < kLimit / 2; ++i) accents += "\xC3\xA9";
+  variables.Set("accents", Layouts::Layout::FromString(accents));
+  variables.Set("d0", Layouts::Layout::FromString("x"));
+  for (int i = 1; i <= 13; ++i) {
+    const std::string previous = "${var:d" + std::to_string(i - 1) + "}";
+    variables.Set("d" + std::to_string(i), Layouts::Layout::FromString(previous + previous));
+  }
+  variables.Set("c0", Layouts::Layout::FromString(std::string(600 * 1024, 'c')));
+  variables.Set("c1", Layouts::Layout::FromString("[${var:c0}]"));
+  variables.Set("c2", Layouts::Layout::FromString("(${var:c1})"));
+
+  // The texts are large: compared whole, their sizes shown.
+  const auto expectText = [&](const std::string& text, const std::string& expected) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const std::string rendered = RenderWith(configuration, text);
+    EXPECT_EQ(rendered.size(), expected.size());
+    EXPECT_TRUE(rendered == expected);
+  };
+  TestSupport::InternalLogCapture log(LogLevel::Warn);
+  expectText("${var:wide}", std::string(kLimit, 'y'));
+  expectText("${uppercase:${var:wide}}", std::string(kLimit, 'Y'));
+  expectText("${var:accents}", accents.substr(0, kLimit - 1));  // not inside the last 'é'
+  const std::string doubled = RenderWith(configuration, "${var:d13}");  // 8192 'x' in 16383 renderings
+  EXPECT_GT(doubled.size(), 0u);
+  EXPECT_LE(doubled.size(), 4096u);
+  EXPECT_EQ(doubled, std::string(doubled.size(), 'x'));
+  const std::string whole = "([" + std::string(600 * 1024, 'c') + "])";
+  expectText("${var:c2}", whole);
+  expectText("${var:wide}|${level}|${var:c2}", std::string(kLimit, 'y') + "|Info|" + whole);
+  const std::string warning = " renders more than 1048576 characters or 4096 variables; the rest is left out.";
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Warn Var-LayoutRenderer Name=wide" + warning,
+                                                   "Warn Var-LayoutRenderer Name=wide" + warning,
+                                                   "Warn Var-LayoutRenderer Name=accents" + warning,
+                                                   "Warn Var-LayoutRenderer Name=d13" + warning,
+                                                   "Warn Var-LayoutRenderer Name=wide" + warning}));
+}
+
 }  // namespace
 }  // namespace Inkwell::LayoutRenderers
