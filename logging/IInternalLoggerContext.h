@@ -5,6 +5,7 @@
 // interface), it is the message's sender: InternalLogEventArgs carries its type and name.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "logging/LogFactoryExceptionSettings.h"
@@ -16,8 +17,9 @@ class IInternalLoggerContext {
   virtual ~IInternalLoggerContext() = default;
   // The item's name ("" when it has none).
   virtual std::string Name() const = 0;
-  // The log factory the item belongs to, or nullptr.
-  virtual const ILogFactoryExceptionSettings* LogFactory() const = 0;
+  // The log factory the item belongs to, or null. The pointer keeps the factory alive while it is
+  // held (a factory dropped on another thread meanwhile is destroyed when the holder lets go).
+  virtual std::shared_ptr<const ILogFactoryExceptionSettings> LogFactory() const = 0;
 
  protected:
   IInternalLoggerContext() = default;

@@ -256,7 +256,7 @@ std::string InternalLogger::CreateLogLine(const std::exception_ptr& exception, c
                                           std::string_view message) {
   std::string line;
   if (IncludeTimestamp()) {
-    line = Time::TimeSource::Current().Time().ToString("yyyy-MM-dd HH:mm:ss.ffff",
+    line = Time::TimeSource::Current()->Time().ToString("yyyy-MM-dd HH:mm:ss.ffff",
                                                        Platform::CultureInfo::InvariantCulture());
     line += ' ';
   }

@@ -54,7 +54,7 @@ class Item final : public Platform::Object, public Inkwell::IInternalLoggerConte
  public:
   explicit Item(std::string name) : name_(std::move(name)) {}
   std::string Name() const override { return name_; }
-  const Inkwell::ILogFactoryExceptionSettings* LogFactory() const override { return nullptr; }
+  std::shared_ptr<const Inkwell::ILogFactoryExceptionSettings> LogFactory() const override { return nullptr; }
   std::string ToString() const override { return "Item(" + name_ + ")"; }
 
  private:

@@ -90,7 +90,7 @@ LogEventInfo::LogEventInfo(const LogLevel& level, std::string loggerName,
 void LogEventInfo::Init(std::string message) {
   (void)ZeroDate();
   initialMessage_ = std::move(message);
-  timeStamp_ = Time::TimeSource::Current().Time();
+  timeStamp_ = Time::TimeSource::Current()->Time();
 }
 
 LogEventInfo::~LogEventInfo() {

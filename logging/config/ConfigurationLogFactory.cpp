@@ -11,15 +11,14 @@
 
 namespace Inkwell::Config {
 
-const ILogFactoryExceptionSettings* ConfigurationLogFactory(const LoggingConfiguration* configuration) noexcept {
-  return configuration != nullptr ? configuration->LogFactory().get() : nullptr;
+std::shared_ptr<const ILogFactoryExceptionSettings> ConfigurationLogFactory(const LoggingConfiguration* configuration) {
+  return configuration != nullptr ? configuration->LogFactory() : nullptr;
 }
 
 bool MustBeRethrownUnderConfiguration(const std::exception_ptr& exception, const LoggingConfiguration* configuration) {
   using Internal::ExceptionHelper;
   if (ExceptionHelper::MustBeRethrownImmediately(exception)) return true;
-  const std::shared_ptr<const ILogFactoryExceptionSettings> own =
-      configuration != nullptr ? configuration->LogFactory() : nullptr;
+  const std::shared_ptr<const ILogFactoryExceptionSettings> own = ConfigurationLogFactory(configuration);
   if (own != nullptr) {
     bool mustThrow = own->ThrowExceptions();
     if (Platform::ExceptionIs<InkwellConfigurationException>(exception)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 
 namespace Inkwell {
 class ILogFactoryExceptionSettings;
@@ -17,8 +18,8 @@ namespace Inkwell::Config {
 class LoggingConfiguration;
 
 // The configuration's factory, or null when it has none (or it is gone) or `configuration` is null.
-// The pointer stays valid while the factory lives; use it at once.
-const ILogFactoryExceptionSettings* ConfigurationLogFactory(const LoggingConfiguration* configuration) noexcept;
+// The pointer owns the factory while it is held, whichever thread drops the factory meanwhile.
+std::shared_ptr<const ILogFactoryExceptionSettings> ConfigurationLogFactory(const LoggingConfiguration* configuration);
 
 // Whether a failure caught while initialising an item of `configuration` (a layout, a renderer) is
 // thrown on. The fatal kinds always are. Otherwise the configuration's own factory decides first:

@@ -140,21 +140,20 @@ std::shared_ptr<Inkwell::LogFactory> LogFactoryReference::LockFactory() const {
   return Unowned(unownedFactory_);
 }
 
-Inkwell::LogFactory* LogFactoryReference::Get() const {
+std::shared_ptr<Inkwell::LogFactory> LogFactoryReference::Get() const {
   if (weak_) {
-    // Another owner keeps it alive past this call, or it is gone.
-    const std::shared_ptr<Inkwell::LogFactory> factory = factory_.lock();
+    std::shared_ptr<Inkwell::LogFactory> factory = factory_.lock();
     if (!factory) throw Platform::ObjectDisposedException("LogFactory");
-    return factory.get();
+    return factory;
   }
   if (unownedSettings_ != nullptr) throw Platform::InvalidOperationException("The settings object is no LogFactory.");
-  return unownedFactory_;
+  return Unowned(unownedFactory_);
 }
 
-Inkwell::LogFactory& LogFactoryReference::operator*() const {
-  Inkwell::LogFactory* factory = Get();
-  if (factory == nullptr) throw Platform::InvalidOperationException("No LogFactory was given.");
-  return *factory;
+std::shared_ptr<Inkwell::LogFactory> LogFactoryReference::operator->() const {
+  std::shared_ptr<Inkwell::LogFactory> factory = Get();
+  if (!factory) throw Platform::InvalidOperationException("No LogFactory was given.");
+  return factory;
 }
 
 // ---- LoggingConfiguration ----

@@ -19,11 +19,14 @@
 // Threads: the named targets and the rules each have their own lock; reads work on snapshots, so
 // targets and rules may be added while loggers are configured.
 //
-// Lifetime: a configuration may outlive the factory it was made for, and the two may be destroyed
-// in any order. It refers to a LogFactory owned by a std::shared_ptr weakly (LogFactoryReference):
-// once that factory is destroyed, LogFactory() gives null and the configuration follows the global
-// factory's settings like one made without a factory. Any other settings object handed to the
-// constructor (a test double, a factory not owned by a shared_ptr) must outlive the configuration.
+// Lifetime: a configuration may outlive the factory it was made for, and the two may be dropped in
+// either order, on any threads. It refers to a LogFactory owned by a std::shared_ptr weakly
+// (LogFactoryReference), and every accessor hands the factory out as a shared_ptr: a reader keeps
+// it whole while it holds the pointer, also when another thread drops the factory's last other
+// owner meanwhile (the reader that lets go last then destroys it). Once that factory is destroyed,
+// LogFactory() gives null and the configuration follows the global factory's settings like one
+// made without a factory. Any other settings object handed to the constructor (a test double, a
+// factory not owned by a shared_ptr) must outlive the configuration.
 //
 // Example:
 //   LoggingConfiguration configuration;
@@ -73,7 +76,9 @@ class LoggingRule;
 // factory is meant to be) is held weakly: once it is destroyed the reference reads as gone, and a
 // new factory made at the same address is never taken for it. Any other object (a settings test
 // double, a factory not owned by a shared_ptr) is held as given and must outlive the reference.
-// Immutable once made; safe to read from any thread.
+// Every accessor hands out a shared_ptr that owns the factory while the caller holds it, so a
+// factory dropped on another thread is never destroyed under its reader. Immutable once made; safe
+// to read from any thread.
 class LogFactoryReference {
  public:
   LogFactoryReference() noexcept = default;
@@ -90,13 +95,13 @@ class LogFactoryReference {
   // The factory; null when none was given, it is gone, or the object is no LogFactory.
   std::shared_ptr<Inkwell::LogFactory> LockFactory() const;
 
-  // Pointer-like access for code that works on the factory itself: null when none was given;
+  // The factory, for code that works on the factory itself: null when none was given;
   // ObjectDisposedException ("LogFactory") when it is gone; InvalidOperationException when the
-  // object given is no LogFactory. Use the pointer at once: it does not keep the factory alive.
-  Inkwell::LogFactory* Get() const;
-  Inkwell::LogFactory* operator->() const { return Get(); }
-  Inkwell::LogFactory& operator*() const;
-  operator Inkwell::LogFactory*() const { return Get(); }  // NOLINT(google-explicit-constructor)
+  // object given is no LogFactory. Hold the pointer for as long as the factory is used.
+  std::shared_ptr<Inkwell::LogFactory> Get() const;
+  // reference->Member(): the factory stays alive until the member returns. As Get(), and
+  // InvalidOperationException ("No LogFactory was given.") when none was given.
+  std::shared_ptr<Inkwell::LogFactory> operator->() const;
 
  private:
   std::weak_ptr<Inkwell::LogFactory> factory_;

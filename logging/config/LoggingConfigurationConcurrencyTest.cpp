@@ -1,16 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <exception>
 #include <latch>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "logging/LogFactory.h"
 #include "logging/LogLevel.h"
+#include "logging/config/ConfigurationLogFactory.h"
 #include "logging/config/LoggingConfiguration.h"
+#include "logging/config/LoggingConfigurationParser.h"
+#include "logging/config/ServiceRepositoryExtensions.h"
+#include "logging/internal/ExceptionHelper.h"
+#include "platform/Exception.h"
 #include "testing/ManualThreadPool.h"
 #include "testing/ProbeTarget.h"
+#include "testing/Watchdog.h"
 
 namespace TestSupport {
 namespace {
@@ -93,6 +103,78 @@ TEST(LoggingConfigurationConcurrency, AddsRulesWhileFlushing) {
   pool->RunAll();
   EXPECT_EQ(configuration.LoggingRules().size(), static_cast<size_t>(kRules));
   EXPECT_GT(completions.load(), 0);
+}
+
+// One thread makes a factory and a configuration for it, publishes the configuration and drops the
+// two, in either order; another reads the factory through the configuration meanwhile. Whichever
+// thread lets go last destroys each, and never while the other is still using it.
+TEST(LoggingConfigurationConcurrency, AFactoryDroppedOnOneThreadStaysWholeForItsReadersOnAnother) {
+  using Inkwell::Internal::ExceptionHelper;
+  Watchdog watchdog(std::chrono::seconds(240));
+  constexpr int kRounds = 1500;
+  struct Published {
+    std::shared_ptr<Inkwell::Config::LoggingConfigurationParser> configuration;
+    std::shared_ptr<ProbeTarget> target;
+    int round = 0;
+  };
+  std::mutex mutex;
+  std::shared_ptr<const Published> published;
+  std::atomic<int> roundSeen{0};
+  std::atomic<bool> done{false};
+  std::atomic<long> withFactory{0};
+  // Already written to the internal log: the policy only reads the settings.
+  const std::exception_ptr error = std::make_exception_ptr(Platform::InvalidOperationException("probe"));
+  ExceptionHelper::MarkAsLoggedToInternalLogger(error);
+
+  std::thread reader([&] {
+    while (!done.load(std::memory_order_acquire)) {
+      std::shared_ptr<const Published> current;
+      {
+        std::lock_guard<std::mutex> guard(mutex);
+        current = published;
+      }
+      if (!current) {
+        std::this_thread::yield();
+        continue;
+      }
+      const Inkwell::Config::LoggingConfiguration* configuration = current->configuration.get();
+      EXPECT_NE(Inkwell::Config::ServiceRepositoryExtensions::GetServiceProvider(configuration), nullptr);
+      if (const auto own = Inkwell::Config::ConfigurationLogFactory(configuration)) {
+        if (!own->ThrowExceptions()) withFactory.fetch_add(1, std::memory_order_relaxed);
+      }
+      EXPECT_FALSE(ExceptionHelper::MustBeRethrown(error, current->target.get()));
+      try {
+        EXPECT_FALSE(current->configuration->OwningLogFactory()->KeepVariablesOnReload());
+      } catch (const Platform::ObjectDisposedException&) {
+        // gone before the call
+      }
+      roundSeen.store(current->round, std::memory_order_release);
+    }
+  });
+
+  for (int round = 1; round <= kRounds; ++round) {
+    auto factory = std::make_shared<Inkwell::LogFactory>();
+    auto next = std::make_shared<Published>();
+    next->configuration = std::make_shared<Inkwell::Config::LoggingConfigurationParser>(factory.get());
+    next->target = std::make_shared<ProbeTarget>("probe");
+    next->target->Initialize(next->configuration.get());
+    next->round = round;
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      published = std::move(next);
+    }
+    // Dropped while the reader works on this round's configuration; every other round the
+    // configuration goes first, so that the reader may be the one to drop it.
+    while (roundSeen.load(std::memory_order_acquire) < round) std::this_thread::yield();
+    if (round % 2 == 0) {
+      std::lock_guard<std::mutex> guard(mutex);
+      published.reset();
+    }
+    factory.reset();
+  }
+  done.store(true, std::memory_order_release);
+  reader.join();
+  EXPECT_GT(withFactory.load(), 0);
 }
 
 }  // namespace

@@ -124,9 +124,10 @@ void LoggingConfigurationParser::LoadConfig(const LoggingConfigurationElementPtr
   Extensions::AssertName(inkwellElement.get(), {"inkwell"});
   // Checked once: the valid values are applied, then the problems are raised under the policy the
   // root itself may have set (throwConfigExceptions), which its children follow too.
-  const ElementPtr root = ValidatedConfigurationElement::CreateDeferringProblems(inkwellElement, settingsFactory_);
+  const std::shared_ptr<Inkwell::LogFactory> owner = OwningLogFactory();
+  const ElementPtr root = ValidatedConfigurationElement::CreateDeferringProblems(inkwellElement, owner.get());
   SetInkwellElementSettings(*root);
-  root->SetThrowConfigExceptions(ValidatedConfigurationElement::ThrowsConfigExceptions(settingsFactory_));
+  root->SetThrowConfigExceptions(ValidatedConfigurationElement::ThrowsConfigExceptions(owner.get()));
   root->ThrowProblems();
   for (std::size_t index = 0; index < root->ChildCount(); ++index) {
     const ElementPtr child = root->ValidatedChildAt(index);
@@ -173,7 +174,8 @@ void LoggingConfigurationParser::SetInkwellElementSettings(ValidatedConfiguratio
     }
   }
 
-  Inkwell::LogFactory& factory = *settingsFactory_;
+  const std::shared_ptr<Inkwell::LogFactory> owner = OwningLogFactory();
+  Inkwell::LogFactory& factory = *owner;
   const auto& repository = factory.ServiceRepository();
   std::optional<bool> parseMessageTemplates = ServiceRepositoryExtensions::ResolveParseMessageTemplates(*repository);
   bool internalLoggerEnabled = false;

@@ -97,8 +97,9 @@ class LoggingConfigurationParser : public LoggingConfiguration {
   // extension paths are read from (the configuration file's folder), or none.
   void LoadConfig(const LoggingConfigurationElementPtr& inkwellElement, const std::optional<std::string>& baseDirectory);
 
-  // The factory whose settings this configuration changes; ObjectDisposedException once it is destroyed.
-  Inkwell::LogFactory& OwningLogFactory() const { return *settingsFactory_; }
+  // The factory whose settings this configuration changes, held while the pointer is (never null);
+  // ObjectDisposedException once it is destroyed.
+  std::shared_ptr<Inkwell::LogFactory> OwningLogFactory() const { return settingsFactory_.Get(); }
   ConfigurationItemFactory& ItemFactory() const noexcept { return *itemFactory_; }
 
   // ---- Policies (also for derived parsers) ----

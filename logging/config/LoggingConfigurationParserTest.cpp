@@ -202,7 +202,7 @@ TEST_F(ConfigurationParser, VariablesAndTimeSource) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->OriginalText(), "");
   EXPECT_TRUE(std::dynamic_pointer_cast<ListLayout>(configuration->Variables().Get("list")));
-  EXPECT_EQ(Inkwell::Time::TimeSource::Current().ToString(), "AccurateUTC (time source)");
+  EXPECT_EQ(Inkwell::Time::TimeSource::Current()->ToString(), "AccurateUTC (time source)");
   Inkwell::Time::TimeSource::ResetForTesting();
 }
 

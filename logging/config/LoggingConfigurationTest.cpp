@@ -333,7 +333,7 @@ TEST(LoggingConfigurationTest, ReportsAssignmentToAnotherFactory) {
   global.OnConfigurationAssigned(nullptr);
   global.OnConfigurationAssigned(&other);
   LoggingConfiguration local(&mine);
-  EXPECT_EQ(Inkwell::Config::ConfigurationLogFactory(&local), &mine);
+  EXPECT_EQ(Inkwell::Config::ConfigurationLogFactory(&local).get(), &mine);
   local.OnConfigurationAssigned(&mine);
   local.OnConfigurationAssigned(&other);
   EXPECT_THAT(Messages(log, LogLevel::Info, "Configuration assigned to "),
@@ -348,8 +348,8 @@ TEST(LoggingConfigurationTest, OutlivesTheFactoryItWasMadeFor) {
   auto target = Probe("file");
   configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, target);
   factory->SetConfiguration(configuration);
-  EXPECT_EQ(Inkwell::Config::ConfigurationLogFactory(configuration.get()), factory.get());
-  EXPECT_EQ(target->LogFactory(), factory.get());
+  EXPECT_EQ(Inkwell::Config::ConfigurationLogFactory(configuration.get()), factory);
+  EXPECT_EQ(target->LogFactory(), factory);
   EXPECT_EQ(configuration->OwningLogFactoryIfAlive(), factory);
 
   const std::weak_ptr<Inkwell::LogFactory> gone = factory;

@@ -1,6 +1,7 @@
 #include "logging/config/ServiceRepositoryExtensions.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -67,8 +68,9 @@ ServiceRepository& ServiceRepositoryExtensions::RegisterObjectTypeTransformer(
 
 std::shared_ptr<ServiceRepository> ServiceRepositoryExtensions::GetServiceProvider(
     const LoggingConfiguration* configuration) {
-  // The repository of the factory the configuration was made for, else the global factory's.
-  if (const auto* factory = dynamic_cast<const LogFactory*>(ConfigurationLogFactory(configuration))) {
+  // The repository of the factory the configuration was made for (held while it is read), else
+  // the global factory's.
+  if (const auto factory = std::dynamic_pointer_cast<const LogFactory>(ConfigurationLogFactory(configuration))) {
     return factory->ServiceRepository();
   }
   return GlobalServiceRepository();

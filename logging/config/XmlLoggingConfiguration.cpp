@@ -295,8 +295,9 @@ std::vector<std::string> XmlLoggingConfiguration::AutoReloadFileNames() const {
 
 std::shared_ptr<LoggingConfiguration> XmlLoggingConfiguration::ReloadConfiguration() {
   if (!mainFilePath_) return nullptr;
-  auto reloaded = std::make_shared<XmlLoggingConfiguration>(&OwningLogFactory(), &ItemFactory());
-  if (OwningLogFactory().KeepVariablesOnReload()) reloaded->Variables().PrepareForReload(Variables());
+  const std::shared_ptr<Inkwell::LogFactory> owner = OwningLogFactory();
+  auto reloaded = std::make_shared<XmlLoggingConfiguration>(owner.get(), &ItemFactory());
+  if (owner->KeepVariablesOnReload()) reloaded->Variables().PrepareForReload(Variables());
   reloaded->LoadFromXmlFile(*mainFilePath_);
   return reloaded;
 }

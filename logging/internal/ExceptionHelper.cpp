@@ -1,5 +1,6 @@
 #include "logging/internal/ExceptionHelper.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -40,7 +41,8 @@ bool ExceptionHelper::MustBeRethrown(const std::exception_ptr& exception, const 
                                      std::string_view callerMemberName) {
   if (MustBeRethrownImmediately(exception)) return true;
 
-  const ILogFactoryExceptionSettings* contextFactory = context != nullptr ? context->LogFactory() : nullptr;
+  const std::shared_ptr<const ILogFactoryExceptionSettings> contextFactory =
+      context != nullptr ? context->LogFactory() : nullptr;
   const ILogFactoryExceptionSettings* globalFactory = GlobalLogFactorySettings();
   const bool throwAll = (contextFactory != nullptr && contextFactory->ThrowExceptions()) ||
                         (globalFactory != nullptr && globalFactory->ThrowExceptions());

@@ -49,7 +49,9 @@ class Item final : public Platform::Object, public Inkwell::IInternalLoggerConte
  public:
   explicit Item(const ILogFactoryExceptionSettings* factory) : factory_(factory) {}
   std::string Name() const override { return "item"; }
-  const ILogFactoryExceptionSettings* LogFactory() const override { return factory_; }
+  std::shared_ptr<const ILogFactoryExceptionSettings> LogFactory() const override {
+    return {std::shared_ptr<void>(), factory_};  // the test's own settings, not owned
+  }
   std::string ToString() const override { return "Item[item]"; }
 
  private:

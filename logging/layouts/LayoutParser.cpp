@@ -762,7 +762,7 @@ std::string SimpleLayout::Evaluate(std::string_view text, Config::LoggingConfigu
   const bool rethrowConfigErrors = throwConfigExceptions.value_or(globalPolicy);
   bool policy = rethrowConfigErrors;
   if (!throwConfigExceptions) {
-    if (const ILogFactoryExceptionSettings* own = Config::ConfigurationLogFactory(configuration)) {
+    if (const auto own = Config::ConfigurationLogFactory(configuration)) {
       policy = own->ThrowConfigExceptions().value_or(globalPolicy);
     }
   }

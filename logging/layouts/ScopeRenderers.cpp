@@ -205,7 +205,7 @@ void ScopeContextTimingLayoutRenderer::Append(std::string& builder, const LogEve
   if (!duration) return;
   if (duration->Ticks() < 0) duration = Platform::TimeSpan::Zero();
   if (startTime_) {
-    const Platform::DateTime start = Time::TimeSource::Current().Time() - *duration;
+    const Platform::DateTime start = Time::TimeSource::Current()->Time() - *duration;
     AppendFormattedValue(builder, logEvent, Platform::Value(start), format_, culture_);
   } else if (!format_.empty()) {
     AppendFormattedValue(builder, logEvent, Platform::Value(*duration), format_, culture_);

@@ -18,7 +18,7 @@ namespace Inkwell::Targets {
 
 namespace {
 
-Platform::DateTime Now() { return Time::TimeSource::Current().Time(); }
+Platform::DateTime Now() { return Time::TimeSource::Current()->Time(); }
 
 uint32_t TickNow() { return static_cast<uint32_t>(Platform::Environment::TickCount()); }
 
@@ -142,10 +142,10 @@ int64_t ExclusiveFileLockingAppender::RefreshFileBirthTimeUtc(bool firstOpen) {
     if (length > 0) {
       const std::optional<Platform::DateTime> created = Internal::FileInfoHelper::LookupValidFileCreationTimeUtc(filePath_);
       Platform::DateTime birth = openStreamTime_;
-      if (created && created->Year() > 1980) birth = Time::TimeSource::Current().FromSystemTime(*created);
+      if (created && created->Year() > 1980) birth = Time::TimeSource::Current()->FromSystemTime(*created);
       if (!firstOpen && birthTime_ && birth.Date() < birthTime_->Date()) birth = *birthTime_;
       birthTime_ = birth;
-      lastWriteTime_ = Time::TimeSource::Current().FromSystemTime(status->lastWriteTimeUtc);
+      lastWriteTime_ = Time::TimeSource::Current()->FromSystemTime(status->lastWriteTimeUtc);
     }
     return length;
   } catch (...) {
@@ -203,7 +203,7 @@ int64_t MinimalFileLockingAppender::FileSize() {
 Platform::DateTime MinimalFileLockingAppender::FileLastModified() {
   try {
     const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath_);
-    if (status && status->size > 0) return Time::TimeSource::Current().FromSystemTime(status->lastWriteTimeUtc);
+    if (status && status->size > 0) return Time::TimeSource::Current()->FromSystemTime(status->lastWriteTimeUtc);
     return openStreamTime_;
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
@@ -225,7 +225,7 @@ Platform::DateTime MinimalFileLockingAppender::NextArchiveTime() {
     return *nextArchiveTime_;
   }
   Platform::DateTime base = openStreamTime_;
-  if (created && created->Year() > 1980) base = Time::TimeSource::Current().FromSystemTime(*created);
+  if (created && created->Year() > 1980) base = Time::TimeSource::Current()->FromSystemTime(*created);
   nextArchiveTime_ = FileTarget::CalculateNextArchiveEventTime(target_.ArchiveEvery(), base);
   nextArchiveCreationTime_ = created;
   return *nextArchiveTime_;

@@ -351,7 +351,7 @@ void FileTarget::OpenFileMonitorTimer() {
     std::lock_guard<std::recursive_mutex> guard(TargetLock());
     if (!impl_->timer) return;
     try {
-      const Platform::DateTime now = Time::TimeSource::Current().Time();
+      const Platform::DateTime now = Time::TimeSource::Current()->Time();
       if (impl_->openFileCacheTimeout > 0) {
         const Platform::DateTime cutoff = now.AddSeconds(-static_cast<double>(impl_->openFileCacheTimeout));
         std::vector<std::pair<std::string, OpenFileAppender>> idle;

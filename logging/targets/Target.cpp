@@ -147,7 +147,7 @@ void Target::SetLayoutWithLock(std::optional<bool> layoutWithLock) noexcept {
                         std::memory_order_release);
 }
 
-const ILogFactoryExceptionSettings* Target::LogFactory() const {
+std::shared_ptr<const ILogFactoryExceptionSettings> Target::LogFactory() const {
   return Config::ConfigurationLogFactory(LoggingConfiguration());
 }
 
@@ -212,8 +212,8 @@ void Target::InitializeUnderLock(Config::LoggingConfiguration* configuration) {
     scannedForLayouts_.store(false, std::memory_order_release);
     if (ExceptionMustBeRethrown(error, "Initialize")) throw;
     if (!Platform::ExceptionIs<Config::InkwellDependencyResolveException>(error)) {
-      const ILogFactoryExceptionSettings* factory = LogFactory();
-      if (factory == nullptr) factory = GlobalLogFactorySettings();
+      const std::shared_ptr<const ILogFactoryExceptionSettings> own = LogFactory();
+      const ILogFactoryExceptionSettings* factory = own != nullptr ? own.get() : GlobalLogFactorySettings();
       if (factory != nullptr && factory->ThrowConfigExceptions().value_or(factory->ThrowExceptions())) {
         throw InkwellConfigurationException("Error during initialization of target " + ToString(), error);
       }

@@ -95,8 +95,8 @@ class Target : public Platform::Object, public Internal::ISupportsInitialize, pu
   Config::LoggingConfiguration* LoggingConfiguration() const noexcept {
     return configuration_.load(std::memory_order_acquire);
   }
-  // The configuration's factory (null while configurations carry none).
-  const ILogFactoryExceptionSettings* LogFactory() const override;
+  // The configuration's factory, held while the pointer is (null while configurations carry none).
+  std::shared_ptr<const ILogFactoryExceptionSettings> LogFactory() const override;
   bool IsInitialized() const noexcept { return isInitialized_.load(std::memory_order_acquire); }
   // The failure of the last initialisation, or null.
   std::exception_ptr InitializeException() const;

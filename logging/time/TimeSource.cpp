@@ -1,12 +1,9 @@
 #include "logging/time/TimeSource.h"
 
-#include <atomic>
-#include <deque>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 #include "logging/internal/LibraryRegistration.h"
+#include "logging/internal/PublishedPointer.h"
 #include "logging/time/FastLocalTimeSource.h"
 #include "platform/Exception.h"
 #include "platform/TypeInfo.h"
@@ -15,29 +12,12 @@ namespace Inkwell::Time {
 
 namespace {
 
-// The source in use, and the sources it replaced last (at most kReplacedSourcesKept, newest last),
-// so a reader that fetched one just before it was replaced can finish its call. Made on first use,
-// never destroyed.
+// The source in use, and the initial one (for ResetForTesting). Made on first use, never destroyed.
 struct CurrentSource {
-  CurrentSource() : initial(std::make_shared<FastLocalTimeSource>()), installed(initial) {
-    current.store(initial.get(), std::memory_order_release);
-  }
+  CurrentSource() : initial(std::make_shared<FastLocalTimeSource>()), current(initial) {}
 
-  // Under the lock: makes `source` the one in use and keeps the one it replaces for a while.
-  void Install(std::shared_ptr<TimeSource> source) {
-    if (source == installed) return;
-    std::erase(replaced, source);  // back in use: kept as the current one
-    replaced.push_back(std::move(installed));
-    while (replaced.size() > TimeSource::kReplacedSourcesKept) replaced.pop_front();
-    installed = std::move(source);
-    current.store(installed.get(), std::memory_order_release);
-  }
-
-  std::atomic<TimeSource*> current{nullptr};
   const std::shared_ptr<TimeSource> initial;
-  std::mutex mutex;  // guards installed and replaced
-  std::shared_ptr<TimeSource> installed;
-  std::deque<std::shared_ptr<TimeSource>> replaced;
+  Internal::PublishedPointer<TimeSource> current;
 };
 
 CurrentSource& State() {
@@ -56,19 +36,13 @@ std::string TimeSource::ToString() const {
   return std::string(type.Name());
 }
 
-TimeSource& TimeSource::Current() noexcept { return *State().current.load(std::memory_order_acquire); }
+std::shared_ptr<TimeSource> TimeSource::Current() noexcept { return State().current.Load(); }
 
 void TimeSource::SetCurrent(std::shared_ptr<TimeSource> source) {
   if (!source) throw Platform::ArgumentNullException("value");
-  CurrentSource& state = State();
-  std::lock_guard lock(state.mutex);
-  state.Install(std::move(source));
+  State().current.Store(std::move(source));  // a reader that holds the replaced one keeps it
 }
 
-void TimeSource::ResetForTesting() {
-  CurrentSource& state = State();
-  std::lock_guard lock(state.mutex);
-  state.Install(state.initial);
-}
+void TimeSource::ResetForTesting() { State().current.Store(State().initial); }
 
 }  // namespace Inkwell::Time

@@ -6,17 +6,16 @@
 // registered classes).
 //
 // TimeSource::Current() is the process-wide source, a FastLocalTimeSource until SetCurrent
-// replaces it. It is read without a lock on every event, so the reference it gives is for one call
-// (Current().Time()): a replaced source is kept alive until kReplacedSourcesKept newer ones have
-// replaced it, which gives a reader that fetched it just before the change ample time to finish,
-// while a process that installs a source at every configuration reload keeps a bounded number.
+// replaces it. It is read on every event, from any thread, and handed out as a shared_ptr: the
+// reader holds the source it read for as long as it keeps the pointer (for one call in
+// Current()->Time(), for a whole walk when it keeps it in a variable), however many sources
+// replace it meanwhile. A replaced source is destroyed once its last reader lets go of it.
 //
 // The sources read DateTime::Now()/UtcNow(), which go through the installed Platform::Clock
 // (TestSupport::FixedClock pins them); the cached ones use Environment::TickCount()
 // (TestSupport::FixedTickCount holds it still).
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -37,13 +36,10 @@ class TimeSource : public Platform::Object {
   // registered name gives its type name.
   std::string ToString() const override;
 
-  // How many replaced sources stay alive (the newest ones).
-  static constexpr std::size_t kReplacedSourcesKept = 8;
-
-  // The source in use. Use the reference for one call; do not keep it.
-  static TimeSource& Current() noexcept;
+  // The source in use, never null; it stays alive while the caller holds the pointer.
+  static std::shared_ptr<TimeSource> Current() noexcept;
   // Replaces the source in use (null is ArgumentNullException "value"; the source in use again
-  // changes nothing). The replaced source stays alive until kReplacedSourcesKept newer ones replaced it.
+  // changes nothing). Readers that hold the replaced source keep it until they let go.
   static void SetCurrent(std::shared_ptr<TimeSource> source);
   // Puts the initial FastLocalTimeSource back (tests).
   static void ResetForTesting();

@@ -139,30 +139,32 @@ TEST(TimeSource, AnUnregisteredSourceGivesItsTypeName) { EXPECT_EQ(SteadySource(
 
 TEST(TimeSource, CurrentIsFastLocalUntilReplaced) {
   Time::TimeSource::ResetForTesting();
-  EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
+  EXPECT_EQ(Time::TimeSource::Current()->ToString(), "FastLocal (time source)");
 
   auto utc = std::make_shared<Time::AccurateUtcTimeSource>();
   Time::TimeSource::SetCurrent(utc);
-  EXPECT_EQ(&Time::TimeSource::Current(), utc.get());
+  EXPECT_EQ(Time::TimeSource::Current().get(), utc.get());
   utc.reset();  // the installed source stays alive
-  EXPECT_EQ(Time::TimeSource::Current().ToString(), "AccurateUTC (time source)");
+  EXPECT_EQ(Time::TimeSource::Current()->ToString(), "AccurateUTC (time source)");
 
   EXPECT_TRUE(TestSupport::Raises({"System.ArgumentNullException", TestSupport::WithParameter("Value cannot be null.", "value")},
                                   [] { Time::TimeSource::SetCurrent(nullptr); }));
   Time::TimeSource::ResetForTesting();
-  EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
+  EXPECT_EQ(Time::TimeSource::Current()->ToString(), "FastLocal (time source)");
 }
 
-TEST(TimeSource, KeepsOnlyTheSourcesReplacedLast) {
-  // One source per configuration reload: the process keeps the current one and the newest
-  // replaced ones (a reader may still be inside a call on those), not every one ever installed.
+TEST(TimeSource, AReplacedSourceLivesOnlyWhileItIsHeld) {
+  // One source per configuration reload: the process keeps the current one and those a reader
+  // still holds, not every one ever installed.
   Time::TimeSource::ResetForTesting();
   constexpr std::size_t kInstalled = 100;
   std::vector<std::weak_ptr<Time::TimeSource>> installed;
+  std::shared_ptr<Time::TimeSource> held;
   for (std::size_t i = 0; i < kInstalled; ++i) {
     auto source = std::make_shared<Time::AccurateUtcTimeSource>();
     installed.push_back(source);
     Time::TimeSource::SetCurrent(std::move(source));
+    if (i == 10) held = Time::TimeSource::Current();
   }
   // Installing the source in use again changes nothing.
   Time::TimeSource::SetCurrent(installed.back().lock());
@@ -170,19 +172,14 @@ TEST(TimeSource, KeepsOnlyTheSourcesReplacedLast) {
   for (std::size_t i = 0; i < kInstalled; ++i) {
     if (!installed[i].expired()) alive.push_back(i);
   }
-  std::vector<std::size_t> newest;
-  for (std::size_t i = kInstalled - 1 - Time::TimeSource::kReplacedSourcesKept; i < kInstalled; ++i) newest.push_back(i);
-  EXPECT_EQ(alive, newest);
-  EXPECT_EQ(&Time::TimeSource::Current(), installed.back().lock().get());
+  EXPECT_EQ(alive, (std::vector<std::size_t>{10, kInstalled - 1}));
+  EXPECT_EQ(Time::TimeSource::Current(), installed.back().lock());
+  EXPECT_EQ(held->ToString(), "AccurateUTC (time source)");
+  held.reset();
+  EXPECT_TRUE(installed[10].expired());
 
-  // Putting the first source back retires the last installed one, which a reader may still use.
   Time::TimeSource::ResetForTesting();
-  EXPECT_EQ(Time::TimeSource::Current().ToString(), "FastLocal (time source)");
-  EXPECT_FALSE(installed.back().expired());
-  for (std::size_t i = 0; i < Time::TimeSource::kReplacedSourcesKept; ++i) {
-    Time::TimeSource::SetCurrent(std::make_shared<Time::FastUtcTimeSource>());
-  }
-  Time::TimeSource::ResetForTesting();
+  EXPECT_EQ(Time::TimeSource::Current()->ToString(), "FastLocal (time source)");
   EXPECT_TRUE(installed.back().expired());
 }
 

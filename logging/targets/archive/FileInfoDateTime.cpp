@@ -189,7 +189,8 @@ std::vector<FileInfoDateTime> FileInfoDateTime::CleanupFiles(const std::string& 
   }
   Sort(entries);
 
-  const Time::TimeSource& timeSource = Time::TimeSource::Current();
+  const std::shared_ptr<Time::TimeSource> current = Time::TimeSource::Current();  // held for the whole walk
+  const Time::TimeSource& timeSource = *current;
   std::optional<Platform::DateTime> today;
   const std::size_t count = entries.size();
   for (std::size_t i = 0; i < count; ++i) {

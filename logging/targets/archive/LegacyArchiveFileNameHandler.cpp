@@ -144,7 +144,7 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
   const std::optional<Platform::FileStatus> status = files->Stat(filePath);
   if (!status) return true;  // archived by someone else meanwhile
-  const Platform::DateTime lastWrite = Time::TimeSource::Current().FromSystemTime(status->lastWriteTimeUtc);
+  const Platform::DateTime lastWrite = Time::TimeSource::Current()->FromSystemTime(status->lastWriteTimeUtc);
   Platform::DateTime archiveDate = lastWrite;
   if (previousFileLastModified &&
       (lastWrite.Ticks() < previousFileLastModified->Ticks() || lastWrite.Ticks() >= firstLogEvent.TimeStamp().Ticks())) {
