@@ -23,6 +23,7 @@
 #include "logging/LogManager.h"
 #include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/LoggingRule.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/Target.h"
 #include "logging/targets/wrappers/WrapperTargetBase.h"
 #include "platform/Exception.h"
@@ -341,6 +342,32 @@ TEST_F(XmlConfiguration, AnIncludeOfVariablesThatRenderEachOtherTwiceStaysBounde
       return held;
     });
   }
+}
+
+// Many ${var:} references side by side share the rendering limits too: an include naming 2000
+// copies of a variable that renders 1 MiB (a KiB doubled ten times, 2047 renderings) renders the
+// first copy and the separators between them, not 2000 MiB.
+TEST_F(XmlConfiguration, AnIncludeOfManyCopiesOfALargeVariableStaysBounded) {
+  std::string variables = "<variable name='v0' value='" + std::string(1024, 'y') + "'/>";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string previous = "${var:v" + std::to_string(i - 1) + "}";
+    variables += "<variable name='v" + std::to_string(i) + "' value='" + previous + previous + "'/>";
+  }
+  std::string name;
+  for (int copy = 0; copy < 2000; ++copy) name += "${var:v10}/";
+  ExpectWithinBounds(20, 256, [&] {
+    TestSupport::InternalLogCapture log(LogLevel::Debug);
+    const auto loaded = LoadText(Inkwell("t", variables + "<include file='" + name + "' ignoreErrors='true'/>"));
+    bool held = Same("targets", TargetNames(*loaded).at(0), "t");
+    held &= Same("warned", log.Contains("Warn Var-LayoutRenderer Name=v10 renders more than 1048576 characters or "
+                                        "4096 variables; the rest is left out.") ? "yes" : "no", "yes");
+    // What the include's file name renders to.
+    const std::string rendered = Inkwell::Layouts::SimpleLayout::Evaluate(name, loaded.get());
+    held &= Same("rendered size", std::to_string(rendered.size()), std::to_string((1u << 20) + 2000));
+    held &= Same("rendered", rendered == std::string(1u << 20, 'y') + std::string(2000, '/') ? "as expected" : "other",
+                 "as expected");
+    return held;
+  });
 }
 
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {

@@ -110,8 +110,9 @@ TEST(ContextRenderersConcurrency, ScopeRenderersReadTheRenderingThreadsScope) {
   EXPECT_EQ(unexpected.load(), 0);
 }
 
-// What one rendering of a variable has used is the rendering thread's own: a thread whose
-// renderings keep passing the limit of 4096 variables does not cut what another renders meanwhile.
+// What one rendering of a layout's variables has used is the rendering thread's own: a thread whose
+// renderings keep passing the limit of 4096 variables does not cut what another renders meanwhile
+// (two variables side by side, 4094 renderings in all).
 TEST(ContextRenderersConcurrency, VariableRenderingLimitsAreEachThreadsOwn) {
   TestSupport::Watchdog watchdog(std::chrono::seconds(120));
   Config::LoggingConfiguration configuration;
@@ -121,7 +122,7 @@ TEST(ContextRenderersConcurrency, VariableRenderingLimitsAreEachThreadsOwn) {
     configuration.Variables().Set("d" + std::to_string(i), Layouts::Layout::FromString(previous + previous));
   }
   const std::shared_ptr<Layouts::Layout> over = Layouts::Layout::FromString("${var:d13}");  // 16383 variables
-  const std::shared_ptr<Layouts::Layout> within = Layouts::Layout::FromString("${var:d11}");  // 4095
+  const std::shared_ptr<Layouts::Layout> within = Layouts::Layout::FromString("${var:d10}${var:d10}");
   over->Initialize(&configuration);
   within->Initialize(&configuration);
   const auto event = AnEvent();

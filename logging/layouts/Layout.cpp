@@ -8,6 +8,11 @@
 #include "logging/config/ObjectGraphScanner.h"
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/layouts/LayoutRenderer.h"
+#include "logging/layouts/RenderBudget.h"
+
+namespace Inkwell::Internal {
+constinit thread_local RenderBudget threadRenderBudget;
+}  // namespace Inkwell::Internal
 
 namespace Inkwell::Layouts {
 
@@ -122,6 +127,7 @@ void Layout::PerformObjectScanning() {
 }
 
 std::string Layout::Render(const LogEventInfo& logEvent) {
+  const Internal::LayoutRenderingScope rendering;
   EnsureInitialized();
   if (UsesEventCache()) {
     Platform::Value cached;
@@ -131,6 +137,7 @@ std::string Layout::Render(const LogEventInfo& logEvent) {
 }
 
 void Layout::Render(const LogEventInfo& logEvent, std::string& builder) {
+  const Internal::LayoutRenderingScope rendering;
   EnsureInitialized();
   if (UsesEventCache()) {
     Platform::Value cached;
@@ -171,6 +178,7 @@ void Layout::PrecalculateBuilderInternal(const LogEventInfo& logEvent, std::stri
     EnsureInitialized();
     Platform::Value cached;
     if (logEvent.TryGetCachedLayoutValue(identity_, cached)) return;
+    const Internal::LayoutRenderingScope rendering;
     RenderFormattedMessage(logEvent, builder);
     logEvent.AddCachedLayoutValue(identity_, Platform::Value(builder));
     return;

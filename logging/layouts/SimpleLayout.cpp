@@ -7,6 +7,7 @@
 #include "logging/internal/AppendBuilderCreator.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/LiteralLayoutRenderer.h"
+#include "logging/layouts/RenderBudget.h"
 #include "platform/TypeInfo.h"
 
 namespace Inkwell::Layouts {
@@ -140,6 +141,7 @@ bool SimpleLayout::PrecalculateMustRenderLayoutValue(const LogEventInfo& logEven
 
 void SimpleLayout::Precalculate(const LogEventInfo& logEvent) {
   if (!PrecalculateMustRenderLayoutValue(logEvent)) return;
+  const Internal::LayoutRenderingScope rendering;
   Internal::StringBuilderPool::ItemHolder holder = Internal::AppendBuilderCreator::Pool().Acquire();
   RenderFormattedMessage(logEvent, holder.Item());
   logEvent.AddCachedLayoutValue(Identity(), Platform::Value(holder.Item()));
@@ -147,6 +149,7 @@ void SimpleLayout::Precalculate(const LogEventInfo& logEvent) {
 
 void SimpleLayout::PrecalculateBuilder(const LogEventInfo& logEvent, std::string& builder) {
   if (!PrecalculateMustRenderLayoutValue(logEvent)) return;
+  const Internal::LayoutRenderingScope rendering;
   RenderFormattedMessage(logEvent, builder);
   logEvent.AddCachedLayoutValue(Identity(), Platform::Value(builder));
 }

@@ -6,36 +6,27 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
 #include "logging/config/LoggingConfiguration.h"
+#include "logging/layouts/RenderBudget.h"
 #include "logging/layouts/RenderReferenceGuard.h"
 
 namespace Inkwell::LayoutRenderers {
 
 namespace {
 
-// What the rendering of a variable under way on this thread has used, the variables its layout
-// renders in turn included.
-struct RenderBudget {
-  std::size_t depth = 0;                // renderings of variables under way, one in another
-  std::size_t rendered = 0;             // variables rendered, the outermost included
-  std::size_t written = 0;              // characters the finished layouts wrote themselves
-  std::size_t* enclosingNested = nullptr;  // where the innermost one adds what its nested variables wrote
-  bool exhausted = false;               // a bound was reached: the variables still to come write nothing
-};
-
-thread_local RenderBudget renderBudget;
+using Internal::RenderBudget;
 
 // One rendering of a variable, from construction to destruction (also when the layout throws);
-// the outermost one leaves the budget fresh for the next.
+// the outermost one leaves the budget fresh unless a layout rendering under way shares it.
 class RenderingScope {
  public:
   RenderingScope(RenderBudget& budget, std::size_t* nested) : budget_(budget), enclosing_(budget.enclosingNested) {
     budget_.enclosingNested = nested;
-    ++budget_.depth;
+    ++budget_.variableDepth;
     ++budget_.rendered;
   }
   ~RenderingScope() {
     budget_.enclosingNested = enclosing_;
-    if (--budget_.depth == 0) budget_ = RenderBudget();
+    if (--budget_.variableDepth == 0 && budget_.layoutDepth == 0) budget_.Reset();
   }
   RenderingScope(const RenderingScope&) = delete;
   RenderingScope& operator=(const RenderingScope&) = delete;
@@ -90,19 +81,22 @@ void VariableLayoutRenderer::Append(std::string& builder, const LogEventInfo& lo
     }
     return;
   }
-  RenderBudget& budget = renderBudget;
-  if (budget.depth > 0 && (budget.exhausted || budget.rendered >= kMaxRenderedVariables ||
-                           budget.written > kMaxRenderLength)) {
+  RenderBudget& budget = Internal::threadRenderBudget;
+  if (budget.exhausted || budget.rendered >= kMaxRenderedVariables || budget.written > kMaxRenderLength) {
     budget.exhausted = true;
     return;
   }
+  // What is left for this variable when it is the outermost: the variables before it in the
+  // layout rendering under way wrote `written` (each character once).
+  const std::size_t left = kMaxRenderLength - budget.written;
   std::size_t nested = 0;
   const RenderingScope scope(budget, &nested);
   const std::size_t start = builder.size();
   layout->Render(logEvent, builder);
   if (builder.size() < start) return;  // layouts only append
-  if (builder.size() - start > kMaxRenderLength) {
-    std::size_t end = start + kMaxRenderLength;
+  const std::size_t allowed = scope.Enclosing() != nullptr ? kMaxRenderLength : left;
+  if (builder.size() - start > allowed) {
+    std::size_t end = start + allowed;
     while (end > start && (static_cast<unsigned char>(builder[end]) & 0xC0) == 0x80) --end;
     builder.resize(end);
     budget.exhausted = true;

@@ -12,15 +12,18 @@
 // rest of the layout renders, and the renderer writes the Warn
 // "Var-LayoutRenderer Name={0} refers to itself; nothing rendered." once.
 //
-// Bounds: one rendering of a variable, with the variables its layout renders in turn (however
-// deep), writes at most kMaxRenderLength characters and renders at most kMaxRenderedVariables
-// variables, itself included, each time counted; so variables that render each other twice cannot
-// take the time or the memory 2^N renderings would. Past either bound the variables still to come
-// in that rendering write nothing, what was written is cut at kMaxRenderLength (never inside a
-// UTF-8 sequence), the rest of the layout renders as usual, and the outermost renderer writes the
+// Bounds: the variables of one rendering of a layout (the outermost layout rendering under way on
+// the thread, with the layouts it renders in turn; RenderBudget.h), side by side or one in another
+// however deep, write at most kMaxRenderLength characters in all and render at most
+// kMaxRenderedVariables variables, each time counted; so neither variables that render each other
+// twice nor many copies of a large variable in one layout can take the time or the memory they
+// otherwise would. Past either bound the variables still to come in that rendering write nothing,
+// what the outermost variable being rendered wrote is cut where kMaxRenderLength ends (never
+// inside a UTF-8 sequence), the rest of the layout renders as usual, and that renderer writes the
 // Warn "Var-LayoutRenderer Name={0} renders more than {1} characters or {2} variables; the rest is
 // left out." once. Characters that only pass through nested variables count once. The next
-// rendering of a variable, also the next one in the same layout, starts afresh.
+// rendering of a layout starts afresh; a variable rendered outside any layout rendering, with its
+// nested ones, has the bounds to itself.
 //
 // Threads: options are set before the renderer is shared; the warning flags are atomics; what a
 // rendering has used is kept per thread (rendering is synchronous on one thread).

@@ -81,10 +81,11 @@ TEST(VariableLayoutRenderer, EnvironmentVariablesReferringToThemselvesAlsoThroug
                                       "Warn Var-LayoutRenderer Name=v refers to itself; nothing rendered."}));
 }
 
-// One rendering of a variable, with the variables it renders in turn, writes at most 1 MiB and
-// renders at most 4096 variables; past either the rest is left out (a cut never splits a
-// character) and the renderer warns once. The rest of the layout renders, and the next variable
-// of the layout starts afresh; values that only pass through nested variables count once.
+// The variables of one rendering of a layout, side by side or one in another, write at most 1 MiB
+// in all and render at most 4096 variables; past either the rest is left out (a cut never splits
+// a character) and the renderer that passed the bound warns once. The rest of the layout renders
+// without its variables, and the next rendering starts afresh; values that only pass through
+// nested variables count once.
 TEST(VariableLayoutRenderer, ARenderingStopsAtItsLimits) {
   constexpr std::size_t kLimit = std::size_t{1} << 20;
   Config::LoggingConfiguration configuration;
@@ -122,13 +123,23 @@ TEST(VariableLayoutRenderer, ARenderingStopsAtItsLimits) {
   EXPECT_EQ(doubled, std::string(doubled.size(), 'x'));
   const std::string whole = "([" + std::string(600 * 1024, 'c') + "])";
   expectText("${var:c2}", whole);
-  expectText("${var:wide}|${level}|${var:c2}", std::string(kLimit, 'y') + "|Info|" + whole);
+  // Variables side by side share the bounds, also through a wrapper.
+  expectText("${var:wide}|${level}|${var:c2}", std::string(kLimit, 'y') + "|Info|");
+  expectText("${var:wide}${uppercase:${var:c2}}<${var:c0}>", std::string(kLimit, 'y') + "<>");
+  const std::string pair = whole.substr(1, whole.size() - 2) + "[" + std::string(kLimit - whole.size() + 1, 'c');
+  expectText("${var:c1}${var:c1}", pair);
+  expectText("${var:c1}${var:c1}", pair);  // the next rendering starts afresh
+  expectText("${var:d11}-${var:d11}", std::string(2048, 'x') + "-");  // 4095 renderings, then one
   const std::string warning = " renders more than 1048576 characters or 4096 variables; the rest is left out.";
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Warn Var-LayoutRenderer Name=wide" + warning,
                                                    "Warn Var-LayoutRenderer Name=wide" + warning,
                                                    "Warn Var-LayoutRenderer Name=accents" + warning,
                                                    "Warn Var-LayoutRenderer Name=d13" + warning,
-                                                   "Warn Var-LayoutRenderer Name=wide" + warning}));
+                                                   "Warn Var-LayoutRenderer Name=wide" + warning,
+                                                   "Warn Var-LayoutRenderer Name=wide" + warning,
+                                                   "Warn Var-LayoutRenderer Name=c1" + warning,
+                                                   "Warn Var-LayoutRenderer Name=c1" + warning,
+                                                   "Warn Var-LayoutRenderer Name=d11" + warning}));
 }
 
 }  // namespace
