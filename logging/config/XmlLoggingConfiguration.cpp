@@ -1,10 +1,7 @@
 #include "logging/config/XmlLoggingConfiguration.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 
@@ -15,14 +12,12 @@
 #include "logging/config/AutoReloadConfigFileWatcher.h"
 #include "logging/config/XmlParser.h"
 #include "logging/config/XmlParserConfigurationElement.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/Guard.h"
 #include "logging/layouts/SimpleLayout.h"
-#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
-#include "platform/MemoryStream.h"
-#include "platform/StreamReader.h"
 #include "platform/Text.h"
 #include "platform/TextReader.h"
 
@@ -50,15 +45,7 @@ bool FileExists(const std::string& path) {
 // opened without waiting (a FIFO without a writer would block open) and must be a regular file
 // once open; anything else is FileNotFoundException, like a missing file.
 std::unique_ptr<Platform::TextReader> OpenConfigFile(const std::string& path) {
-  const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
-  Platform::FileHandle file = files->Open(path, O_RDONLY | O_NONBLOCK);
-  if (!files->Stat(file).isRegularFile) Platform::FileSystemAccess::ThrowFor(ENOENT, path);
-  auto bytes = std::make_shared<Platform::Bytes>();
-  std::array<uint8_t, 64 * 1024> buffer{};
-  while (const size_t count = files->Read(file, buffer)) bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + count);
-  files->Close(file);
-  return std::make_unique<Platform::StreamReader>(std::make_shared<Platform::MemoryStream>(std::move(bytes)),
-                                                  Platform::Encoding::UTF8(), true, 1024);
+  return Internal::AppEnvironmentWrapper::ReadRegularTextFile(path);
 }
 
 LoggingConfigurationElementPtr ReadRoot(Platform::TextReader& reader) {

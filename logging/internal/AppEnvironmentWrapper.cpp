@@ -163,7 +163,7 @@ bool AppEnvironmentWrapper::FileExists(const std::string& path) const {
   }
 }
 
-std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::LoadTextFile(const std::string& path) const {
+std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::ReadRegularTextFile(const std::string& path) {
   // Opened without waiting (a FIFO without a writer would block open) and read only once it is
   // known to be a regular file: a name checked a moment ago may since name something else.
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
@@ -175,6 +175,10 @@ std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::LoadTextFile(const 
   files->Close(file);
   return std::make_unique<Platform::StreamReader>(std::make_shared<Platform::MemoryStream>(std::move(bytes)),
                                                   Platform::Encoding::UTF8(), true, 1024);
+}
+
+std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::LoadTextFile(const std::string& path) const {
+  return ReadRegularTextFile(path);
 }
 
 std::string AppEnvironmentWrapper::FixFilePathWithLongUNC(std::string_view path) {

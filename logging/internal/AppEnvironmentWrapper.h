@@ -64,6 +64,9 @@ class AppEnvironmentWrapper final : public IAppEnvironment {
   bool FileExists(const std::string& path) const override;
   std::unique_ptr<Platform::TextReader> LoadTextFile(const std::string& path) const override;
 
+  // LoadTextFile's reading, for the other configuration files (includes) too.
+  static std::unique_ptr<Platform::TextReader> ReadRegularTextFile(const std::string& path);
+
   // A path of more than 7 and fewer than 260 characters (UTF-16 units) that starts with "\\?\UNC\"
   // as "\\" followed by the rest after those eight characters; any other path unchanged.
   static std::string FixFilePathWithLongUNC(std::string_view path);
