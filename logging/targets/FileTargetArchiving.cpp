@@ -12,6 +12,7 @@
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchiveNamePattern.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "logging/targets/archive/BaseFileArchiveHandler.h"
 #include "logging/targets/archive/DisabledFileArchiveHandler.h"
@@ -314,9 +315,14 @@ int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
       return 0;
     }
     const std::string wildcard = parts.baseName + "*" + parts.extension;
-    const std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
+    std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
     InternalLogger::Debug("{0}: Archive Sequence Rolling found {1} files matching wildcard {2} in directory: {3}", *this,
                           static_cast<int64_t>(names.size()), wildcard, parts.directory);
+    // Only the names this target gives: app.log continues in app_03.log, never in app3.log or
+    // app_2024-03-05.log.
+    const ArchiveNamePattern ownNames = ArchiveNamePattern::Of(
+        parts.fileName, std::vector<bool>(parts.baseName.size(), true), ArchiveSuffixFormat(), false);
+    std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
     if (names.empty()) return 0;
 
     if (DeleteOldFileOnStartup()) {

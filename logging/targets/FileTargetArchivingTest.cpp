@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +292,90 @@ TEST_F(FileTargetArchiving, CleanUpStillMatchesWhatTheRenderersWrite) {
   target->Initialize(nullptr);
   Write(*target, "today", Utc(2024, 3, 5, 10));
   EXPECT_EQ(Files(), (std::vector<std::string>{"svc1-20240302.log", "svc1-20240305.log", "svc2-20240301.log"}));
+}
+
+TEST_F(FileTargetArchiving, CleanUpTakesOnlyTheNamesItsOwnNamingGives) {
+  // Neighbours share the beginning of the name and are older than any of the target's own files,
+  // so they would go first if clean-up took them. One event, then the target's own files left.
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::function<void(FileTarget&, const TestSupport::ScratchFolder&)> configure;
+    std::vector<std::string> own;  // oldest first
+    std::vector<std::string> neighbours;
+    std::vector<std::string> ownLeft;
+  };
+  const Case cases[] = {
+      {"sequence suffix", "svc1.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(1);
+       },
+       {"svc1_01.log", "svc1_02.log"},
+       {"svc10.log", "svc11.log", "svc12.log", "svc2.log", "svc1_1.log", "svc1-2024-03-01.log", "svc1_2024-03-01.log",
+        "svc1_01_02.log", "svc1_01.txt"},
+       {"svc1.log", "svc1_02.log"}},
+      {"other targets' numbers", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"app_01.log"},
+       {"app2.log", "app3.log", "app1_05.log"},
+       {"app_01.log"}},  // continued after the restart
+      {"dated suffix", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveEvery(FileArchivePeriod::Day);
+         t.SetArchiveSuffixFormat(std::string("_{1:yyyyMMdd}"));
+         t.SetMaxArchiveFiles(2);
+       },
+       {"app_20240301.log", "app_20240302.log", "app_20240303.log"},
+       {"app2.log", "app_2024-03-01.log", "app_202403.log", "app_20240301_01.log"},
+       {"app.log", "app_20240302.log", "app_20240303.log"}},
+      {"numbered archive name", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder& folder) {
+         t.SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder.File("arch_{#}.log")));
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"arch_00.log", "arch_01.log", "arch_02.log"},
+       {"arch_1.log", "arch_2024-03-01.log", "arch_01_02.log"},
+       {"app.log", "arch_01.log", "arch_02.log"}},
+      {"date in the file name", "web-${date:format=yyyyMMdd}.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(1); },
+       {"web-20240301.log", "web-20240302.log"},
+       {"web-2024-03-01.log", "web-20240301_5.log", "web-20240301.1.log"},
+       {"web-20240302.log", "web-20240305.log"}},
+      {"delete on startup", "job-${date:format=yyyyMMdd}.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetDeleteOldFileOnStartup(true); },
+       {"job-20240301.log", "job-20240302.log"},
+       {"job-2024-03-01.log", "job-20240301_5.log", "job-20240301.1.log"},
+       {"job-20240305.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
+      folder.WriteFile(c.neighbours[i], Platform::Bytes{'n', '\n'});
+      files_.SetBirthTime(folder.File(c.neighbours[i]), Utc(2024, 2, 1, static_cast<int>(i)));
+    }
+    for (std::size_t i = 0; i < c.own.size(); ++i) {
+      folder.WriteFile(c.own[i], Platform::Bytes{'o', '\n'});
+      files_.SetBirthTime(folder.File(c.own[i]), Utc(2024, 3, 1 + static_cast<int>(i), 8));
+    }
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.Path() + "/" + c.fileName));
+    c.configure(*target, folder);
+    target->Initialize(nullptr);
+    Write(*target, "event", Utc(2024, 3, 5, 10));
+    target->Close();
+
+    std::vector<std::string> expected = c.neighbours;
+    expected.insert(expected.end(), c.ownLeft.begin(), c.ownLeft.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), expected);
+  }
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {

@@ -82,15 +82,16 @@ int LegacyArchiveFileNameHandler::ArchiveBeforeOpenFile(const std::string& newFi
     const std::string suffix = target_.ArchiveSuffixFormat();
     const bool numbered = suffix.find("{0") != std::string::npos && suffix.find("{1") == std::string::npos &&
                           !IsDateLayout(archiveLayout);
+    const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
+    const CleanupWildcard cleanup = GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get());
+    const ArchiveNamePattern ownNames = OwnNames(archivePath, cleanup.literal, true);
     if (numbered) {
       const ArchivePathParts probe = ArchivePathParts::Of(target_.BuildFullFilePath(archiveFileName, INT32_MAX, std::nullopt));
       deletedOldFiles = DeleteOldFilesBeforeArchive(probe.directory, ReplaceMaxSequence(probe.fileName), initialFileOpen,
-                                                    true, excluded);
+                                                    true, excluded, ownNames);
     } else {
-      const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
-      deletedOldFiles = DeleteOldFilesBeforeArchive(ArchivePathParts::Of(archivePath).directory,
-                                                    GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get()).wildcard,
-                                                    initialFileOpen, false, excluded);
+      deletedOldFiles = DeleteOldFilesBeforeArchive(ArchivePathParts::Of(archivePath).directory, cleanup.wildcard,
+                                                    initialFileOpen, false, excluded, ownNames);
     }
   }
 
