@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
@@ -259,8 +260,9 @@ TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberReplacesItsOneArchive) {
             event->SetTimeStamp(Utc(2024, 3, 5, 10));
             target->WriteAsyncLogEvent(counter->Item(event, static_cast<std::size_t>(i)));
             for (const std::string& name : TestSupport::ScratchFolder::FileNames(path)) {
-              const auto size = std::filesystem::file_size(path + "/" + name);
-              if (size > 48) *problem = name + " holds " + std::to_string(size) + " bytes after " + line;
+              std::error_code gone;  // never throw on this thread: it may outlive the test
+              const auto size = std::filesystem::file_size(path + "/" + name, gone);
+              if (!gone && size > 48) *problem = name + " holds " + std::to_string(size) + " bytes after " + line;
             }
             if (!Text(TestSupport::ScratchFolder::ReadFile(path + "/app.log")).ends_with(line)) {
               *problem += "app.log does not end with " + line;
