@@ -329,6 +329,7 @@ void FileTarget::InitializeTarget() {
     throw InkwellConfigurationException(
         "FileTarget FileName-property must be assigned. FileName is needed for file writing.");
   }
+  CheckArchiveSuffix();
   if (OpenFileMonitorTimerInterval() > 0 && !impl_->timer) {
     std::weak_ptr<MonitorToken> token = impl_->token;
     impl_->timer = impl_->timerFactory->CreateTimer(

@@ -170,8 +170,9 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   // The format in use (derived from the period and the archive file name when not set).
   std::string ArchiveSuffixFormat() const;
   void SetArchiveSuffixFormat(std::optional<std::string> value);
-  // Reads as FileName while the suffix holds a date and nothing was set. Discards the chosen
-  // archive handler.
+  // Reads as FileName while nothing was set and the suffix holds a date or no number (a suffix
+  // without the number names one archive, so the file is moved there rather than numbered).
+  // Discards the chosen archive handler.
   std::shared_ptr<Layouts::Layout> ArchiveFileName() const;
   void SetArchiveFileName(std::shared_ptr<Layouts::Layout> value);
 
@@ -235,7 +236,8 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   std::string BuildFullFilePath(const std::string& fileName, int sequenceNumber,
                                 std::optional<Platform::DateTime> archiveDate);
   std::shared_ptr<IFileArchiveHandler> CreateFileArchiveHandler();
-  // Whether an archive file name exists (ArchiveFileName set, or a date suffix with FileName).
+  // Whether an archive file name exists (ArchiveFileName set, or FileName under a suffix with a
+  // date or without the number).
   bool HasArchiveFileName() const;
   // The sequence number a first open continues from (the highest numbered file found).
   virtual int RollToInitialSequenceNumber(const std::string& filePath);
@@ -258,6 +260,9 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
 
   // Forgets the chosen archive handler (an archive option changed).
   void ResetFileArchiveHandler();
+  // Raises InkwellConfigurationException when archiving is on and an archive would take the file's
+  // own name (no ArchiveFileName and a suffix that adds nothing): no size limit could hold.
+  void CheckArchiveSuffix() const;
 
  private:
   struct Impl;
@@ -284,6 +289,7 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   // ---- Archive naming state (read and written by FileTargetArchiving.cpp, under the lock) ----
   std::optional<std::string> archiveSuffixFormat_;
   bool archiveSuffixHasDate_ = false;
+  bool archiveSuffixHasNumber_ = true;
   std::optional<std::string> archiveDateFormat_;
   std::optional<std::string> archiveNumbering_;
   std::shared_ptr<Layouts::Layout> archiveFileName_;

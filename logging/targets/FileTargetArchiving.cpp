@@ -8,10 +8,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchiveNamePattern.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "logging/targets/archive/BaseFileArchiveHandler.h"
 #include "logging/targets/archive/DisabledFileArchiveHandler.h"
@@ -111,6 +113,7 @@ void FileTarget::SetArchiveSuffixFormat(std::optional<std::string> value) {
   }
   archiveSuffixFormat_ = std::move(value);
   archiveSuffixHasDate_ = archiveSuffixFormat_ && archiveSuffixFormat_->find("{1") != std::string::npos;
+  archiveSuffixHasNumber_ = !archiveSuffixFormat_ || archiveSuffixFormat_->find("{0") != std::string::npos;
   // A date in the suffix can change which handler applies.
   ResetFileArchiveHandler();
 }
@@ -118,7 +121,7 @@ void FileTarget::SetArchiveSuffixFormat(std::optional<std::string> value) {
 std::shared_ptr<Layouts::Layout> FileTarget::ArchiveFileName() const {
   std::lock_guard lock(TargetLock());
   if (archiveFileName_) return archiveFileName_;
-  if (archiveSuffixHasDate_) {
+  if (archiveSuffixHasDate_ || !archiveSuffixHasNumber_) {
     std::shared_ptr<Layouts::Layout> fileName = FileName();
     if (HasFileName(fileName)) return fileName;
   }
@@ -154,7 +157,22 @@ void FileTarget::SetArchiveFileName(std::shared_ptr<Layouts::Layout> value) {
 
 bool FileTarget::HasArchiveFileName() const {
   std::lock_guard lock(TargetLock());
-  return archiveFileName_ != nullptr || (archiveSuffixHasDate_ && HasFileName(FileName()));
+  return archiveFileName_ != nullptr || ((archiveSuffixHasDate_ || !archiveSuffixHasNumber_) && HasFileName(FileName()));
+}
+
+void FileTarget::CheckArchiveSuffix() const {
+  std::lock_guard lock(TargetLock());
+  if (archiveFileName_ || MaxArchiveFiles() == 0) return;
+  if (ArchiveAboveSize() <= 0 && ArchiveEvery() == FileArchivePeriod::None && !ArchiveOldFileOnStartup()) return;
+  const std::string format = ArchiveSuffixFormat();
+  try {
+    if (!FormatSuffix(format, 1, Platform::DateTime(2001, 1, 1)).empty()) return;
+  } catch (const Platform::Exception&) {
+    return;  // BuildFullFilePath names archives with "_{0:00}" then
+  }
+  throw InkwellConfigurationException("FileTarget ArchiveSuffixFormat='" + format +
+                                      "' adds nothing to the file name, so an archive would be the file itself. "
+                                      "ArchiveSuffixFormat must add a text such as \"_{0:00}\" or \".bak\".");
 }
 
 // ---- Names --------------------------------------------------------------------------------------
@@ -264,8 +282,9 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
   while (openFile && openFile.SequenceNumber != lastSequenceNumber && archivingDue(*openFile.FileAppender)) {
     lastSequenceNumber = openFile.SequenceNumber;
     const int next = lastSequenceNumber == INT32_MAX ? INT32_MAX : lastSequenceNumber + 1;
-    // A suffix without the number ("_old", ".bak") names every numbered file alike: the file open
-    // now is the one the next number would open again, so it stays the archive and takes the write.
+    // A suffix without the number ("_old", ".bak") names every numbered file alike. Such a suffix
+    // moves the file instead (HasArchiveFileName), so this guards only against reopening the same
+    // name for every number up to the largest int.
     if (lastSequenceNumber > 0 && BuildFullFilePath(fileName, next, std::nullopt) == openFile.FileAppender->FilePath()) {
       InternalLogger::Debug("{0}: Archive rolling stopped, because the next archive name is the same file: {1}", *this,
                             openFile.FileAppender->FilePath());
@@ -314,9 +333,14 @@ int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
       return 0;
     }
     const std::string wildcard = parts.baseName + "*" + parts.extension;
-    const std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
+    std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
     InternalLogger::Debug("{0}: Archive Sequence Rolling found {1} files matching wildcard {2} in directory: {3}", *this,
                           static_cast<int64_t>(names.size()), wildcard, parts.directory);
+    // Only the names this target gives: app.log continues in app_03.log, never in app3.log or
+    // app_2024-03-05.log.
+    const ArchiveNamePattern ownNames = ArchiveNamePattern::Of(
+        parts.fileName, std::vector<bool>(parts.baseName.size(), true), ArchiveSuffixFormat(), false);
+    std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
     if (names.empty()) return 0;
 
     if (DeleteOldFileOnStartup()) {

@@ -3,14 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
+#include "logging/InkwellConfigurationException.h"
 #include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
 #include "logging/layouts/Layout.h"
@@ -44,6 +49,12 @@ DateTime Utc(int year, int month, int day, int hour, int minute = 0, int second 
 }
 
 std::string Text(const Platform::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::filesystem::file_time_type FileTime(DateTime utc) {
+  const int64_t unixTicks = utc.Ticks() - DateTime(1970, 1, 1).Ticks();
+  return std::chrono::file_clock::from_sys(std::chrono::sys_time<std::chrono::nanoseconds>(
+      std::chrono::nanoseconds(unixTicks * 100)));
+}
 
 class FileTargetArchiving : public testing::Test {
  protected:
@@ -206,46 +217,131 @@ TEST_F(FileTargetArchiving, RollEndsAfterOnePassWhenTheHandlerKeepsTheNumber) {
   EXPECT_THAT(Read("app.txt"), testing::EndsWith("|first\n2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|second\n"));
 }
 
-TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberKeepsOneArchive) {
-  // Every number gives the same archive name: the roll ends there instead of reopening that name
-  // for every number up to the largest int, and that archive goes on growing.
+TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberReplacesItsOneArchive) {
+  // Every number gives the same archive name, so there is one archive: each roll moves the file
+  // there in place of the archive before. The file name stays the file written, and no file grows
+  // past the limit by more than one event, also after a restart.
   struct Case {
     const char* suffix;
-    const char* file;
-    const char* archive;  // where the second and later lines go
+    const char* archive;
   };
-  const Case cases[] = {{"_old", "a.txt", "a_old.txt"}, {".bak", "b.txt", "b.bak.txt"}, {"", "c.txt", "c.txt"}};
-  const std::string line = "2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|line ";
+  const Case cases[] = {{".bak", "app.bak.log"}, {"_old", "app_old.log"}, {"_{1:yyyyMMdd}", "app_20240305.log"}};
+  const auto lines = [](int from, int to) {
+    std::string text;
+    for (int n = from; n < to; ++n) text += "event" + std::string(n < 10 ? "0" : "") + std::to_string(n) + "\n";
+    return text;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
-    // Not one of the fixture's targets: should a write never return, it holds the target lock, and
-    // closing the target at the end of the test would wait for ever.
-    auto target = std::make_shared<FileTarget>("logfile");
-    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder_.File(c.file)));
-    target->SetArchiveAboveSize(10);
-    target->SetArchiveSuffixFormat(std::string(c.suffix));
-    target->Initialize(nullptr);
-    clock_.Set(Utc(2024, 3, 5, 10));
-    auto counter = std::make_shared<TestSupport::ContinuationCounter>(4);
-    ASSERT_TRUE(TestSupport::FinishesWithin(std::chrono::seconds(20), [target, counter] {
-      for (size_t i = 0; i < 4; ++i) {
-        auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", "line " + std::to_string(i));
-        event->SetTimeStamp(Utc(2024, 3, 5, 10));
-        target->WriteAsyncLogEvent(counter->Item(event, i));
+    // One case's failure ends that case only.
+    [&] {
+      TestSupport::ScratchFolder folder;
+      const std::string file = folder.File("app.log");
+      int n = 0;
+      for (int run = 0; run < 2; ++run) {
+        // Not one of the fixture's targets: should a write never return, it holds the target lock,
+        // and closing the target at the end of the test would wait for ever.
+        auto target = std::make_shared<FileTarget>("logfile");
+        target->SetFileName(Inkwell::Layouts::Layout::FromString(file));
+        target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+        target->SetArchiveAboveSize(40);
+        target->SetArchiveSuffixFormat(std::string(c.suffix));
+        target->Initialize(nullptr);
+        // Eight bytes an event: five fill the file to the limit, the sixth rolls it. A run ends with
+        // a full file, so the restart rolls at its first event. After each event every file is
+        // within the limit and the event is in the file name; the first miss ends the run.
+        auto counter = std::make_shared<TestSupport::ContinuationCounter>(15);
+        auto problem = std::make_shared<std::string>();
+        ASSERT_TRUE(TestSupport::FinishesWithin(std::chrono::seconds(20), [target, counter, problem, path = folder.Path(),
+                                                                           first = n, lines] {
+          for (int i = 0; i < 15 && problem->empty(); ++i) {
+            const std::string line = lines(first + i, first + i + 1);
+            auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", line.substr(0, 7));
+            event->SetTimeStamp(Utc(2024, 3, 5, 10));
+            target->WriteAsyncLogEvent(counter->Item(event, static_cast<std::size_t>(i)));
+            for (const std::string& name : TestSupport::ScratchFolder::FileNames(path)) {
+              std::error_code gone;  // never throw on this thread: it may outlive the test
+              const auto size = std::filesystem::file_size(path + "/" + name, gone);
+              if (!gone && size > 48) *problem = name + " holds " + std::to_string(size) + " bytes after " + line;
+            }
+            if (!Text(TestSupport::ScratchFolder::ReadFile(path + "/app.log")).ends_with(line)) {
+              *problem += "app.log does not end with " + line;
+            }
+          }
+        })) << "a write did not return";
+        n += 15;
+        ASSERT_EQ(*problem, "");
+        ASSERT_EQ(counter->FailedCount(), 0u);
+        target->Close();
+        EXPECT_THAT(TestSupport::ScratchFolder::FileNames(folder.Path()), testing::UnorderedElementsAre("app.log", c.archive));
+        EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(file)), lines(n - 5, n));
+        EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(folder.File(c.archive))), lines(n - 10, n - 5));
+        // The dated name comes from the file's last change: keep it on the day of the events.
+        std::filesystem::last_write_time(file, FileTime(Utc(2024, 3, 5, 10)));
       }
-    })) << "a write did not return";
-    target->Close();
-    EXPECT_EQ(counter->Completed(), 4u);
-    EXPECT_EQ(counter->FailedCount(), 0u);
-    const std::string rest = line + "1\n" + line + "2\n" + line + "3\n";
-    if (std::string(c.file) == c.archive) {
-      EXPECT_EQ(Read(c.file), line + "0\n" + rest);
-    } else {
-      EXPECT_EQ(Read(c.file), line + "0\n");
-      EXPECT_EQ(Read(c.archive), rest);
+    }();
+  }
+}
+
+TEST_F(FileTargetArchiving, ASuffixThatAddsNothingIsAConfigurationError) {
+  // While archiving is on, the archive would be the file itself: no size limit could hold.
+  struct Case {
+    const char* name;
+    std::function<void(FileTarget&)> configure;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"by size", [](FileTarget& t) { t.SetArchiveAboveSize(40); }, true},
+      {"by day", [](FileTarget& t) { t.SetArchiveEvery(FileArchivePeriod::Day); }, true},
+      {"on startup", [](FileTarget& t) { t.SetArchiveOldFileOnStartup(true); }, true},
+      {"no archiving", [](FileTarget&) {}, false},
+      {"no archives kept",
+       [](FileTarget& t) {
+         t.SetArchiveAboveSize(40);
+         t.SetMaxArchiveFiles(0);
+       },
+       false},
+      {"an archive name of its own",
+       [this](FileTarget& t) {
+         t.SetArchiveAboveSize(40);
+         t.SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder_.File("old/app.log")));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto target = MakeTarget("app.log");
+    c.configure(*target);
+    target->SetArchiveSuffixFormat(std::string());
+    target->Initialize(nullptr);
+    if (!c.refused) {
+      EXPECT_EQ(target->InitializeException(), nullptr);
+      continue;
+    }
+    ASSERT_NE(target->InitializeException(), nullptr);
+    try {
+      std::rethrow_exception(target->InitializeException());
+    } catch (const Inkwell::InkwellConfigurationException& failure) {
+      EXPECT_EQ(failure.Message(),
+                "FileTarget ArchiveSuffixFormat='' adds nothing to the file name, so an archive would be the file "
+                "itself. ArchiveSuffixFormat must add a text such as \"_{0:00}\" or \".bak\".");
+    } catch (...) {
+      ADD_FAILURE() << "not a configuration error";
     }
   }
-  EXPECT_EQ(Files(), (std::vector<std::string>{"a.txt", "a_old.txt", "b.bak.txt", "b.txt", "c.txt"}));
+
+  // An archive name that is the file's own: nothing to move to, and nothing of the file is lost.
+  auto same = MakeTarget("same.log");
+  same->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+  same->SetArchiveAboveSize(10);
+  same->SetArchiveSuffixFormat(std::string());
+  same->SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder_.File("same.log")));
+  same->Initialize(nullptr);
+  TestSupport::InternalLogCapture log(LogLevel::Warn);
+  for (const char* line : {"first line", "second line", "third line"}) Write(*same, line, Utc(2024, 3, 5, 10));
+  EXPECT_EQ(Read("same.log"), "first line\nsecond line\nthird line\n");
+  EXPECT_TRUE(log.Contains("Archive file name is the file itself, file not archived: '" + folder_.File("same.log") + "'"))
+      << log.Text();
 }
 
 TEST_F(FileTargetArchiving, CleanUpLeavesTheFilesOfOtherTargetsAlone) {
@@ -290,6 +386,90 @@ TEST_F(FileTargetArchiving, CleanUpStillMatchesWhatTheRenderersWrite) {
   target->Initialize(nullptr);
   Write(*target, "today", Utc(2024, 3, 5, 10));
   EXPECT_EQ(Files(), (std::vector<std::string>{"svc1-20240302.log", "svc1-20240305.log", "svc2-20240301.log"}));
+}
+
+TEST_F(FileTargetArchiving, CleanUpTakesOnlyTheNamesItsOwnNamingGives) {
+  // Neighbours share the beginning of the name and are older than any of the target's own files,
+  // so they would go first if clean-up took them. One event, then the target's own files left.
+  struct Case {
+    const char* name;
+    const char* fileName;
+    std::function<void(FileTarget&, const TestSupport::ScratchFolder&)> configure;
+    std::vector<std::string> own;  // oldest first
+    std::vector<std::string> neighbours;
+    std::vector<std::string> ownLeft;
+  };
+  const Case cases[] = {
+      {"sequence suffix", "svc1.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(1);
+       },
+       {"svc1_01.log", "svc1_02.log"},
+       {"svc10.log", "svc11.log", "svc12.log", "svc2.log", "svc1_1.log", "svc1-2024-03-01.log", "svc1_2024-03-01.log",
+        "svc1_01_02.log", "svc1_01.txt"},
+       {"svc1.log", "svc1_02.log"}},
+      {"other targets' numbers", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"app_01.log"},
+       {"app2.log", "app3.log", "app1_05.log"},
+       {"app_01.log"}},  // continued after the restart
+      {"dated suffix", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveEvery(FileArchivePeriod::Day);
+         t.SetArchiveSuffixFormat(std::string("_{1:yyyyMMdd}"));
+         t.SetMaxArchiveFiles(2);
+       },
+       {"app_20240301.log", "app_20240302.log", "app_20240303.log"},
+       {"app2.log", "app_2024-03-01.log", "app_202403.log", "app_20240301_01.log"},
+       {"app.log", "app_20240302.log", "app_20240303.log"}},
+      {"numbered archive name", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder& folder) {
+         t.SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder.File("arch_{#}.log")));
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"arch_00.log", "arch_01.log", "arch_02.log"},
+       {"arch_1.log", "arch_2024-03-01.log", "arch_01_02.log"},
+       {"app.log", "arch_01.log", "arch_02.log"}},
+      {"date in the file name", "web-${date:format=yyyyMMdd}.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(1); },
+       {"web-20240301.log", "web-20240302.log"},
+       {"web-2024-03-01.log", "web-20240301_5.log", "web-20240301.1.log"},
+       {"web-20240302.log", "web-20240305.log"}},
+      {"delete on startup", "job-${date:format=yyyyMMdd}.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetDeleteOldFileOnStartup(true); },
+       {"job-20240301.log", "job-20240302.log"},
+       {"job-2024-03-01.log", "job-20240301_5.log", "job-20240301.1.log"},
+       {"job-20240305.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
+      folder.WriteFile(c.neighbours[i], Platform::Bytes{'n', '\n'});
+      files_.SetBirthTime(folder.File(c.neighbours[i]), Utc(2024, 2, 1, static_cast<int>(i)));
+    }
+    for (std::size_t i = 0; i < c.own.size(); ++i) {
+      folder.WriteFile(c.own[i], Platform::Bytes{'o', '\n'});
+      files_.SetBirthTime(folder.File(c.own[i]), Utc(2024, 3, 1 + static_cast<int>(i), 8));
+    }
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.Path() + "/" + c.fileName));
+    c.configure(*target, folder);
+    target->Initialize(nullptr);
+    Write(*target, "event", Utc(2024, 3, 5, 10));
+    target->Close();
+
+    std::vector<std::string> expected = c.neighbours;
+    expected.insert(expected.end(), c.ownLeft.begin(), c.ownLeft.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), expected);
+  }
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {

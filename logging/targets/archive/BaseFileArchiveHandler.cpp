@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "logging/InternalLogger.h"
@@ -118,14 +119,22 @@ BaseFileArchiveHandler::CleanupWildcard BaseFileArchiveHandler::GetCleanupWildca
       literal.assign(from, from + static_cast<std::ptrdiff_t>(parts.baseName.size()));
     }
   }
-  return {FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, literal), parts.BaseNameHasDigit(literal)};
+  std::string wildcard = FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, literal);
+  const bool renderedDigit = parts.BaseNameHasDigit(literal);
+  return {std::move(wildcard), renderedDigit, std::move(literal)};
 }
 
 BaseFileArchiveHandler::BaseFileArchiveHandler(FileTarget& target) : target_(target) {}
 
+ArchiveNamePattern BaseFileArchiveHandler::OwnNames(const std::string& filePath, const std::vector<bool>& literal,
+                                                    bool dated) const {
+  return ArchiveNamePattern::Of(ArchivePathParts::Of(filePath).fileName, literal, target_.ArchiveSuffixFormat(), dated);
+}
+
 bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard,
                                                          bool firstOpen, bool readSequenceNumbers,
-                                                         std::optional<std::string_view> excludedFileName) {
+                                                         std::optional<std::string_view> excludedFileName,
+                                                         const ArchiveNamePattern& ownNames) {
   if (wildcard.empty() || directory.empty()) return false;
   try {
     const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
@@ -134,9 +143,11 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
                             wildcard, directory);
       return false;
     }
-    const std::vector<std::string> names = files->ListFiles(directory, wildcard);
+    std::vector<std::string> names = files->ListFiles(directory, wildcard);
     InternalLogger::Debug("{0}: Archive Cleanup found {1} files matching wildcard {2} in directory: {3}", target_,
                           static_cast<int64_t>(names.size()), wildcard, directory);
+    // The wildcard finds more than this target's names: svc1*.log also finds svc10.log.
+    std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
     if (names.empty()) return false;
 
     const int maxArchiveFiles = target_.MaxArchiveFiles();

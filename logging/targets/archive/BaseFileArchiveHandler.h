@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "logging/targets/archive/ArchiveNamePattern.h"
 #include "logging/targets/archive/FileInfoDateTime.h"
 #include "logging/targets/archive/IFileArchiveHandler.h"
 
@@ -24,13 +26,15 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
  public:
   explicit BaseFileArchiveHandler(FileTarget& target);
 
-  // Deletes the files of directory matching wildcard that the clean-up selects (FileInfoDateTime::
-  // CleanupFiles), keeping what the target's options say: on a first open (unless only
-  // ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup, else MaxArchiveFiles; before
-  // an archive is made MaxArchiveFiles - 1. Returns whether any file was chosen. A failure is
-  // written as Warn and swallowed unless the exception policy says otherwise.
+  // Deletes the files of directory matching wildcard that the target's own naming gives (ownNames:
+  // other files that the wildcard finds are never candidates) and that the clean-up selects
+  // (FileInfoDateTime::CleanupFiles), keeping what the target's options say: on a first open
+  // (unless only ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup, else
+  // MaxArchiveFiles; before an archive is made MaxArchiveFiles - 1. Returns whether any file was
+  // chosen. A failure is written as Warn and swallowed unless the exception policy says otherwise.
   bool DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard, bool firstOpen,
-                                   bool readSequenceNumbers, std::optional<std::string_view> excludedFileName);
+                                   bool readSequenceNumbers, std::optional<std::string_view> excludedFileName,
+                                   const ArchiveNamePattern& ownNames);
 
   // Deletes one file, up to three attempts (waiting attempt x 10 ms after each I/O failure, through
   // the target's retry sleeper). A file
@@ -47,12 +51,20 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   // svc1*.log, not svc*.log, which would take another target's svc2.log), while dates and numbers
   // that renderers write still become "*". A layout whose text does not line up with the name
   // (not a SimpleLayout, say) counts as rendered throughout.
+  // `literal` holds one flag per byte of the base name, set where the layout wrote its own text
+  // (empty when that is not known).
   struct CleanupWildcard {
     std::string wildcard;
     bool renderedDigit = false;
+    std::vector<bool> literal;
   };
   static CleanupWildcard GetCleanupWildcard(const std::string& filePath, std::string_view renderedName,
                                             const Layouts::Layout* layout);
+
+  // The names this target gives the file of filePath and its archives: the file-name layout's own
+  // text (`literal`, as GetCleanupWildcard finds it), the target's ArchiveSuffixFormat, with a
+  // date when the archives are named with one.
+  ArchiveNamePattern OwnNames(const std::string& filePath, const std::vector<bool>& literal, bool dated) const;
 
  protected:
   FileTarget& target_;

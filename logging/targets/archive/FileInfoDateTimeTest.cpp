@@ -11,6 +11,7 @@
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
+#include "logging/targets/archive/ArchiveNamePattern.h"
 #include "logging/targets/archive/BaseFileArchiveHandler.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/TimeSource.h"
@@ -89,6 +90,54 @@ TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
     EXPECT_EQ(cleanup.wildcard, c.wildcard);
     EXPECT_EQ(cleanup.renderedDigit, c.renderedDigit);
   }
+}
+
+TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
+  // The base name's own text stays as it is, digits that renderers wrote match any digits, and the
+  // suffix matches what its holes can render; the plain name is always the target's own.
+  struct Case {
+    const char* fileName;
+    const char* literal;  // per byte of the base name: 'L' the layout's own text, 'r' rendered; nullptr: not known
+    const char* suffix;
+    bool dated;
+    std::vector<const char*> own;
+    std::vector<const char*> other;
+  };
+  const Case cases[] = {
+      {"svc1.log", "LLLL", "_{0:00}", false,
+       {"svc1.log", "svc1_01.log", "svc1_99.log", "svc1_100.log", "svc1_2147483647.log"},
+       {"svc10.log", "svc11.log", "svc2.log", "svc1_1.log", "svc1_01x.log", "svc1-01.log", "svc1_01.txt", "svc1_01.log.1",
+        "Svc1_01.log", "svc1__01.log", "svc1_2024-03-01.log"}},
+      {"app.log", "LLL", "_{1:yyyyMMdd}", true,
+       {"app.log", "app_20240301.log"},
+       {"app2.log", "app_2024-03-01.log", "app_202403.log", "app_202403011.log", "app_20240301_01.log"}},
+      {"app.log", "LLL", "_{1:yyyyMMdd}_{0:00}", true,
+       {"app_20240301_01.log", "app_20240301_123.log"},
+       {"app_20240301.log", "app_20240301_1.log", "app__01.log"}},
+      {"app.log", "LLL", "_{1:yyyyMMdd}_{0:00}", false, {"app__01.log"}, {"app_20240301_01.log"}},  // no date given
+      {"web-20240305.log", "LLLLrrrrrrrr", "_{0:00}", false,
+       {"web-20240301.log", "web-20240301_02.log", "web-1.log"},
+       {"web-2024-03-01.log", "web-20240301_5.log", "web-x.log", "web-20240301.1.log", "web-.log"}},
+      {"2024-03-05.log", nullptr, "_{0:00}", false, {"2023-12-31.log", "2023-12-31_07.log"}, {"2023-12-31x.log", "20231231.log"}},
+      {"app.log", "LLL", ".bak", false, {"app.log", "app.bak.log"}, {"app.bak2.log", "app.old.log", "app2.log"}},
+      {"app.log", "LLL", "_{2}", false, {"app_01.log"}, {"app_{2}.log", "app_1.log"}},  // cannot be formatted: "_{0:00}"
+      {"app.log", "LLL", "-{1:MMMdd}", true, {"app-Mar05.log", "app-September05.log"}, {"app-0305.log", "app-Mar5.log"}},
+      {"app.log", "LLL", "_{0:D3}", false, {"app_001.log", "app_1234.log"}, {"app_01.log"}},
+      {"app.log", "LLL", "{{{0}}}", false, {"app{5}.log"}, {"app5.log"}},
+      {"app.log", "LLL", "_{1:FFF}", true, {"app_.log", "app_5.log", "app_x.log"}, {"app5.log", "app_/.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fileName) + " " + c.suffix);
+    std::vector<bool> literal;
+    for (const char* at = c.literal; at != nullptr && *at != '\0'; ++at) literal.push_back(*at == 'L');
+    const auto own = Inkwell::Targets::ArchiveNamePattern::Of(c.fileName, literal, c.suffix, c.dated);
+    for (const char* name : c.own) EXPECT_TRUE(own.Matches(name)) << name;
+    for (const char* name : c.other) EXPECT_FALSE(own.Matches(name)) << name;
+  }
+  // Long runs of digits cost no more than a pass per token.
+  const auto own = Inkwell::Targets::ArchiveNamePattern::Of("1.log", {}, "_{0}_{0}_{0}", false);
+  EXPECT_FALSE(own.Matches(std::string(250, '1') + "x.log"));
+  EXPECT_TRUE(own.Matches(std::string(40, '1') + "_2_3_4.log"));
 }
 
 TEST(FileInfoDateTimeNames, SequenceNumbersAndExclusionFromTheMatchedPart) {

@@ -17,9 +17,11 @@
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "logging/time/TimeSource.h"
+#include "platform/CultureInfo.h"
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
+#include "platform/Format.h"
 #include "platform/Text.h"
 
 namespace Inkwell::Targets {
@@ -82,15 +84,16 @@ int LegacyArchiveFileNameHandler::ArchiveBeforeOpenFile(const std::string& newFi
     const std::string suffix = target_.ArchiveSuffixFormat();
     const bool numbered = suffix.find("{0") != std::string::npos && suffix.find("{1") == std::string::npos &&
                           !IsDateLayout(archiveLayout);
+    const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
+    const CleanupWildcard cleanup = GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get());
+    const ArchiveNamePattern ownNames = OwnNames(archivePath, cleanup.literal, true);
     if (numbered) {
       const ArchivePathParts probe = ArchivePathParts::Of(target_.BuildFullFilePath(archiveFileName, INT32_MAX, std::nullopt));
       deletedOldFiles = DeleteOldFilesBeforeArchive(probe.directory, ReplaceMaxSequence(probe.fileName), initialFileOpen,
-                                                    true, excluded);
+                                                    true, excluded, ownNames);
     } else {
-      const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
-      deletedOldFiles = DeleteOldFilesBeforeArchive(ArchivePathParts::Of(archivePath).directory,
-                                                    GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get()).wildcard,
-                                                    initialFileOpen, false, excluded);
+      deletedOldFiles = DeleteOldFilesBeforeArchive(ArchivePathParts::Of(archivePath).directory, cleanup.wildcard,
+                                                    initialFileOpen, false, excluded, ownNames);
     }
   }
 
@@ -153,6 +156,11 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
 
   const int sequenceNumber = ResolveNextArchiveSequenceNo(archiveFileName, filePath, archiveDate);
   const std::string archiveFilePath = target_.BuildFullFilePath(archiveFileName, sequenceNumber, archiveDate);
+  if (archiveFilePath == filePath) {
+    // An archive name and a suffix that add nothing: there is nothing to move the file to.
+    InternalLogger::Warn("{0}: Archive file name is the file itself, file not archived: '{1}'", target_, filePath);
+    return true;
+  }
   const std::optional<Platform::FileStatus> existing = files->Stat(archiveFilePath);
   if (!existing) {
     InternalLogger::Info("{0}: Move file from '{1}' to '{2}'", target_, filePath, archiveFilePath);
@@ -161,6 +169,15 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
   // The archive name is taken (perhaps only just now).
   if (!files->Stat(filePath)) return true;
   if (sequenceNumber != 0) return false;
+  const int64_t archiveAboveSize = target_.ArchiveAboveSize();
+  if (archiveAboveSize > 0 && target_.BuildFullFilePath(archiveFileName, 1, archiveDate) == archiveFilePath) {
+    // The name holds no number, so there is one archive (for the date). Appending would let it grow
+    // past the size limit without end: the file takes its place instead.
+    DeleteOldArchiveFile(archiveFilePath, Platform::Format(Platform::CultureInfo::InvariantCulture(),
+                                                           "ArchiveAboveSize={0}", archiveAboveSize));
+    InternalLogger::Info("{0}: Move file from '{1}' to '{2}'", target_, filePath, archiveFilePath);
+    return files->Move(filePath, archiveFilePath);  // taken again meanwhile: the next attempt replaces it
+  }
   ArchiveFileAppendExisting(filePath, archiveFilePath);
   return true;
 }

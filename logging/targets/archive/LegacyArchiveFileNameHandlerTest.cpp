@@ -115,11 +115,16 @@ TEST_F(MovingArchives, AcrossFileSystemsTheArchiveAppearsWholeOrNotAtAll) {
 }
 
 TEST_F(MovingArchives, DatedArchiveThatExistsGetsTheFileAppended) {
+  // Archived by the day, without a size limit, the file joins the day's archive.
   target_->SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder_.File("logs/app.txt")));
   target_->SetArchiveSuffixFormat("_{1:yyyyMMdd}");
+  target_->SetArchiveAboveSize(0);
+  target_->SetArchiveEvery(Inkwell::Targets::FileArchivePeriod::Day);
+  files_.SetBirthTime(folder_.File("app.txt"), clock_.UtcNow());
   std::filesystem::create_directory(folder_.File("logs"));
   folder_.WriteFile("logs/app_20240305.txt", Bytes("old\n"));
   Write("first line");
+  clock_.Advance(Platform::TimeSpan::FromDays(1));
   Write("second line");
   EXPECT_EQ(Files("logs"), std::vector<std::string>{"app_20240305.txt"});
   EXPECT_EQ(Read("logs/app_20240305.txt"), "old\nfirst line\n");

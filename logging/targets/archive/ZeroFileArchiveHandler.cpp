@@ -26,7 +26,7 @@ bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, 
       const CleanupWildcard cleanup = GetCleanupWildcard(filePath, renderedName, target_.FileName().get());
       if (cleanup.renderedDigit) {
         return DeleteOldFilesBeforeArchive(ArchivePathParts::Of(filePath).directory, cleanup.wildcard, true, false,
-                                           std::nullopt);
+                                           std::nullopt, OwnNames(filePath, cleanup.literal, false));
       }
     }
     const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath);
