@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -52,6 +53,21 @@ class AutoReload : public testing::Test {
     int count = 0;
     for (const std::string& line : log_.Lines()) count += line.find(text) != std::string::npos ? 1 : 0;
     return count;
+  }
+  // Runs `action` once, at the first internal-log line starting with `line` once a reload has
+  // begun, while the returned connection lives; `done` tells whether it ran.
+  static Platform::ScopedEventConnection OnceDuringReload(const std::string& line, bool& done,
+                                                          std::function<void()> action) {
+    done = false;
+    return Inkwell::InternalLogger::InternalEventOccurred().Add(
+        [&done, line, action = std::move(action), reloading = std::make_shared<bool>(false)](
+            const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
+          if (record.Message().starts_with("AutoReload Config File Monitor reloading")) *reloading = true;
+          if (*reloading && !done && record.Message().starts_with(line)) {
+            done = true;
+            action();
+          }
+        });
   }
 
   TestSupport::ScopedLogManagerReset reset_;
@@ -143,16 +159,9 @@ TEST_F(AutoReload, AConfigurationSetWhileTheReloadRunsIsKept) {
     const auto first = Activate();
     Write("second");
     const auto application = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory_.get());
-    bool reloading = false;
     bool set = false;
-    Platform::ScopedEventConnection hook = Inkwell::InternalLogger::InternalEventOccurred().Add(
-        [&](const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
-          if (record.Message().starts_with("AutoReload Config File Monitor reloading")) reloading = true;
-          if (reloading && !set && record.Message().starts_with(line)) {
-            set = true;
-            factory_->SetConfiguration(application);
-          }
-        });
+    Platform::ScopedEventConnection hook =
+        OnceDuringReload(line, set, [&] { factory_->SetConfiguration(application); });
     log_.Clear();
     watchers_->RaiseChanged(path_);
     timers_->Advance(1000);
@@ -177,18 +186,12 @@ TEST_F(AutoReload, AChangeWhileAReloadRunsIsReloadedAfterIt) {
     Write("first");
     Activate();
     Write("second");
-    bool reloading = false;
     bool changed = false;
-    Platform::ScopedEventConnection hook = Inkwell::InternalLogger::InternalEventOccurred().Add(
-        [&](const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
-          if (record.Message().starts_with("AutoReload Config File Monitor reloading")) reloading = true;
-          if (reloading && !changed && record.Message().starts_with(line)) {
-            changed = true;
-            Write("third");
-            // Heard, if at all, by the watcher that is going away.
-            watchers_->RaiseChanged(path_);
-          }
-        });
+    Platform::ScopedEventConnection hook = OnceDuringReload(line, changed, [&] {
+      Write("third");
+      // Heard, if at all, by the watcher that is going away.
+      watchers_->RaiseChanged(path_);
+    });
     log_.Clear();
     watchers_->RaiseChanged(path_);
     timers_->Advance(1000);

@@ -41,13 +41,6 @@ bool FileExists(const std::string& path) {
   return status.has_value() && status->isRegularFile;
 }
 
-// Reads a configuration file whole, as UTF-8 unless a byte-order mark says otherwise. The file is
-// opened without waiting (a FIFO without a writer would block open) and must be a regular file
-// once open; anything else is FileNotFoundException, like a missing file.
-std::unique_ptr<Platform::TextReader> OpenConfigFile(const std::string& path) {
-  return Internal::AppEnvironmentWrapper::ReadRegularTextFile(path);
-}
-
 LoggingConfigurationElementPtr ReadRoot(Platform::TextReader& reader) {
   XmlParser parser(reader);
   return std::make_shared<XmlParserConfigurationElement>(parser.LoadDocument(), false);
@@ -88,7 +81,7 @@ XmlLoggingConfiguration::FileStamp XmlLoggingConfiguration::StampOf(const std::s
 void XmlLoggingConfiguration::LoadFromXmlFile(const std::string& fileName) {
   // Stamped before the read: a change while the file is read shows as a later difference.
   if (!Platform::IsNullOrWhiteSpace(fileName)) RecordLookAt(fileName);
-  ParseFromTextReader(*OpenConfigFile(fileName), fileName);
+  ParseFromTextReader(*Internal::AppEnvironmentWrapper::ReadRegularTextFile(fileName), fileName);
 }
 
 void XmlLoggingConfiguration::LoadFromTextReader(Platform::TextReader& xmlSource, std::optional<std::string> fileName) {
@@ -246,7 +239,7 @@ void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool
                                                  std::to_string(kMaxIncludeDepth) + " levels: " + path);
   }
   RecordLookAt(path);
-  ParseTopLevel(ReadRoot(*OpenConfigFile(path)), path, autoReloadDefault);
+  ParseTopLevel(ReadRoot(*Internal::AppEnvironmentWrapper::ReadRegularTextFile(path)), path, autoReloadDefault);
 }
 
 const std::pair<std::string, bool>* XmlLoggingConfiguration::FindFile(const std::string& fullPath) const {
