@@ -4,6 +4,8 @@
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
@@ -33,6 +35,17 @@ std::string FolderOf(const std::string& path) {
 
 std::string Combine(const std::string& folder, const std::string& name) {
   return (std::filesystem::path(folder) / std::filesystem::path(name)).string();
+}
+
+// The file that was too large to read, when that is the failure.
+std::optional<std::string> TooLargeFile(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Internal::ConfigFileTooLargeException& tooLarge) {
+    return tooLarge.FileName();
+  } catch (...) {
+  }
+  return std::nullopt;
 }
 
 // Only a regular file counts: a FIFO, a device or /dev/stdin could block the start for ever.
@@ -193,6 +206,13 @@ void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement&
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    if (ignoreErrors) {
+      // A file past the size limit (or without an end) was given up after its first 8 MiB.
+      if (const std::optional<std::string> file = TooLargeFile(error)) {
+        InternalLogger::Warn(error, "Skipping included file '{0}' as it is too large", *file);
+        return;
+      }
+    }
     const std::string message = "Error when including '" + name + "'.";
     // A failure of a nested include was written where it happened: each including file adds its
     // name to the exception, not another copy of the whole chain to the internal log.

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "logging/LogManager.h"
 #include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/LoggingRule.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/Target.h"
 #include "logging/targets/wrappers/WrapperTargetBase.h"
@@ -30,6 +32,7 @@
 #include "platform/StreamReader.h"
 #include "testing/ConfigParserFixtures.h"
 #include "testing/FakeAppEnvironment.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
@@ -368,6 +371,93 @@ TEST_F(XmlConfiguration, AnIncludeOfManyCopiesOfALargeVariableStaysBounded) {
                  "as expected");
     return held;
   });
+}
+
+// Every configuration file, the main one and each include, is read up to 8 MiB: a file past it, one
+// without an end (/proc/self/pagemap) and one that grows while it is read are configuration errors
+// instead of filling the memory. An include with ignoreErrors is then skipped with a Warn; a main
+// file is skipped like a candidate that cannot be read, and the next candidate loads.
+TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
+  const std::size_t limit = std::size_t{8} << 20;
+  // A file with the recording target "big", `size` bytes long.
+  const auto big = [](std::size_t size) {
+    const std::string head = Inkwell("big").substr(0, Inkwell("big").size() - 10) + "<!--";
+    const std::string tail = "--></inkwell>";
+    return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+  };
+  const std::string atLimit = Write("at-limit.config", big(limit));
+  const std::string past = Write("past.config", big(limit + 1));
+  const std::string growing = folder_.File("growing.config");
+  const std::string good = Write("good.config", Inkwell("good"));
+  // Before each read of it, the growing file gets 64 KiB more (up to three times the limit, so
+  // that reading it whole ends).
+  TestSupport::FailingFileSystem files;
+  TestSupport::FileFault grow;
+  grow.call = TestSupport::FileCall::Read;
+  grow.times = std::numeric_limits<int>::max();
+  grow.path = growing;
+  grow.before = [growing, limit] {
+    if (std::filesystem::file_size(growing) < 3 * limit) std::ofstream(growing, std::ios::app) << std::string(64 * 1024, 'x');
+  };
+  files.Inject(grow);
+  struct Case {
+    const char* name;
+    std::string path;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"at the limit", atLimit, true},
+      {"a byte past it", past, false},
+      {"without an end", "/proc/self/pagemap", false},
+      {"growing while read", growing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectWithinBounds(60, 512, [&] {
+      // The growing file starts small at each read.
+      const auto fresh = [&] {
+        if (c.path == growing) Write("growing.config", big(4096));
+        return c.path;
+      };
+      const std::string tooLarge = "The configuration file '" + c.path + "' holds more than 8388608 bytes.";
+      TestSupport::InternalLogCapture log(LogLevel::Debug);
+      bool held = true;
+      // An include that may fail, and one that may not.
+      const auto tolerant = LoadText(Inkwell("t", "<include file='" + fresh() + "' ignoreErrors='true'/>"));
+      held &= Same("tolerant", std::to_string(TargetNames(*tolerant).size()), c.fits ? "2" : "1");
+      if (!c.fits) {
+        const bool warned = log.Contains("Warn Skipping included file '" + c.path + "'") && log.Contains(tooLarge);
+        held &= Same("warned", warned ? "yes" : "no", "yes");
+      }
+      try {
+        LoadText(Inkwell("s", "<include file='" + fresh() + "'/>"));
+        held &= Same("strict", "<none>", c.fits ? "<none>" : "a failure");
+      } catch (const InkwellConfigurationException& error) {
+        held &= Same("strict", error.Message(), "Failed loading Inkwell configuration. Error when including '" + c.path + "'. ");
+      }
+      // The main file, read directly and as the first of two candidates.
+      try {
+        XmlLoggingConfiguration main(factory_.get(), items_.get());
+        main.LoadFromXmlFile(fresh());
+        held &= Same("main", "<none>", c.fits ? "<none>" : "a failure");
+      } catch (const Platform::IOException& error) {  // as a file that cannot be read
+        held &= Same("main", error.Message(), tooLarge);
+      } catch (const Platform::Exception& error) {
+        held &= Same("main", error.ToString(), "an input/output failure");
+      }
+      auto environment = std::make_shared<TestSupport::FakeEnvironment>();
+      auto loader = std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(
+          std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>());
+      auto factory = std::make_shared<Inkwell::LogFactory>(loader, std::make_shared<TestSupport::FakeAppEnvironment>(environment));
+      factory->SetCandidateConfigFilePaths({fresh(), good});
+      const auto loaded = std::dynamic_pointer_cast<XmlLoggingConfiguration>(factory->Configuration());
+      held &= Same("candidate loaded", loaded ? loaded->MainFilePath().value_or("") : "<none>", c.fits ? c.path : good);
+      if (!c.fits) {
+        held &= Same("skipped", log.Contains("Warn Skipping invalid config file location: " + c.path) ? "yes" : "no", "yes");
+      }
+      return held;
+    });
+  }
 }
 
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {

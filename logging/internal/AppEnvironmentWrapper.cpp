@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
@@ -67,6 +68,11 @@ std::string_view WithoutExtension(std::string_view fileName) {
 }
 
 }  // namespace
+
+ConfigFileTooLargeException::ConfigFileTooLargeException(const std::string& fileName)
+    : Platform::IOException("The configuration file '" + fileName + "' holds more than " +
+                            std::to_string(AppEnvironmentWrapper::kMaxConfigFileLength) + " bytes."),
+      fileName_(fileName) {}
 
 const Platform::ModuleInfo* AppEnvironmentWrapper::EntryModule() const {
   if (entryModule_) return *entryModule_;
@@ -169,9 +175,17 @@ std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::ReadRegularTextFile
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
   Platform::FileHandle file = files->Open(path, O_RDONLY | O_NONBLOCK);
   if (!files->Stat(file).isRegularFile) Platform::FileSystemAccess::ThrowFor(ENOENT, path);
+  // Read in whole blocks (some files of /proc take only reads of whole entries) until past the
+  // limit: a file that holds more, or keeps growing, or never ends is given up there instead of
+  // filling the memory.
   auto bytes = std::make_shared<Platform::Bytes>();
   std::array<uint8_t, 64 * 1024> buffer{};
-  while (const size_t count = files->Read(file, buffer)) bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + count);
+  while (bytes->size() <= kMaxConfigFileLength) {
+    const size_t count = files->Read(file, buffer);
+    if (count == 0) break;
+    bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + count);
+  }
+  if (bytes->size() > kMaxConfigFileLength) throw ConfigFileTooLargeException(path);
   files->Close(file);
   return std::make_unique<Platform::StreamReader>(std::make_shared<Platform::MemoryStream>(std::move(bytes)),
                                                   Platform::Encoding::UTF8(), true, 1024);

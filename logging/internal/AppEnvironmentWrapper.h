@@ -26,9 +26,11 @@
 // unless a byte-order mark says otherwise), opening it without waiting and reading it only once
 // the open descriptor is a regular file: a FIFO, a device or a folder raises
 // FileNotFoundException ("Could not find file '<path>'."), as a missing file does, and never
-// blocks.
+// blocks. It reads at most kMaxConfigFileLength bytes: a file that holds more, or goes on growing
+// while it is read, or never ends (/proc/self/pagemap), raises ConfigFileTooLargeException.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,8 +39,22 @@
 #include <vector>
 
 #include "logging/internal/IAppEnvironment.h"
+#include "platform/Exception.h"
 
 namespace Inkwell::Internal {
+
+// A configuration file past AppEnvironmentWrapper::kMaxConfigFileLength bytes: "The configuration
+// file '<path>' holds more than 8388608 bytes." An input/output failure, so a candidate
+// configuration file is skipped like one that cannot be read.
+class ConfigFileTooLargeException : public Platform::IOException {
+ public:
+  explicit ConfigFileTooLargeException(const std::string& fileName);
+  const std::string& FileName() const noexcept { return fileName_; }
+  std::string TypeName() const override { return "Inkwell.ConfigFileTooLargeException"; }
+
+ private:
+  std::string fileName_;
+};
 
 class AppEnvironmentWrapper final : public IAppEnvironment {
  public:
@@ -63,6 +79,10 @@ class AppEnvironmentWrapper final : public IAppEnvironment {
 
   bool FileExists(const std::string& path) const override;
   std::unique_ptr<Platform::TextReader> LoadTextFile(const std::string& path) const override;
+
+  // The most a configuration file (the main one or an include) may hold, in bytes: as much as all
+  // the expansions of the variables of one configuration may put in.
+  static constexpr std::size_t kMaxConfigFileLength = std::size_t{8} << 20;
 
   // LoadTextFile's reading, for the other configuration files (includes) too.
   static std::unique_ptr<Platform::TextReader> ReadRegularTextFile(const std::string& path);
