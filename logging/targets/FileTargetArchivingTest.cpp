@@ -97,6 +97,42 @@ class FileTargetArchiving : public testing::Test {
     EXPECT_FALSE(failure) << message;
   }
 
+  // One target in a folder of its own older files and of neighbours: the neighbours share the
+  // beginning of the name and are older than any of the target's own files, so they would go first
+  // if clean-up took them. One event, then the target's own files left.
+  struct CleanUpCase {
+    const char* name;
+    const char* fileName;
+    std::function<void(FileTarget&, const TestSupport::ScratchFolder&)> configure;
+    std::vector<std::string> own;  // oldest first
+    std::vector<std::string> neighbours;
+    std::vector<std::string> ownLeft;
+  };
+  void ExpectCleanUp(const CleanUpCase& c) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
+      folder.WriteFile(c.neighbours[i], Platform::Bytes{'n', '\n'});
+      files_.SetBirthTime(folder.File(c.neighbours[i]), Utc(2024, 2, 1, static_cast<int>(i)));
+    }
+    for (std::size_t i = 0; i < c.own.size(); ++i) {
+      folder.WriteFile(c.own[i], Platform::Bytes{'o', '\n'});
+      files_.SetBirthTime(folder.File(c.own[i]), Utc(2024, 3, 1 + static_cast<int>(i), 8));
+    }
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.Path() + "/" + c.fileName));
+    c.configure(*target, folder);
+    target->Initialize(nullptr);
+    Write(*target, "event", Utc(2024, 3, 5, 10));
+    target->Close();
+
+    std::vector<std::string> expected = c.neighbours;
+    expected.insert(expected.end(), c.ownLeft.begin(), c.ownLeft.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), expected);
+  }
+
   std::vector<std::string> Files() const { return TestSupport::ScratchFolder::FileNames(folder_.Path()); }
 
   std::string Read(const std::string& name) const { return Text(TestSupport::ScratchFolder::ReadFile(folder_.File(name))); }
@@ -389,17 +425,7 @@ TEST_F(FileTargetArchiving, CleanUpStillMatchesWhatTheRenderersWrite) {
 }
 
 TEST_F(FileTargetArchiving, CleanUpTakesOnlyTheNamesItsOwnNamingGives) {
-  // Neighbours share the beginning of the name and are older than any of the target's own files,
-  // so they would go first if clean-up took them. One event, then the target's own files left.
-  struct Case {
-    const char* name;
-    const char* fileName;
-    std::function<void(FileTarget&, const TestSupport::ScratchFolder&)> configure;
-    std::vector<std::string> own;  // oldest first
-    std::vector<std::string> neighbours;
-    std::vector<std::string> ownLeft;
-  };
-  const Case cases[] = {
+  const CleanUpCase cases[] = {
       {"sequence suffix", "svc1.log",
        [](FileTarget& t, const TestSupport::ScratchFolder&) {
          t.SetArchiveAboveSize(1000);
@@ -446,30 +472,60 @@ TEST_F(FileTargetArchiving, CleanUpTakesOnlyTheNamesItsOwnNamingGives) {
        {"job-2024-03-01.log", "job-20240301_5.log", "job-20240301.1.log"},
        {"job-20240305.log"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestSupport::ScratchFolder folder;
-    for (std::size_t i = 0; i < c.neighbours.size(); ++i) {
-      folder.WriteFile(c.neighbours[i], Platform::Bytes{'n', '\n'});
-      files_.SetBirthTime(folder.File(c.neighbours[i]), Utc(2024, 2, 1, static_cast<int>(i)));
-    }
-    for (std::size_t i = 0; i < c.own.size(); ++i) {
-      folder.WriteFile(c.own[i], Platform::Bytes{'o', '\n'});
-      files_.SetBirthTime(folder.File(c.own[i]), Utc(2024, 3, 1 + static_cast<int>(i), 8));
-    }
-    auto target = std::make_shared<FileTarget>("logfile");
-    targets_.push_back(target);
-    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.Path() + "/" + c.fileName));
-    c.configure(*target, folder);
-    target->Initialize(nullptr);
-    Write(*target, "event", Utc(2024, 3, 5, 10));
-    target->Close();
+  for (const CleanUpCase& c : cases) ExpectCleanUp(c);
+}
 
-    std::vector<std::string> expected = c.neighbours;
-    expected.insert(expected.end(), c.ownLeft.begin(), c.ownLeft.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), expected);
-  }
+TEST_F(FileTargetArchiving, CleanUpFindsOlderFilesWhateverTextLiesBetweenTheDateParts) {
+  // Literal text between date parts, and the names of days and months, differ from file to file
+  // or split the date: every older file of the naming is a candidate, and the neighbours stay.
+  const auto keep = [](int files) {
+    return [files](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(files); };
+  };
+  const CleanUpCase cases[] = {
+      {"a letter between the date and the hour", "app-${date:format=yyyyMMdd}T${date:format=HH}.log", keep(2),
+       {"app-20240301T08.log", "app-20240302T09.log", "app-20240303T10.log"},
+       {"app-20240301T08-err.log", "app-2024030108.log", "app-20240301TT08.log", "app-20240301t08.log",
+        "app-20240301T.log", "app-x0240301T08.log"},
+       {"app-20240302T09.log", "app-20240303T10.log", "app-20240305T10.log"}},
+      {"letters between each date part", "y${date:format=yyyy}m${date:format=MM}d${date:format=dd}.log", keep(1),
+       {"y2024m02d28.log", "y2024m03d01.log"},
+       {"y2024m03.log", "y2024m03d01x.log", "y2024d03m01.log", "y2024m03d.log"},
+       {"y2024m03d01.log", "y2024m03d05.log"}},
+      {"the day's name after the date", "app-${date:format=yyyyMMdd}-${date:format=dddd}.log", keep(1),
+       {"app-20240301-Friday.log", "app-20240302-Saturday.log"},
+       {"app-20240301-Friday-old.log", "app-20240301-5.log", "app-20240301.log", "app-20240301-.log"},
+       {"app-20240302-Saturday.log", "app-20240305-Tuesday.log"}},
+      {"the month's name between date parts", "log-${date:format=dd}-${date:format=MMMM}-${date:format=yyyy}.txt",
+       keep(2),
+       {"log-28-February-2024.txt", "log-29-February-2024.txt", "log-04-March-2024.txt"},
+       {"log-05-March.txt", "log-05-2024.txt", "log-x5-March-2024.txt", "log-05-March-2024-b.txt"},
+       {"log-29-February-2024.txt", "log-04-March-2024.txt", "log-05-March-2024.txt"}},
+      // Text that another renderer writes is no date: the other levels' files stay.
+      {"a level after the date", "app-${date:format=yyyyMMdd}-${level}.log", keep(1),
+       {"app-20240301-Info.log", "app-20240302-Info.log"},
+       {"app-20240301-Error.log", "app-20240302-Warn.log"},
+       {"app-20240302-Info.log", "app-20240305-Info.log"}},
+      {"the month's name in the archive suffix", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveEvery(FileArchivePeriod::Day);
+         t.SetArchiveSuffixFormat(std::string("-{1:MMMdd}"));
+         t.SetMaxArchiveFiles(2);
+       },
+       {"app-Feb28.log", "app-Mar01.log", "app-Mar02.log"},
+       {"app-0301.log", "app-Mar1.log", "app-Mar01-x.log", "app2.log"},
+       {"app.log", "app-Mar01.log", "app-Mar02.log"}},
+      {"date parts between literal text in the archive name", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder& folder) {
+         t.SetArchiveFileName(
+             Inkwell::Layouts::Layout::FromString(folder.File("old-${date:format=yyyyMMdd}T${date:format=HH}.log")));
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"old-20240301T08.log", "old-20240302T09_1.log", "old-20240303T10.log"},
+       {"old-20240301T08-x.log", "old-2024030108.log", "old-20240301T08_a.log"},
+       {"app.log", "old-20240302T09_1.log", "old-20240303T10.log"}},
+  };
+  for (const CleanUpCase& c : cases) ExpectCleanUp(c);
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {

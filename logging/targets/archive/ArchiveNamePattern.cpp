@@ -145,16 +145,14 @@ std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::SuffixTokens(std::str
   return tokens;
 }
 
-ArchiveNamePattern ArchiveNamePattern::Of(std::string_view fileName, const std::vector<bool>& literal,
+ArchiveNamePattern ArchiveNamePattern::Of(std::string_view fileName, const std::vector<NameByte>& kinds,
                                           std::string_view suffixFormat, bool dated) {
   const ArchivePathParts parts = ArchivePathParts::Of(fileName);
   ArchiveNamePattern pattern;
   for (const Platform::Utf8CodePoint point : Platform::CodePoints(parts.baseName)) {
-    const bool rendered = point.offset >= literal.size() || !literal[point.offset];
-    if (rendered && Platform::IsDigit(point.value)) {
-      if (pattern.base_.empty() || pattern.base_.back().kind != Kind::Digits) {
-        pattern.base_.push_back({Kind::Digits, 0, 1, kUnbounded});
-      }
+    if (NameCharVaries(point.value, NameByteAt(kinds, point.offset))) {
+      const Kind kind = Platform::IsDigit(point.value) ? Kind::Digits : Kind::Letters;
+      if (pattern.base_.empty() || pattern.base_.back().kind != kind) pattern.base_.push_back({kind, 0, 1, kUnbounded});
       continue;
     }
     pattern.base_.push_back({Kind::Char, point.value, 1, 1});

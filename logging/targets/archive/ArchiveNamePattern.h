@@ -3,7 +3,8 @@
 // rendered it, then nothing or the archive suffix, then the extension:
 //  - in the base name the layout's own text stands for itself ("svc1" stays "svc1", so svc10.log
 //    is not svc1.log's), a run of digits that a renderer wrote stands for any run of digits (a
-//    date, a counter), and other rendered characters stand for themselves;
+//    date, a counter), a run of letters that a date renderer wrote for any run of letters (names
+//    of days and months), and other rendered characters stand for themselves;
 //  - in the suffix the format's text stands for itself and each hole for what it can render:
 //    "_{0:00}" is "_" and two or more digits, "_{1:yyyyMMdd}" "_" and eight digits. A hole whose
 //    renderings differ in shape ("{1:FFF}", "{0,3}") stands for any text without "/". A format that
@@ -19,14 +20,17 @@
 #include <string_view>
 #include <vector>
 
+#include "logging/targets/archive/ArchivePathParts.h"
+
 namespace Inkwell::Targets {
 
 class ArchiveNamePattern {
  public:
-  // fileName: the last part of the file's cleaned path. literal: one flag per byte of its base name,
-  // set where the file-name layout wrote its own text (empty: not known, every digit run counts as
-  // rendered). dated: whether archives are named with a date ({1} renders an empty text without).
-  static ArchiveNamePattern Of(std::string_view fileName, const std::vector<bool>& literal,
+  // fileName: the last part of the file's cleaned path. kinds: one per byte of its base name, what
+  // the file-name layout wrote as its own text and what renderers wrote (empty: not known, every
+  // byte counts as rendered). dated: whether archives are named with a date ({1} renders an empty
+  // text without).
+  static ArchiveNamePattern Of(std::string_view fileName, const std::vector<NameByte>& kinds,
                                std::string_view suffixFormat, bool dated);
 
   // Whether the naming gives name (case-sensitive, as folders are listed).

@@ -6,6 +6,7 @@
 //   // parts.directory "/var/log", parts.fileName "app.txt", parts.baseName "app", parts.extension ".txt"
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +15,35 @@
 
 namespace Inkwell::Targets {
 
+// How a byte of a rendered file name came about, as far as archive naming cares: the file-name
+// layout's own text, text that a renderer wrote, or text that a date renderer wrote. Names of one
+// naming differ in the digits that renderers write and in the letters of dates (names of days and
+// months); the layout's own text and other renderers' letters stay. A list of these holds one per
+// byte of a name; an empty list means not known: every byte counts as rendered.
+enum class NameByte : uint8_t { Rendered, Literal, Date };
+
+// Whether a character that came about as `kind` may differ between the names of one naming.
+inline bool NameCharVaries(char32_t point, NameByte kind) {
+  return (kind != NameByte::Literal && Platform::IsDigit(point)) || (kind == NameByte::Date && Platform::IsLetter(point));
+}
+
+// The kind of byte `offset` of a name (Rendered past the end of `kinds`).
+inline NameByte NameByteAt(const std::vector<NameByte>& kinds, std::size_t offset) {
+  return offset < kinds.size() ? kinds[offset] : NameByte::Rendered;
+}
+
 struct ArchivePathParts {
   std::string directory;  // everything before the last "/" (without it); "" without a "/"
   std::string fileName;   // the last path part
   std::string baseName;   // fileName without extension
   std::string extension;  // from the last "." on
 
-  // Whether the base name holds a decimal digit (any script). `literal` (one flag per byte of the
-  // base name, or empty) marks bytes that a file-name layout wrote as its own text: digits there do
-  // not count.
-  bool BaseNameHasDigit(const std::vector<bool>& literal = {}) const {
+  // Whether the base name holds a character that differs between the names of its naming: a
+  // decimal digit (any script) that a renderer wrote, or a letter of a date. `kinds` has one entry
+  // per byte of the base name (or none: all rendered).
+  bool BaseNameVaries(const std::vector<NameByte>& kinds = {}) const {
     for (const Platform::Utf8CodePoint point : Platform::CodePoints(baseName)) {
-      if (point.offset < literal.size() && literal[point.offset]) continue;
-      if (Platform::IsDigit(point.value)) return true;
+      if (NameCharVaries(point.value, NameByteAt(kinds, point.offset))) return true;
     }
     return false;
   }

@@ -19,6 +19,7 @@
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 
 namespace Inkwell::Targets {
 
@@ -39,19 +40,26 @@ bool DirectoryExists(Platform::FileSystemAccess& files, const std::string& path)
 }
 
 // The layout's own text cut around its renderers ("${...}", nested ones and the "\}" and "\:"
-// escapes inside them included): one more piece than renderers. None for a layout that is not a
-// SimpleLayout.
-std::optional<std::vector<std::string>> LiteralPieces(const Layouts::Layout* layout) {
+// escapes inside them included): the literal pieces, one more than the renderers, and the
+// renderers' texts. None for a layout that is not a SimpleLayout.
+struct LayoutPieces {
+  std::vector<std::string> literals;
+  std::vector<std::string> renderers;
+};
+
+std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
   const auto* simple = dynamic_cast<const Layouts::SimpleLayout*>(layout);
   if (simple == nullptr) return std::nullopt;
   const std::string& text = simple->OriginalText();
-  std::vector<std::string> pieces(1);
+  LayoutPieces pieces;
+  pieces.literals.emplace_back();
   const auto opens = [&text](std::size_t at) { return at + 1 < text.size() && text[at] == '$' && text[at + 1] == '{'; };
   for (std::size_t at = 0; at < text.size();) {
     if (!opens(at)) {
-      pieces.back() += text[at++];
+      pieces.literals.back() += text[at++];
       continue;
     }
+    const std::size_t start = at;
     at += 2;
     for (int depth = 1; at < text.size() && depth > 0;) {
       if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '}' || text[at + 1] == ':')) {
@@ -64,35 +72,54 @@ std::optional<std::vector<std::string>> LiteralPieces(const Layouts::Layout* lay
         ++at;
       }
     }
-    pieces.emplace_back();
+    pieces.renderers.push_back(text.substr(start, at - start));
+    pieces.literals.emplace_back();
   }
   return pieces;
 }
 
-// One flag per byte of `rendered`: whether it belongs to one of the literal pieces, found in order
-// (the first at the start, the last at the end, those between leftmost). Empty when they are not
-// all there.
-std::vector<bool> LiteralBytes(const std::vector<std::string>& pieces, std::string_view rendered) {
-  const std::string& first = pieces.front();
-  if (pieces.size() == 1) return rendered == first ? std::vector<bool>(rendered.size(), true) : std::vector<bool>();
-  const std::string& last = pieces.back();
-  if (rendered.size() < first.size() + last.size() || !rendered.starts_with(first) || !rendered.ends_with(last)) return {};
-  std::vector<bool> literal(rendered.size(), false);
-  const auto mark = [&literal](std::size_t from, std::size_t count) {
-    std::fill_n(literal.begin() + static_cast<std::ptrdiff_t>(from), count, true);
-  };
-  mark(0, first.size());
-  const std::size_t end = rendered.size() - last.size();
-  mark(end, last.size());
-  std::size_t from = first.size();
-  for (std::size_t i = 1; i + 1 < pieces.size(); ++i) {
-    if (pieces[i].empty()) continue;
-    const std::size_t at = rendered.substr(0, end).find(pieces[i], from);
-    if (at == std::string_view::npos) return {};
-    mark(at, pieces[i].size());
-    from = at + pieces[i].size();
+// Whether a renderer writes (only) a date: ${date...} or ${shortdate}, also inside another one.
+bool IsDateRenderer(const std::string& renderer) {
+  return Platform::IndexOfIgnoreCase(renderer, "${date") != std::string::npos ||
+         Platform::IndexOfIgnoreCase(renderer, "${shortdate") != std::string::npos;
+}
+
+// The kind of each byte of `rendered`: the literal pieces found in order (the first at the start,
+// the last at the end, those between leftmost) are Literal; what lies between two of them is Date
+// when every renderer there is a date renderer, else Rendered. Empty when the pieces are not all
+// there.
+std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view rendered) {
+  const std::vector<std::string>& literals = pieces.literals;
+  const std::string& first = literals.front();
+  if (literals.size() == 1) {
+    return rendered == first ? std::vector<NameByte>(rendered.size(), NameByte::Literal) : std::vector<NameByte>();
   }
-  return literal;
+  const std::string& last = literals.back();
+  if (rendered.size() < first.size() + last.size() || !rendered.starts_with(first) || !rendered.ends_with(last)) return {};
+  std::vector<NameByte> kinds(rendered.size(), NameByte::Rendered);
+  const auto mark = [&kinds](std::size_t from, std::size_t to, NameByte kind) {
+    std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(from), kinds.begin() + static_cast<std::ptrdiff_t>(to), kind);
+  };
+  const std::size_t end = rendered.size() - last.size();
+  mark(0, first.size(), NameByte::Literal);
+  mark(end, rendered.size(), NameByte::Literal);
+  // The gap after the literal piece last found, and whether its renderers all write dates.
+  std::size_t gap = first.size();
+  bool dated = IsDateRenderer(pieces.renderers.front());
+  for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
+    if (literals[i].empty()) {
+      dated = dated && IsDateRenderer(pieces.renderers[i]);
+      continue;
+    }
+    const std::size_t at = rendered.substr(0, end).find(literals[i], gap);
+    if (at == std::string_view::npos) return {};
+    if (dated) mark(gap, at, NameByte::Date);
+    mark(at, at + literals[i].size(), NameByte::Literal);
+    gap = at + literals[i].size();
+    dated = IsDateRenderer(pieces.renderers[i]);
+  }
+  if (dated) mark(gap, end, NameByte::Date);
+  return kinds;
 }
 
 // Whether `path` ends with `name`, a NUL of path standing for the "_" that cleaning put there.
@@ -111,24 +138,24 @@ BaseFileArchiveHandler::CleanupWildcard BaseFileArchiveHandler::GetCleanupWildca
                                                                                    std::string_view renderedName,
                                                                                    const Layouts::Layout* layout) {
   const ArchivePathParts parts = ArchivePathParts::Of(filePath);
-  std::vector<bool> literal;
-  if (const std::optional<std::vector<std::string>> pieces = LiteralPieces(layout)) {
-    const std::vector<bool> bytes = LiteralBytes(*pieces, renderedName);
+  std::vector<NameByte> kinds;
+  if (const std::optional<LayoutPieces> pieces = PiecesOf(layout)) {
+    const std::vector<NameByte> bytes = NameBytesOf(*pieces, renderedName);
     if (!bytes.empty() && EndsWithCleanedName(renderedName, parts.fileName)) {
       const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(renderedName.size() - parts.fileName.size());
-      literal.assign(from, from + static_cast<std::ptrdiff_t>(parts.baseName.size()));
+      kinds.assign(from, from + static_cast<std::ptrdiff_t>(parts.baseName.size()));
     }
   }
-  std::string wildcard = FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, literal);
-  const bool renderedDigit = parts.BaseNameHasDigit(literal);
-  return {std::move(wildcard), renderedDigit, std::move(literal)};
+  std::string wildcard = FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, kinds);
+  const bool varies = parts.BaseNameVaries(kinds);
+  return {std::move(wildcard), varies, std::move(kinds)};
 }
 
 BaseFileArchiveHandler::BaseFileArchiveHandler(FileTarget& target) : target_(target) {}
 
-ArchiveNamePattern BaseFileArchiveHandler::OwnNames(const std::string& filePath, const std::vector<bool>& literal,
+ArchiveNamePattern BaseFileArchiveHandler::OwnNames(const std::string& filePath, const std::vector<NameByte>& kinds,
                                                     bool dated) const {
-  return ArchiveNamePattern::Of(ArchivePathParts::Of(filePath).fileName, literal, target_.ArchiveSuffixFormat(), dated);
+  return ArchiveNamePattern::Of(ArchivePathParts::Of(filePath).fileName, kinds, target_.ArchiveSuffixFormat(), dated);
 }
 
 bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard,
@@ -146,8 +173,12 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
     std::vector<std::string> names = files->ListFiles(directory, wildcard);
     InternalLogger::Debug("{0}: Archive Cleanup found {1} files matching wildcard {2} in directory: {3}", target_,
                           static_cast<int64_t>(names.size()), wildcard, directory);
-    // The wildcard finds more than this target's names: svc1*.log also finds svc10.log.
-    std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
+    // The wildcard finds more than this target's names (svc1*.log also finds svc10.log, app-*T*.log
+    // also app-20240301T08-err.log): the target's own naming decides, and the file being written
+    // is none of the candidates.
+    std::erase_if(names, [&](const std::string& name) {
+      return !ownNames.Matches(name) || (excludedFileName && Platform::EqualsOrdinalIgnoreCase(name, *excludedFileName));
+    });
     if (names.empty()) return false;
 
     const int maxArchiveFiles = target_.MaxArchiveFiles();
@@ -168,9 +199,12 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
       reason = Platform::Format(Platform::CultureInfo::InvariantCulture(), "MaxArchiveFiles={0}", maxArchiveFiles);
     }
 
-    const WildcardPosition at = WildcardPosition::Of(wildcard);
+    // The "*" locates the sequence number in a name. Without numbers to read it is not passed on,
+    // so that a letter where it matched (".bak", a month's name) does not count as another file's
+    // name: the naming already said it is not.
+    const WildcardPosition at = readSequenceNumbers ? WildcardPosition::Of(wildcard) : WildcardPosition{};
     const std::vector<FileInfoDateTime> chosen = FileInfoDateTime::CleanupFiles(
-        directory, names, keep, maxArchiveDays, at.star, at.tail, readSequenceNumbers, excludedFileName);
+        directory, names, keep, maxArchiveDays, at.star, at.tail, readSequenceNumbers, std::nullopt);
     for (const FileInfoDateTime& file : chosen) DeleteOldArchiveFile(file.FullName(), reason);
     return !chosen.empty();
   } catch (...) {

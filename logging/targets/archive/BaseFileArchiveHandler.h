@@ -27,11 +27,13 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   explicit BaseFileArchiveHandler(FileTarget& target);
 
   // Deletes the files of directory matching wildcard that the target's own naming gives (ownNames:
-  // other files that the wildcard finds are never candidates) and that the clean-up selects
-  // (FileInfoDateTime::CleanupFiles), keeping what the target's options say: on a first open
-  // (unless only ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup, else
-  // MaxArchiveFiles; before an archive is made MaxArchiveFiles - 1. Returns whether any file was
-  // chosen. A failure is written as Warn and swallowed unless the exception policy says otherwise.
+  // other files that the wildcard finds are never candidates, nor is excludedFileName) and that
+  // the clean-up selects (FileInfoDateTime::CleanupFiles), keeping what the target's options say:
+  // on a first open (unless only ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup,
+  // else MaxArchiveFiles; before an archive is made MaxArchiveFiles - 1. With readSequenceNumbers
+  // the wildcard's one "*" marks where names hold their number (and a letter there leaves the name
+  // out). Returns whether any file was chosen. A failure is written as Warn and swallowed unless
+  // the exception policy says otherwise.
   bool DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard, bool firstOpen,
                                    bool readSequenceNumbers, std::optional<std::string_view> excludedFileName,
                                    const ArchiveNamePattern& ownNames);
@@ -46,25 +48,26 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   void FixWindowsFileSystemTunneling(const std::string& filePath);
 
   // The clean-up wildcard of filePath, the cleaned path of renderedName that `layout` rendered, and
-  // whether a renderer wrote a digit of its base name. Clean-up must find only what this target's
-  // naming can have produced: a digit of the layout's own text stays literal ("svc1.log" looks for
-  // svc1*.log, not svc*.log, which would take another target's svc2.log), while dates and numbers
-  // that renderers write still become "*". A layout whose text does not line up with the name
-  // (not a SimpleLayout, say) counts as rendered throughout.
-  // `literal` holds one flag per byte of the base name, set where the layout wrote its own text
-  // (empty when that is not known).
+  // whether its base name holds what differs between the names of its naming (a digit a renderer
+  // wrote, a letter of a date). Clean-up must find what this target's naming can have produced: a
+  // digit of the layout's own text stays literal ("svc1.log" looks for svc1*.log, not svc*.log,
+  // which would take another target's svc2.log), while dates and numbers that renderers write,
+  // and the names of days and months that date renderers write, become "*". A layout whose text
+  // does not line up with the name (not a SimpleLayout, say) counts as rendered throughout.
+  // `kinds` holds one entry per byte of the base name: the layout's own text, a date renderer's or
+  // another renderer's (empty when that is not known).
   struct CleanupWildcard {
     std::string wildcard;
-    bool renderedDigit = false;
-    std::vector<bool> literal;
+    bool varies = false;
+    std::vector<NameByte> kinds;
   };
   static CleanupWildcard GetCleanupWildcard(const std::string& filePath, std::string_view renderedName,
                                             const Layouts::Layout* layout);
 
   // The names this target gives the file of filePath and its archives: the file-name layout's own
-  // text (`literal`, as GetCleanupWildcard finds it), the target's ArchiveSuffixFormat, with a
-  // date when the archives are named with one.
-  ArchiveNamePattern OwnNames(const std::string& filePath, const std::vector<bool>& literal, bool dated) const;
+  // text and what its renderers wrote (`kinds`, as GetCleanupWildcard finds them), the target's
+  // ArchiveSuffixFormat, with a date when the archives are named with one.
+  ArchiveNamePattern OwnNames(const std::string& filePath, const std::vector<NameByte>& kinds, bool dated) const;
 
  protected:
   FileTarget& target_;

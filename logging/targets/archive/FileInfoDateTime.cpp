@@ -31,17 +31,17 @@ std::u16string_view MatchedPart(std::u16string_view name, int star, int tail) {
 
 bool IsDecimalDigit(char16_t unit) { return Platform::IsDigit(unit); }
 
-// One flag per UTF-16 unit of `text` (unitCount units) from one flag per byte: a character takes
-// the flag of its first byte. All false when `literal` does not cover the text.
-std::vector<bool> LiteralUnits(std::string_view text, const std::vector<bool>& literal, std::size_t unitCount) {
-  std::vector<bool> units;
-  if (literal.size() >= text.size()) {
+// One kind per UTF-16 unit of `text` (unitCount units) from one kind per byte: a character takes
+// the kind of its first byte. All Rendered when `kinds` does not cover the text.
+std::vector<NameByte> UnitKinds(std::string_view text, const std::vector<NameByte>& kinds, std::size_t unitCount) {
+  std::vector<NameByte> units;
+  if (kinds.size() >= text.size()) {
     units.reserve(unitCount);
     for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
-      units.insert(units.end(), point.value > 0xFFFF ? 2 : 1, literal[point.offset]);
+      units.insert(units.end(), point.value > 0xFFFF ? 2 : 1, kinds[point.offset]);
     }
   }
-  if (units.size() != unitCount) units.assign(unitCount, false);
+  if (units.size() != unitCount) units.assign(unitCount, NameByte::Rendered);
   return units;
 }
 
@@ -83,35 +83,32 @@ void FileInfoDateTime::Sort(std::vector<FileInfoDateTime>& entries) {
   }
 }
 
-std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<bool>& literal) {
+std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<NameByte>& kinds) {
   const ArchivePathParts parts = ArchivePathParts::Of(path);
   if (parts.baseName.empty() && parts.extension.empty()) return {};
   const std::u16string base = Platform::ToUtf16(parts.baseName);
-  const std::vector<bool> literalUnits = LiteralUnits(parts.baseName, literal, base.size());
-  const auto isLiteralDigit = [&](std::size_t at) { return literalUnits[at] && IsDecimalDigit(base[at]); };
-  std::size_t bestStart = 0;
-  std::size_t bestLength = 0;
+  const std::vector<NameByte> unitKinds = UnitKinds(parts.baseName, kinds, base.size());
+  // A surrogate half is neither digit nor letter: it stays as it is.
+  const auto varies = [&](std::size_t at) { return NameCharVaries(base[at], unitKinds[at]); };
+  // A run goes on over what varies and over what is neither a letter nor a digit of the layout's
+  // own text ("2024-03-05", "20240305_"): a letter that stays, or such a digit, ends it.
+  const auto continues = [&](std::size_t at) {
+    return varies(at) || (!Platform::IsLetter(base[at]) &&
+                          !(unitKinds[at] == NameByte::Literal && IsDecimalDigit(base[at])));
+  };
+  std::u16string wildcard;
   for (std::size_t i = 0; i < base.size();) {
-    if (!IsDecimalDigit(base[i]) || literalUnits[i]) {
-      ++i;
+    if (!varies(i)) {
+      wildcard += base[i++];
       continue;
     }
     std::size_t end = i + 1;
-    while (end < base.size() && !Platform::IsLetter(base[end]) && !isLiteralDigit(end)) ++end;
-    const std::size_t length = end - i;
-    // Inside the name the later of two equal runs wins; a run at the end must be strictly longer.
-    if (end == base.size() ? length > bestLength : length >= bestLength) {
-      bestStart = i;
-      bestLength = length;
-    }
+    while (end < base.size() && continues(end)) ++end;
+    wildcard += u'*';
     i = end;
   }
-  if (bestLength == 0) return parts.baseName + "*" + parts.extension;
-  std::string wildcard = Platform::ToUtf8(std::u16string_view(base).substr(0, bestStart)) + "*";
-  if (bestStart + bestLength < base.size()) {
-    wildcard += Platform::ToUtf8(std::u16string_view(base).substr(bestStart + bestLength)) + "*";
-  }
-  return wildcard + parts.extension;
+  if (wildcard.empty() || wildcard.back() != u'*') wildcard += u'*';
+  return Platform::ToUtf8(wildcard) + parts.extension;
 }
 
 std::optional<int> FileInfoDateTime::TryParseStartSequenceNumber(std::string_view name, int star, int tail) {

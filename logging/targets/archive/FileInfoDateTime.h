@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logging/targets/archive/ArchivePathParts.h"
 #include "platform/DateTime.h"
 
 namespace Inkwell::Targets {
@@ -45,13 +46,16 @@ class FileInfoDateTime {
   // Insertion sort with Compare: stable, and memory-safe whatever Compare answers.
   static void Sort(std::vector<FileInfoDateTime>& entries);
 
-  // The wildcard that finds the numbered or dated variants of path's file: the longest run that
-  // starts at a digit and goes on until a letter becomes "*" ("app-2024-01-31.log" -> "app-*.log",
-  // "log20240131x.txt" -> "log*x*.txt"); without a run, base name + "*" + extension. "" when the file
-  // name has neither base name nor extension. `literal` (one flag per byte of the base name, or
-  // empty) marks what the file-name layout wrote as its own text: a digit there neither starts nor
-  // continues a run ("svc1.log" with a literal "1" -> "svc1*.log").
-  static std::string GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<bool>& literal = {});
+  // The wildcard that lists the numbered or dated variants of path's file, and more: every run that
+  // starts at a character that varies (a rendered digit, a letter of a date) and goes on until a
+  // letter that stays becomes "*" ("app-2024-01-31.log" -> "app-*.log", "log20240131x.txt" ->
+  // "log*x*.txt", "app-20241216T08.log" -> "app-*T*.log"), and a "*" ends the base name
+  // ("app.log" -> "app*.log"). "" when the file name has neither base name nor extension. `kinds`
+  // (one per byte of the base name, or none: all rendered) says what the file-name layout wrote as
+  // its own text, which stays ("svc1.log" with a literal "1" -> "svc1*.log"), and what a date
+  // renderer wrote ("app-Tuesday.log" -> "app-*.log"). The listing may find other files: the
+  // clean-up keeps only the names of the target's own naming (ArchiveNamePattern).
+  static std::string GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<NameByte>& kinds = {});
 
   // The first run of decimal digits in the part of name that the "*" matched (characters before it
   // are skipped). None without such a run, with a digit after the run, or for a number beyond

@@ -25,6 +25,7 @@
 namespace {
 
 using Inkwell::Targets::FileInfoDateTime;
+using Inkwell::Targets::NameByte;
 using Inkwell::Targets::WildcardPosition;
 using Platform::DateTime;
 using Platform::DateTimeKind;
@@ -40,6 +41,7 @@ std::vector<std::string> NamesOf(const std::vector<FileInfoDateTime>& entries) {
 }
 
 TEST(FileInfoDateTimeWildcard, DigitRunsBecomeTheStar) {
+  // Every run: the naming's pattern, not the listing, tells the target's files from others.
   struct Case {
     const char* path;
     const char* wildcard;
@@ -48,10 +50,9 @@ TEST(FileInfoDateTimeWildcard, DigitRunsBecomeTheStar) {
       {"/logs/Quillon_log.txt", "Quillon_log*.txt"},
       {"/logs/app-2024-01-31.log", "app-*.log"},
       {"/logs/log20240131x.txt", "log*x*.txt"},
-      {"app1x22y.txt", "app1x*y*.txt"},     // the longer run wins
-      {"a12x34y.txt", "a12x*y*.txt"},       // of equal runs inside the name the later one
-      {"a12x34.txt", "a*x34*.txt"},         // a run at the end must be strictly longer
-      {"a1x234.txt", "a1x*.txt"},
+      {"/logs/app-20261216T08.log", "app-*T*.log"},
+      {"app1x22y.txt", "app*x*y*.txt"},
+      {"a12x34.txt", "a*x*.txt"},
       {"2024 01 31", "*"},                  // a run over blanks, no extension
       {"/logs/.log", "*.log"},
       {"/logs/", ""},
@@ -69,7 +70,7 @@ TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
     const char* layout;  // nullptr: a layout whose text is not known
     const char* rendered;
     const char* wildcard;
-    bool renderedDigit;
+    bool varies;
   };
   const Case cases[] = {
       {"/logs/svc1.log", "/logs/svc1.log", "svc1*.log", false},
@@ -78,6 +79,13 @@ TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
       {"/logs/${shortdate}_1.log", "/logs/2024-03-05_1.log", "*1*.log", true},
       {"/logs/${date:format=yyyy\\:MM}-x${level}2.log", "/logs/2024:03-xInfo2.log", "*xInfo2*.log", true},
       {"${basedir}/logs/app2.log", "/opt/q/logs/app2.log", "app2*.log", false},
+      // Names of days and months that a date renderer writes differ from file to file; what other
+      // renderers write stays.
+      {"/logs/app-${date:format=dddd}.log", "/logs/app-Tuesday.log", "app-*.log", true},
+      {"/logs/${date:format=dd}-${date:format=MMM}.x${date:format=yyyy}.log", "/logs/05-Mar.x2024.log", "*x*.log", true},
+      {"/logs/app-${lowercase:${date:format=MMM}}${shortdate}.log", "/logs/app-mar2024-03-05.log", "app-*.log", true},
+      {"/logs/app-${level}.log", "/logs/app-Info.log", "app-Info*.log", false},
+      {"/logs/app-${date:format=ddd}${level}.log", "/logs/app-TueInfo.log", "app-TueInfo*.log", false},
       {"/logs/svc1.log", "/other/x9.log", "x*.log", true},  // does not line up: rendered throughout
       {nullptr, "/logs/svc1.log", "svc*.log", true},
   };
@@ -88,7 +96,7 @@ TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
     const std::string path = Inkwell::Targets::FileTarget::CleanFullFilePath(c.rendered);
     const auto cleanup = Inkwell::Targets::BaseFileArchiveHandler::GetCleanupWildcard(path, c.rendered, layout.get());
     EXPECT_EQ(cleanup.wildcard, c.wildcard);
-    EXPECT_EQ(cleanup.renderedDigit, c.renderedDigit);
+    EXPECT_EQ(cleanup.varies, c.varies);
   }
 }
 
@@ -97,7 +105,7 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
   // suffix matches what its holes can render; the plain name is always the target's own.
   struct Case {
     const char* fileName;
-    const char* literal;  // per byte of the base name: 'L' the layout's own text, 'r' rendered; nullptr: not known
+    const char* kinds;  // per byte of the base name: 'L' the layout's own text, 'r' rendered, 'd' a date; nullptr: not known
     const char* suffix;
     bool dated;
     std::vector<const char*> own;
@@ -119,6 +127,10 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
        {"web-20240301.log", "web-20240301_02.log", "web-1.log"},
        {"web-2024-03-01.log", "web-20240301_5.log", "web-x.log", "web-20240301.1.log", "web-.log"}},
       {"2024-03-05.log", nullptr, "_{0:00}", false, {"2023-12-31.log", "2023-12-31_07.log"}, {"2023-12-31x.log", "20231231.log"}},
+      {"app-20240305-Tuesday.log", "LLLLddddddddLddddddd", "_{0:00}", false,
+       {"app-20240301-Friday.log", "app-20240301-Friday_01.log", "app-1-May.log"},
+       {"app-20240301-Friday-old.log", "app-20240301-5.log", "app-20240301-.log", "app-20240301Friday.log"}},
+      {"app-Info.log", "LLLLrrrr", "_{0:00}", false, {"app-Info.log", "app-Info_01.log"}, {"app-Error.log", "app-info.log"}},
       {"app.log", "LLL", ".bak", false, {"app.log", "app.bak.log"}, {"app.bak2.log", "app.old.log", "app2.log"}},
       {"app.log", "LLL", "_{2}", false, {"app_01.log"}, {"app_{2}.log", "app_1.log"}},  // cannot be formatted: "_{0:00}"
       {"app.log", "LLL", "-{1:MMMdd}", true, {"app-Mar05.log", "app-September05.log"}, {"app-0305.log", "app-Mar5.log"}},
@@ -128,9 +140,11 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fileName) + " " + c.suffix);
-    std::vector<bool> literal;
-    for (const char* at = c.literal; at != nullptr && *at != '\0'; ++at) literal.push_back(*at == 'L');
-    const auto own = Inkwell::Targets::ArchiveNamePattern::Of(c.fileName, literal, c.suffix, c.dated);
+    std::vector<NameByte> kinds;
+    for (const char* at = c.kinds; at != nullptr && *at != '\0'; ++at) {
+      kinds.push_back(*at == 'L' ? NameByte::Literal : *at == 'd' ? NameByte::Date : NameByte::Rendered);
+    }
+    const auto own = Inkwell::Targets::ArchiveNamePattern::Of(c.fileName, kinds, c.suffix, c.dated);
     for (const char* name : c.own) EXPECT_TRUE(own.Matches(name)) << name;
     for (const char* name : c.other) EXPECT_FALSE(own.Matches(name)) << name;
   }

@@ -16,8 +16,8 @@ int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileN
     const ArchivePathParts parts = ArchivePathParts::Of(*filePath);
     const CleanupWildcard cleanup = GetCleanupWildcard(*filePath, newFileName, target_.FileName().get());
     const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, cleanup.wildcard, initialFileOpen,
-                                                     !cleanup.renderedDigit, std::nullopt,
-                                                     OwnNames(*filePath, cleanup.literal, false));
+                                                     !cleanup.varies, std::nullopt,
+                                                     OwnNames(*filePath, cleanup.kinds, false));
     if (maxArchiveFiles == 0 || maxArchiveFiles == 1 || (initialFileOpen && deleteOldFileOnStartup)) {
       if (deleted) FixWindowsFileSystemTunneling(*filePath);
       return 0;

@@ -24,9 +24,9 @@ bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, 
   try {
     if (initialFileOpen && target_.DeleteOldFileOnStartup()) {
       const CleanupWildcard cleanup = GetCleanupWildcard(filePath, renderedName, target_.FileName().get());
-      if (cleanup.renderedDigit) {
+      if (cleanup.varies) {
         return DeleteOldFilesBeforeArchive(ArchivePathParts::Of(filePath).directory, cleanup.wildcard, true, false,
-                                           std::nullopt, OwnNames(filePath, cleanup.literal, false));
+                                           std::nullopt, OwnNames(filePath, cleanup.kinds, false));
       }
     }
     const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath);
