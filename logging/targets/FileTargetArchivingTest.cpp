@@ -319,6 +319,82 @@ TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberReplacesItsOneArchive) {
   }
 }
 
+TEST_F(FileTargetArchiving, AOneNameArchiveHoldsTheLastPeriodOnly) {
+  // A suffix with neither number nor date names one archive, so every roll, by period or on a
+  // restart, moves the file there in place of the archive before: after ten periods it holds the
+  // ninth, whatever MaxArchiveFiles says.
+  struct Case {
+    const char* name;
+    FileArchivePeriod period;  // None: each period is a restart with ArchiveOldFileOnStartup
+    std::function<DateTime(int)> stamp;  // an instant of period n, the next period's later
+    const char* suffix;
+    const char* archiveFileName;  // "" for FileName
+    int maxArchiveFiles;
+    const char* archive;  // relative to the folder
+  };
+  const auto day = [](int n) { return Utc(2024, 3, 1 + n, 10); };
+  const Case cases[] = {
+      {"daily, one archive kept", FileArchivePeriod::Day, day, ".bak", "", 1, "app.bak.log"},
+      {"daily, no limit", FileArchivePeriod::Day, day, "_old", "", -1, "app_old.log"},
+      {"daily, three kept", FileArchivePeriod::Day, day, "-prev", "", 3, "app-prev.log"},
+      {"hourly", FileArchivePeriod::Hour, [](int n) { return Utc(2024, 3, 5, n, 30); }, ".bak", "", 1, "app.bak.log"},
+      {"monthly", FileArchivePeriod::Month, [](int n) { return Utc(2024, 1 + n, 5, 10); }, "_old", "", 1, "app_old.log"},
+      {"weekly", FileArchivePeriod::Monday, [](int n) { return Utc(2024, 3, 6, 10).AddDays(7 * n); }, ".bak", "", 1,
+       "app.bak.log"},
+      {"archive folder of its own", FileArchivePeriod::Day, day, ".bak", "old/app.log", 1, "old/app.bak.log"},
+      {"restarts", FileArchivePeriod::None, day, ".bak", "", 1, "app.bak.log"},
+  };
+  const auto lines = [](int n) { return "period " + std::to_string(n) + " a\nperiod " + std::to_string(n) + " b\n"; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One case's failure ends that case only.
+    [&] {
+      TestSupport::ScratchFolder folder;
+      std::filesystem::create_directory(folder.File("old"));
+      const auto makeTarget = [&] {
+        auto target = std::make_shared<FileTarget>("logfile");
+        targets_.push_back(target);
+        target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
+        target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+        target->SetArchiveSuffixFormat(std::string(c.suffix));
+        if (*c.archiveFileName != '\0') {
+          target->SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder.File(c.archiveFileName)));
+        }
+        if (c.period == FileArchivePeriod::None) {
+          target->SetArchiveOldFileOnStartup(true);
+        } else {
+          target->SetArchiveEvery(c.period);
+        }
+        target->SetMaxArchiveFiles(c.maxArchiveFiles);
+        target->Initialize(nullptr);
+        return target;
+      };
+      std::shared_ptr<FileTarget> target;
+      for (int n = 0; n < 10; ++n) {
+        if (!target || c.period == FileArchivePeriod::None) {
+          if (target) target->Close();
+          target = makeTarget();
+        }
+        const DateTime stamp = c.stamp(n);
+        Write(*target, "period " + std::to_string(n) + " a", stamp);
+        Write(*target, "period " + std::to_string(n) + " b", DateTime(stamp.Ticks() + 1, DateTimeKind::Utc));
+        if (n == 0) continue;
+        const std::string archived = Text(TestSupport::ScratchFolder::ReadFile(folder.File(c.archive)));
+        ASSERT_EQ(archived, lines(n - 1)) << "after period " << n;
+      }
+      target->Close();
+      EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(folder.File("app.log"))), lines(9));
+      // Nothing else is left: no other archive, no numbered file.
+      std::vector<std::string> left = TestSupport::ScratchFolder::FileNames(folder.Path());
+      for (const std::string& name : TestSupport::ScratchFolder::FileNames(folder.File("old"))) left.push_back("old/" + name);
+      std::sort(left.begin(), left.end());
+      std::vector<std::string> expected = {"app.log", c.archive};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(left, expected);
+    }();
+  }
+}
+
 TEST_F(FileTargetArchiving, ASuffixThatAddsNothingIsAConfigurationError) {
   // While archiving is on, the archive would be the file itself: no size limit could hold.
   struct Case {

@@ -169,12 +169,19 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
   // The archive name is taken (perhaps only just now).
   if (!files->Stat(filePath)) return true;
   if (sequenceNumber != 0) return false;
+  // A name without the number gives one archive (per date, when it holds one). Appending to it
+  // would let it grow without end: past the size limit, or, for a name without a date (".bak"),
+  // by one more period at every roll. The file takes its place instead, so the archive holds the
+  // last file only. A dated archive without a size limit collects the files of its date.
   const int64_t archiveAboveSize = target_.ArchiveAboveSize();
-  if (archiveAboveSize > 0 && target_.BuildFullFilePath(archiveFileName, 1, archiveDate) == archiveFilePath) {
-    // The name holds no number, so there is one archive (for the date). Appending would let it grow
-    // past the size limit without end: the file takes its place instead.
-    DeleteOldArchiveFile(archiveFilePath, Platform::Format(Platform::CultureInfo::InvariantCulture(),
-                                                           "ArchiveAboveSize={0}", archiveAboveSize));
+  if (target_.BuildFullFilePath(archiveFileName, 1, archiveDate) == archiveFilePath &&
+      (archiveAboveSize > 0 || (target_.BuildFullFilePath(archiveFileName, 2, std::nullopt) == archiveFilePath &&
+                                !IsDateLayout(target_.ArchiveFileName())))) {
+    const Platform::CultureInfo& invariant = Platform::CultureInfo::InvariantCulture();
+    DeleteOldArchiveFile(archiveFilePath, archiveAboveSize > 0
+                                              ? Platform::Format(invariant, "ArchiveAboveSize={0}", archiveAboveSize)
+                                              : Platform::Format(invariant, "ArchiveSuffixFormat={0}",
+                                                                 target_.ArchiveSuffixFormat()));
     InternalLogger::Info("{0}: Move file from '{1}' to '{2}'", target_, filePath, archiveFilePath);
     return files->Move(filePath, archiveFilePath);  // taken again meanwhile: the next attempt replaces it
   }

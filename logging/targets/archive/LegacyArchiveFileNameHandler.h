@@ -1,7 +1,9 @@
 // LegacyArchiveFileNameHandler: used when ArchiveFileName is set or the archive suffix holds a
-// date. The target keeps writing to the plain file name; when archiving is due the file is moved
-// to a numbered or dated archive name, never over an existing file: a name taken meanwhile makes
-// the next number be used, and with number 0 the file is appended to the existing archive.
+// date or no number. The target keeps writing to the plain file name; when archiving is due the
+// file is moved to a numbered or dated archive name, never over an existing file: a name taken
+// meanwhile makes the next number be used, and with number 0 the file is appended to the existing
+// archive. A name without the number is the one archive: under ArchiveAboveSize, or when the name
+// holds no date either (".bak"), the file replaces it instead.
 #pragma once
 
 #include <cstdint>
