@@ -7,16 +7,23 @@
 // test's control.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/MyInit.h"
@@ -95,7 +102,8 @@ class ProgramConfigFile : public ::testing::Test {
 
   // One run with that configuration file beside the program, in a home without documents; the
   // update check gets a 404, so the log holds error lines too.
-  ProgramRun Run(const std::string& config, const std::string& tz, const std::function<void()>& prepare) {
+  ProgramRun Run(const std::string& config, const std::string& tz, const std::function<void()>& prepare,
+                 const std::function<void(TestSupport::ProgramRunner&)>& adjust = {}) {
     root.WriteFile("bin/Inkwell.config", AsBytes(config));
     std::filesystem::remove_all(root.File("home/Documents"));
     std::filesystem::remove_all(root.File("work/mail.eml"));
@@ -109,6 +117,7 @@ class ProgramConfigFile : public ::testing::Test {
         .SetVariable("TZ", tz)
         .SetVariable("http_proxy", "http://" + server.Authority())
         .SetWorkingDirectory(root.File("work"));
+    if (adjust) adjust(runner);
     return runner.Run({message});
   }
 
@@ -238,6 +247,101 @@ TEST_F(ProgramConfigFile, SettingsThatOutliveTheProgramsOwnLog) {
     EXPECT_TRUE(std::filesystem::is_regular_file(root.File("work/mail.eml")));
     const std::string log = std::filesystem::is_regular_file(MainDir("Quillon_log.txt")) ? LogText() : std::string();
     c.check(Outcome{run, log, started, ended});
+  }
+}
+
+// Watches the resident memory of a child process of this one while it runs; past the limit it is
+// killed, so a run that would fill the memory fails at once instead of exhausting the machine (the
+// same in the release and the sanitizer builds, which a limit of the address space would not be).
+class MemoryWatch {
+ public:
+  explicit MemoryWatch(long megabytes) : limit_(megabytes * 1024 * 1024) {}
+  ~MemoryWatch() { Stop(); }
+
+  void Start(int pid) {
+    thread_ = std::thread([this, pid] {
+      const std::string statm = "/proc/" + std::to_string(pid) + "/statm";
+      const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+      while (!stopped_) {
+        long pages = 0;
+        long resident = 0;
+        std::ifstream(statm) >> pages >> resident;
+        peak_ = std::max(peak_.load(), resident * ::sysconf(_SC_PAGESIZE));
+        // Only while it is still this process's child (not yet reaped, its number not reused).
+        std::string status;
+        std::getline(std::ifstream(stat), status);
+        const std::size_t close = status.rfind(')');
+        int parent = 0;
+        if (close != std::string::npos) std::sscanf(status.c_str() + close + 1, " %*c %d", &parent);
+        if (parent != ::getpid()) return;
+        if (peak_ > limit_) {
+          exceeded_ = true;
+          ::kill(pid, SIGKILL);
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  void Stop() {
+    stopped_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Exceeded() const { return exceeded_; }
+  long PeakMegabytes() const { return peak_ / (1024 * 1024); }
+
+ private:
+  const long limit_;
+  std::thread thread_;
+  std::atomic<bool> stopped_{false};
+  std::atomic<bool> exceeded_{false};
+  std::atomic<long> peak_{0};
+};
+
+// A configuration file, or an include of it, past 8 MiB is not read further: an include of a file
+// without an end (/proc/self/pagemap) with ignoreErrors is skipped with a Warn, and so is a main file
+// that is one; the program converts as without them, within seconds and a bounded memory.
+TEST_F(ProgramConfigFile, AFilePastTheSizeLimitIsNotRead) {
+  const std::string internalLog = root.File("internal.txt");
+  struct Case {
+    const char* name;
+    std::string config;
+    std::function<void()> prepare;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"an include without an end",
+       "<inkwell internalLogFile='" + internalLog +
+           "' internalLogLevel='Warn'><include file='/proc/self/pagemap' ignoreErrors='true'/></inkwell>",
+       {}, "Warn Skipping included file '/proc/self/pagemap'"},
+      // 1 GiB, most of it a hole.
+      {"a main file past the limit", "<inkwell>",
+       [&] { std::filesystem::resize_file(root.File("bin/Inkwell.config"), std::uintmax_t{1} << 30); }, ""},
+      {"a main file without an end", "",
+       [&] {
+         std::filesystem::remove(root.File("bin/Inkwell.config"));
+         std::filesystem::create_symlink("/proc/self/pagemap", root.File("bin/Inkwell.config"));
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(internalLog);
+    MemoryWatch memory(512);
+    const ProgramRun run = Run(c.config, "UTC", c.prepare, [&memory](TestSupport::ProgramRunner& runner) {
+      runner.SetWatchdog(std::chrono::seconds(30)).OnStarted([&memory](int pid) { memory.Start(pid); });
+    });
+    memory.Stop();
+    EXPECT_FALSE(memory.Exceeded()) << "resident memory reached " << memory.PeakMegabytes() << " MB";
+    EXPECT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_TRUE(run.out.ends_with("Processed files are n. 1\nExtracted files are n. 1\n")) << run.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(root.File("work/mail.eml")));
+    EXPECT_TRUE(Contains(LogText(), "|INFO|Quillon.MyLog|OK copy " + MainDir("README.html") + "\n"));
+    if (!c.warning.empty()) {
+      const std::string text = AppTestScope::ReadText(internalLog);
+      EXPECT_TRUE(Contains(text, c.warning)) << text;
+      EXPECT_TRUE(Contains(text, "holds more than 8388608 bytes.")) << text;
+    }
   }
 }
 
