@@ -351,6 +351,8 @@ TEST_F(FileTargetArchiving, AOneNameArchiveHoldsTheLastPeriodOnly) {
     [&] {
       TestSupport::ScratchFolder folder;
       std::filesystem::create_directory(folder.File("old"));
+      // An archive stored before: the first roll replaces it too.
+      folder.WriteFile(c.archive, Platform::Bytes{'o', 'l', 'd', '\n'});
       const auto makeTarget = [&] {
         auto target = std::make_shared<FileTarget>("logfile");
         targets_.push_back(target);
