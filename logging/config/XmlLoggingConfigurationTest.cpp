@@ -378,7 +378,7 @@ TEST_F(XmlConfiguration, AnIncludeOfManyCopiesOfALargeVariableStaysBounded) {
 // instead of filling the memory. An include with ignoreErrors is then skipped with a Warn; a main
 // file is skipped like a candidate that cannot be read, and the next candidate loads.
 TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
-  const std::size_t limit = std::size_t{8} << 20;
+  constexpr std::size_t limit = std::size_t{8} << 20;
   // A file with the recording target "big", `size` bytes long.
   const auto big = [](std::size_t size) {
     const std::string head = Inkwell("big").substr(0, Inkwell("big").size() - 10) + "<!--";
@@ -396,7 +396,7 @@ TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
   grow.call = TestSupport::FileCall::Read;
   grow.times = std::numeric_limits<int>::max();
   grow.path = growing;
-  grow.before = [growing, limit] {
+  grow.before = [growing] {
     if (std::filesystem::file_size(growing) < 3 * limit) std::ofstream(growing, std::ios::app) << std::string(64 * 1024, 'x');
   };
   files.Inject(grow);

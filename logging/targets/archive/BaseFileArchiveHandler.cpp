@@ -174,11 +174,8 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
     InternalLogger::Debug("{0}: Archive Cleanup found {1} files matching wildcard {2} in directory: {3}", target_,
                           static_cast<int64_t>(names.size()), wildcard, directory);
     // The wildcard finds more than this target's names (svc1*.log also finds svc10.log, app-*T*.log
-    // also app-20240301T08-err.log): the target's own naming decides, and the file being written
-    // is none of the candidates.
-    std::erase_if(names, [&](const std::string& name) {
-      return !ownNames.Matches(name) || (excludedFileName && Platform::EqualsOrdinalIgnoreCase(name, *excludedFileName));
-    });
+    // also app-20240301T08-err.log): the target's own naming decides.
+    std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
     if (names.empty()) return false;
 
     const int maxArchiveFiles = target_.MaxArchiveFiles();
@@ -204,7 +201,7 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
     // name: the naming already said it is not.
     const WildcardPosition at = readSequenceNumbers ? WildcardPosition::Of(wildcard) : WildcardPosition{};
     const std::vector<FileInfoDateTime> chosen = FileInfoDateTime::CleanupFiles(
-        directory, names, keep, maxArchiveDays, at.star, at.tail, readSequenceNumbers, std::nullopt);
+        directory, names, keep, maxArchiveDays, at.star, at.tail, readSequenceNumbers, excludedFileName);
     for (const FileInfoDateTime& file : chosen) DeleteOldArchiveFile(file.FullName(), reason);
     return !chosen.empty();
   } catch (...) {

@@ -27,8 +27,8 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   explicit BaseFileArchiveHandler(FileTarget& target);
 
   // Deletes the files of directory matching wildcard that the target's own naming gives (ownNames:
-  // other files that the wildcard finds are never candidates, nor is excludedFileName) and that
-  // the clean-up selects (FileInfoDateTime::CleanupFiles), keeping what the target's options say:
+  // other files that the wildcard finds are never candidates) and that the clean-up selects
+  // (FileInfoDateTime::CleanupFiles, never excludedFileName), keeping what the target's options say:
   // on a first open (unless only ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup,
   // else MaxArchiveFiles; before an archive is made MaxArchiveFiles - 1. With readSequenceNumbers
   // the wildcard's one "*" marks where names hold their number (and a letter there leaves the name
