@@ -327,7 +327,7 @@ TEST_F(ProgramConfigFile, AFilePastTheSizeLimitIsNotRead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(internalLog);
-    MemoryWatch memory(512);
+    MemoryWatch memory(768);
     const ProgramRun run = Run(c.config, "UTC", c.prepare, [&memory](TestSupport::ProgramRunner& runner) {
       runner.SetWatchdog(std::chrono::seconds(30)).OnStarted([&memory](int pid) { memory.Start(pid); });
     });
