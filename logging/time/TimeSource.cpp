@@ -146,6 +146,24 @@ std::shared_ptr<TimeSource> MakeThreadCopy(std::shared_ptr<TimeSource> published
       source, [held = std::move(published)](TimeSource*) mutable { held.reset(); }, CacheLineAllocator<TimeSource>());
 }
 
+// Current() when this thread has no copy of the source yet: makes it from the published pointer.
+[[gnu::noinline]] std::shared_ptr<TimeSource> CurrentFromPublished() noexcept {
+  ThreadCopy* const copy = ThisThreadsCopy();
+  if (copy == nullptr) return State().current.Load();
+  const FlagGuard busy(copy->busy);
+  if (!copy->source) {
+    // The published pointer is read while `busy` is held: a replacement published after this
+    // read takes the copy away when `busy` is free again.
+    std::shared_ptr<TimeSource> published = State().current.Load();
+    try {
+      copy->source = MakeThreadCopy(published);
+    } catch (...) {
+      return published;
+    }
+  }
+  return copy->source;
+}
+
 void Install(std::shared_ptr<TimeSource> source) {
   std::vector<std::shared_ptr<TimeSource>> released;
   CurrentSource& state = State();
@@ -165,20 +183,11 @@ std::string TimeSource::ToString() const {
 }
 
 std::shared_ptr<TimeSource> TimeSource::Current() noexcept {
-  ThreadCopy* const copy = ThisThreadsCopy();
-  if (copy == nullptr) return State().current.Load();
-  const FlagGuard busy(copy->busy);
-  if (!copy->source) {
-    // The published pointer is read while `busy` is held: a replacement published after this
-    // read takes the copy away when `busy` is free again.
-    std::shared_ptr<TimeSource> published = State().current.Load();
-    try {
-      copy->source = MakeThreadCopy(published);
-    } catch (...) {
-      return published;
-    }
+  if (ThreadCopy* const copy = threadCopy) {
+    const FlagGuard busy(copy->busy);
+    if (copy->source) return copy->source;
   }
-  return copy->source;
+  return CurrentFromPublished();
 }
 
 void TimeSource::SetCurrent(std::shared_ptr<TimeSource> source) {
