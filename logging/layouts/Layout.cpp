@@ -127,7 +127,7 @@ void Layout::PerformObjectScanning() {
 }
 
 std::string Layout::Render(const LogEventInfo& logEvent) {
-  const Internal::LayoutRenderingScope rendering;
+  const Internal::LayoutRenderingScope rendering(logEvent);
   EnsureInitialized();
   if (UsesEventCache()) {
     Platform::Value cached;
@@ -137,7 +137,7 @@ std::string Layout::Render(const LogEventInfo& logEvent) {
 }
 
 void Layout::Render(const LogEventInfo& logEvent, std::string& builder) {
-  const Internal::LayoutRenderingScope rendering;
+  const Internal::LayoutRenderingScope rendering(logEvent);
   EnsureInitialized();
   if (UsesEventCache()) {
     Platform::Value cached;
@@ -178,7 +178,7 @@ void Layout::PrecalculateBuilderInternal(const LogEventInfo& logEvent, std::stri
     EnsureInitialized();
     Platform::Value cached;
     if (logEvent.TryGetCachedLayoutValue(identity_, cached)) return;
-    const Internal::LayoutRenderingScope rendering;
+    const Internal::LayoutRenderingScope rendering(logEvent);
     RenderFormattedMessage(logEvent, builder);
     logEvent.AddCachedLayoutValue(identity_, Platform::Value(builder));
     return;

@@ -1,21 +1,31 @@
-// RenderBudget: what the rendering of a layout under way on this thread has used of the bounds on
+// RenderBudget: what the rendering of an event under way on this thread has used of the bounds on
 // the variables it renders (VariableRenderer.h), and how deep layouts render one in another here.
 //
-// One rendering of a layout, from the outermost Layout::Render (or precalculation) on the thread
-// to its end, the layouts it renders in turn included, shares one budget: every ${var:} in it,
-// side by side or one in another, draws on it. Only the variable renderer touches the budget; the
-// outermost layout rendering leaves it fresh when it ends, and only when a variable used it, so a
-// layout without variables pays one thread-local increment and decrement. A variable rendered
-// outside any layout rendering (a renderer used on its own) leaves it fresh itself.
+// One rendering of an event, from the outermost Layout::Render (or precalculation) on the thread
+// to its end, the layouts it renders in turn for the same event included, shares one budget:
+// every ${var:} in it, side by side or one in another, draws on it. A rendering of another event
+// that starts while it is under way (a renderer, a target or an internal-log subscriber that logs
+// while an event renders) draws on a fresh budget of its own, and the rendering under way gets
+// its own back, as it was, when that one ends: neither takes anything from the other. Only the
+// variable renderer touches the budget; the outermost layout rendering leaves it fresh when it
+// ends, and only when a variable used it, so a layout without variables pays one thread-local
+// increment, decrement and comparison. A variable rendered outside any layout rendering (a
+// renderer used on its own) leaves it fresh itself.
 //
 // Rendering is synchronous on one thread, so a thread-local record sees the whole rendering.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+namespace Inkwell {
+class LogEventInfo;
+}  // namespace Inkwell
 
 namespace Inkwell::Internal {
 
 struct RenderBudget {
+  const LogEventInfo* event = nullptr;     // the event being rendered (while a depth is above 0)
   std::size_t layoutDepth = 0;             // renderings of layouts under way, one in another
   std::size_t variableDepth = 0;           // renderings of variables under way, one in another
   std::size_t rendered = 0;                // variables rendered
@@ -37,17 +47,47 @@ struct RenderBudget {
 // This thread's budget (constant-initialised: no guard on access).
 extern constinit thread_local RenderBudget threadRenderBudget;
 
-// One rendering of a layout, from construction to destruction (also when it throws); the outermost
-// one on the thread leaves the budget fresh if a variable used it.
+// Makes the thread's budget that of a rendering of `event`, from construction to destruction:
+// while a rendering of another event is under way, it puts that rendering's budget aside and
+// starts a fresh one, and puts the one put aside back when it ends.
+class EventBudgetScope {
+ public:
+  explicit EventBudgetScope(const LogEventInfo& event) noexcept {
+    RenderBudget& budget = threadRenderBudget;
+    if (budget.layoutDepth == 0 && budget.variableDepth == 0) {
+      budget.event = &event;  // nothing under way: the budget is fresh
+    } else if (budget.event != &event) {
+      outer_.emplace(budget);
+      budget = RenderBudget{};
+      budget.event = &event;
+    }
+  }
+  ~EventBudgetScope() {
+    if (outer_) threadRenderBudget = *outer_;
+  }
+  EventBudgetScope(const EventBudgetScope&) = delete;
+  EventBudgetScope& operator=(const EventBudgetScope&) = delete;
+
+ private:
+  std::optional<RenderBudget> outer_;
+};
+
+// One rendering of a layout for `event`, from construction to destruction (also when it throws);
+// the outermost one of the event's rendering leaves the budget fresh if a variable used it.
 class LayoutRenderingScope {
  public:
-  LayoutRenderingScope() noexcept { ++threadRenderBudget.layoutDepth; }
+  explicit LayoutRenderingScope(const LogEventInfo& event) noexcept : eventBudget_(event) {
+    ++threadRenderBudget.layoutDepth;
+  }
   ~LayoutRenderingScope() {
     RenderBudget& budget = threadRenderBudget;
     if (--budget.layoutDepth == 0 && budget.Used()) budget.Reset();
   }
   LayoutRenderingScope(const LayoutRenderingScope&) = delete;
   LayoutRenderingScope& operator=(const LayoutRenderingScope&) = delete;
+
+ private:
+  EventBudgetScope eventBudget_;  // made first, ended last
 };
 
 }  // namespace Inkwell::Internal

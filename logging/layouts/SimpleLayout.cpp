@@ -141,7 +141,7 @@ bool SimpleLayout::PrecalculateMustRenderLayoutValue(const LogEventInfo& logEven
 
 void SimpleLayout::Precalculate(const LogEventInfo& logEvent) {
   if (!PrecalculateMustRenderLayoutValue(logEvent)) return;
-  const Internal::LayoutRenderingScope rendering;
+  const Internal::LayoutRenderingScope rendering(logEvent);
   Internal::StringBuilderPool::ItemHolder holder = Internal::AppendBuilderCreator::Pool().Acquire();
   RenderFormattedMessage(logEvent, holder.Item());
   logEvent.AddCachedLayoutValue(Identity(), Platform::Value(holder.Item()));
@@ -149,7 +149,7 @@ void SimpleLayout::Precalculate(const LogEventInfo& logEvent) {
 
 void SimpleLayout::PrecalculateBuilder(const LogEventInfo& logEvent, std::string& builder) {
   if (!PrecalculateMustRenderLayoutValue(logEvent)) return;
-  const Internal::LayoutRenderingScope rendering;
+  const Internal::LayoutRenderingScope rendering(logEvent);
   RenderFormattedMessage(logEvent, builder);
   logEvent.AddCachedLayoutValue(Identity(), Platform::Value(builder));
 }

@@ -81,6 +81,7 @@ void VariableLayoutRenderer::Append(std::string& builder, const LogEventInfo& lo
     }
     return;
   }
+  const Internal::EventBudgetScope eventBudget(logEvent);  // a variable of another event rendered on its own
   RenderBudget& budget = Internal::threadRenderBudget;
   if (budget.exhausted || budget.rendered >= kMaxRenderedVariables || budget.written > kMaxRenderLength) {
     budget.exhausted = true;

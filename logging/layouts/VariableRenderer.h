@@ -12,9 +12,9 @@
 // rest of the layout renders, and the renderer writes the Warn
 // "Var-LayoutRenderer Name={0} refers to itself; nothing rendered." once.
 //
-// Bounds: the variables of one rendering of a layout (the outermost layout rendering under way on
-// the thread, with the layouts it renders in turn; RenderBudget.h), side by side or one in another
-// however deep, write at most kMaxRenderLength characters in all and render at most
+// Bounds: the variables of one rendering of an event (the outermost layout rendering under way on
+// the thread, with the layouts it renders in turn for that event; RenderBudget.h), side by side or
+// one in another however deep, write at most kMaxRenderLength characters in all and render at most
 // kMaxRenderedVariables variables, each time counted; so neither variables that render each other
 // twice nor many copies of a large variable in one layout can take the time or the memory they
 // otherwise would. Past either bound the variables still to come in that rendering write nothing,
@@ -23,7 +23,8 @@
 // Warn "Var-LayoutRenderer Name={0} renders more than {1} characters or {2} variables; the rest is
 // left out." once. Characters that only pass through nested variables count once. The next
 // rendering of a layout starts afresh; a variable rendered outside any layout rendering, with its
-// nested ones, has the bounds to itself.
+// nested ones, has the bounds to itself. Another event rendered while one renders (an event
+// logged meanwhile) has bounds of its own, and takes nothing from those of the rendering under way.
 //
 // Threads: options are set before the renderer is shared; the warning flags are atomics; what a
 // rendering has used is kept per thread (rendering is synchronous on one thread).

@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "logging/InternalLogger.h"
+#include "logging/LogFactory.h"
+#include "logging/Logger.h"
 #include "logging/config/LoggingConfiguration.h"
+#include "logging/layouts/FuncLayoutRenderer.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/RendererTestSupport.h"
+#include "logging/layouts/SimpleLayout.h"
+#include "logging/targets/MemoryTarget.h"
 #include "testing/FakeEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogEventFixtures.h"
@@ -140,6 +148,116 @@ TEST(VariableLayoutRenderer, ARenderingStopsAtItsLimits) {
                                                    "Warn Var-LayoutRenderer Name=c1" + warning,
                                                    "Warn Var-LayoutRenderer Name=c1" + warning,
                                                    "Warn Var-LayoutRenderer Name=d11" + warning}));
+}
+
+// A variable of 1 MiB and one of 600 KiB, for renderings that reach the bounds.
+void SetLargeVariables(Config::LoggingConfiguration& configuration) {
+  std::string wide;
+  for (int i = 0; i < 8; ++i) wide += "${var:big}";
+  configuration.Variables().Set("big", Layouts::Layout::FromString(std::string(300 * 1024, 'y')));
+  configuration.Variables().Set("wide", Layouts::Layout::FromString(wide));  // 2.4 MiB, cut at 1 MiB
+  configuration.Variables().Set("c0", Layouts::Layout::FromString(std::string(600 * 1024, 'c')));
+  configuration.Variables().Set("dir", Layouts::Layout::FromString("/var/log"));
+}
+
+// An event rendered while another event's rendering is under way on the thread (a renderer or an
+// internal-log subscriber that logs) draws on a budget of its own, and the one under way gets its
+// own back as it was; renderings of the same event, one in another, share one budget.
+TEST(VariableLayoutRenderer, AnEventRenderedInsideAnotherEventsRenderingHasABudgetOfItsOwn) {
+  constexpr std::size_t kLimit = std::size_t{1} << 20;
+  constexpr std::size_t kC0 = 600 * 1024;
+  Config::LoggingConfiguration configuration;
+  SetLargeVariables(configuration);
+  struct Row {
+    const char* name;
+    const char* before;  // the outer layout: `before`, the renderer that renders the nested one, `after`
+    const char* after;
+    const char* nested;  // the nested layout; null: the outer layout itself (rendered again once)
+    bool sameEvent;      // the nested rendering is of the outer event, not of a new one
+    bool rendererAlone;  // the nested layout's one renderer is rendered on its own
+    std::string outer;
+    std::string inner;
+  };
+  const Row rows[] = {
+      {"a new event inside an exhausted rendering", "${var:wide}", "${var:c0}", "${var:dir}", false, false,
+       std::string(kLimit, 'y'), "/var/log"},
+      {"a new event's variable rendered alone", "${var:wide}", "", "${var:dir}", false, true, std::string(kLimit, 'y'),
+       "/var/log"},
+      {"a new event that exhausts its own budget", "${var:c0}", "${var:c0}", "${var:wide}", false, false,
+       std::string(kLimit, 'c'), std::string(kLimit, 'y')},
+      {"the same event shares the budget", "${var:c0}", "${var:c0}", "${var:c0}", true, false, std::string(kC0, 'c'),
+       std::string(kLimit - kC0, 'c')},
+      {"the same layout again for a new event", "${var:c0}", "", nullptr, false, false, std::string(kC0, 'c'),
+       std::string(kC0, 'c')},
+      {"the same layout again for the same event", "${var:c0}", "", nullptr, true, false, std::string(kC0, 'c'),
+       std::string(kLimit - kC0, 'c')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto outerEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "outer");
+    const auto newEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "nested");
+    std::shared_ptr<Layouts::Layout> nested;
+    if (row.nested != nullptr) {
+      nested = Layouts::Layout::FromString(row.nested);
+      nested->Initialize(&configuration);
+    }
+    std::string inner;
+    bool renderedNested = false;
+    const auto renderNested = [&](const LogEventInfo& event, Config::LoggingConfiguration*) {
+      if (renderedNested) return Platform::Value();
+      renderedNested = true;
+      const LogEventInfo& nestedEvent = row.sameEvent ? event : *newEvent;
+      if (row.rendererAlone) {
+        inner = std::dynamic_pointer_cast<Layouts::SimpleLayout>(nested)->Renderers()[0]->Render(nestedEvent);
+      } else {
+        inner = nested->Render(nestedEvent);
+      }
+      return Platform::Value();
+    };
+    Layouts::SimpleLayout::RendererList renderers;
+    for (const char* part : {row.before, "", row.after}) {
+      if (*part == '\0') {
+        renderers.push_back(std::make_shared<FuncLayoutRenderer>("nested", renderNested));
+        continue;
+      }
+      const auto parsed = std::dynamic_pointer_cast<Layouts::SimpleLayout>(Layouts::Layout::FromString(part));
+      for (const auto& renderer : parsed->Renderers()) renderers.push_back(renderer);
+    }
+    const auto outer = std::make_shared<Layouts::SimpleLayout>(renderers, std::string("outer"));
+    outer->Initialize(&configuration);
+    if (!nested) nested = outer;
+    const std::string text = outer->Render(*outerEvent);
+    EXPECT_TRUE(renderedNested);
+    EXPECT_EQ(text.size(), row.outer.size());
+    EXPECT_TRUE(text == row.outer);
+    EXPECT_EQ(inner.size(), row.inner.size());
+    EXPECT_TRUE(inner == row.inner);
+  }
+}
+
+// An internal-log subscriber that logs the warning of a rendering past its bounds: that event is
+// rendered while the rendering that warned is under way, and keeps its variables.
+TEST(VariableLayoutRenderer, AnEventLoggedByAnInternalLogSubscriberKeepsItsVariables) {
+  auto factory = std::make_shared<LogFactory>();
+  auto configuration = std::make_shared<Config::LoggingConfiguration>(factory.get());
+  SetLargeVariables(*configuration);
+  auto memory = std::make_shared<Targets::MemoryTarget>("memory");
+  memory->SetLayout(Layouts::Layout::FromString("${var:dir} ${message}"));
+  configuration->AddRule(LogLevel::Trace, LogLevel::Fatal, memory, "*");
+  factory->SetConfiguration(configuration);
+  const std::shared_ptr<Logger> logger = factory->GetLogger("Relay");
+  TestSupport::InternalLogCapture log(LogLevel::Warn);
+  const Platform::ScopedEventConnection relay = InternalLogger::InternalEventOccurred().Add(
+      [&](const Platform::Object*, const InternalLogEventArgs& args) { logger->Error(args.Message()); });
+
+  const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString("${var:wide}|${var:dir}");
+  layout->Initialize(configuration.get());
+  const std::string text = layout->Render(*LogEvents::MakeEvent(LogLevel::Info, "L", "hello"));
+  EXPECT_TRUE(text == std::string(VariableLayoutRenderer::kMaxRenderLength, 'y') + "|") << text.size();
+  EXPECT_EQ(memory->Logs().Snapshot(),
+            std::vector<std::string>{"/var/log Var-LayoutRenderer Name=wide renders more than 1048576 characters or "
+                                     "4096 variables; the rest is left out."});
+  factory->Dispose();
 }
 
 }  // namespace

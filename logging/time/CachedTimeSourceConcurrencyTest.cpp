@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -168,6 +169,125 @@ TEST(TimeSourceConcurrency, AReaderKeepsTheSourceItTookWhileNewerOnesReplaceIt) 
     Time::TimeSource::ResetForTesting();
     EXPECT_TRUE(watched.expired()) << "a replaced source outlives its last reader";
   }
+}
+
+// A source that knows whether it is still alive, and counts the live ones. Allocated apart from
+// its count, so it is freed as soon as its last holder lets go.
+class TrackedSource final : public Inkwell::Time::TimeSource {
+ public:
+  explicit TrackedSource(std::atomic<int>& live) : live_(live) { live_.fetch_add(1); }
+  ~TrackedSource() override {
+    marker_.store(0, std::memory_order_relaxed);
+    live_.fetch_sub(1);
+  }
+  bool Alive() const { return marker_.load(std::memory_order_relaxed) == kAlive; }
+  DateTime Time() const override { return DateTime(2030, 1, 1, 0, 0, 0, DateTimeKind::Utc); }
+  DateTime FromSystemTime(DateTime systemTime) const override { return systemTime; }
+
+ private:
+  static constexpr uint64_t kAlive = 0x5EC0DEDA7E;
+  std::atomic<uint64_t> marker_{kAlive};
+  std::atomic<int>& live_;
+};
+
+bool LiveOrOther(const std::shared_ptr<Inkwell::Time::TimeSource>& source) {
+  const auto* tracked = dynamic_cast<const TrackedSource*>(source.get());
+  return source && (tracked == nullptr || tracked->Alive());
+}
+
+// Readers take the source over and over, keeping some of what they took for a while, while one
+// thread replaces it with a new one again and again; another thread read it once and then stays
+// idle. Every read gives a live source; once the last replacement is in and the readers let go of
+// what they kept, no replaced source is alive, though every thread that read one still runs; and
+// after those threads ended a replacement still works.
+TEST(TimeSourceConcurrency, ReadersAlwaysGetALiveSourceAndReplacedOnesAreReleased) {
+  namespace Time = Inkwell::Time;
+  TestSupport::Watchdog watchdog(std::chrono::seconds(120));
+  std::atomic<int> live{0};
+  Time::TimeSource::SetCurrent(std::shared_ptr<Time::TimeSource>(new TrackedSource(live)));
+
+  constexpr int kReaders = 4;
+  std::atomic<int> started{0};
+  std::atomic<int> letGo{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> end{false};
+  std::atomic<int> bad{0};
+  std::atomic<long> reads{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kReaders; ++i) {
+    threads.emplace_back([&] {
+      std::shared_ptr<Time::TimeSource> kept[8];
+      started.fetch_add(1);
+      for (long n = 0; !stop.load(std::memory_order_acquire); ++n) {
+        std::shared_ptr<Time::TimeSource> source = Time::TimeSource::Current();
+        if (!LiveOrOther(source) || source->Time().Year() < 2000) bad.fetch_add(1);
+        for (const auto& held : kept) {
+          if (held && !LiveOrOther(held)) bad.fetch_add(1);
+        }
+        kept[n % 8] = std::move(source);
+        reads.fetch_add(1, std::memory_order_relaxed);
+      }
+      for (auto& held : kept) held.reset();
+      letGo.fetch_add(1);
+      while (!end.load(std::memory_order_acquire)) std::this_thread::yield();
+    });
+  }
+  threads.emplace_back([&] {
+    if (!LiveOrOther(Time::TimeSource::Current())) bad.fetch_add(1);
+    started.fetch_add(1);
+    while (!end.load(std::memory_order_acquire)) std::this_thread::yield();
+  });
+  while (started.load() < kReaders + 1) std::this_thread::yield();
+  for (int i = 0; i < 2000; ++i) {
+    Time::TimeSource::SetCurrent(std::shared_ptr<Time::TimeSource>(new TrackedSource(live)));
+    if (i % 16 == 0) std::this_thread::yield();
+  }
+  Time::TimeSource::ResetForTesting();
+  stop.store(true, std::memory_order_release);
+  while (letGo.load() < kReaders) std::this_thread::yield();
+  EXPECT_EQ(live.load(), 0) << "replaced sources kept alive by threads that no longer hold them";
+
+  end.store(true, std::memory_order_release);
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+  // The ended threads left nothing behind that a replacement would reach.
+  Time::TimeSource::SetCurrent(std::shared_ptr<Time::TimeSource>(new TrackedSource(live)));
+  EXPECT_TRUE(LiveOrOther(Time::TimeSource::Current()));
+  Time::TimeSource::ResetForTesting();
+  EXPECT_EQ(live.load(), 0);
+}
+
+// Runs a function among the last destructors of its thread.
+struct AtThreadEnd {
+  std::function<void()> run;
+  ~AtThreadEnd() {
+    if (run) run();
+  }
+};
+thread_local AtThreadEnd atThreadEnd;
+
+// A destructor that runs after the thread's own copy of the source is gone (made before the
+// thread's first read, so destroyed after it) still reads the source in use.
+TEST(TimeSourceConcurrency, AThreadReadsTheSourceAmongItsLastDestructors) {
+  namespace Time = Inkwell::Time;
+  std::atomic<int> live{0};
+  const std::shared_ptr<Time::TimeSource> installed(new TrackedSource(live));
+  Time::TimeSource::SetCurrent(installed);
+  std::atomic<const Time::TimeSource*> readAtEnd{nullptr};
+  std::atomic<bool> aliveAtEnd{false};
+  std::thread thread([&] {
+    atThreadEnd.run = [&] {
+      const std::shared_ptr<Time::TimeSource> source = Time::TimeSource::Current();
+      aliveAtEnd.store(LiveOrOther(source));
+      readAtEnd.store(source.get());
+    };
+    EXPECT_EQ(Time::TimeSource::Current(), installed);
+  });
+  thread.join();
+  EXPECT_EQ(readAtEnd.load(), installed.get());
+  EXPECT_TRUE(aliveAtEnd.load());
+  Time::TimeSource::ResetForTesting();
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 // Current()->Time(), for a whole walk when it keeps it in a variable), however many sources
 // replace it meanwhile. A replaced source is destroyed once its last reader lets go of it.
 //
+// A read writes only memory of the reading thread's own: each thread keeps a copy of the pointer
+// with a reference count of its own, and hands out copies of that. SetCurrent takes every
+// thread's copy away (so a thread that went idle keeps no replaced source), and a thread's copy
+// goes with the thread. A read among the thread's last destructors, or in the handlers exit()
+// runs after them, reads the source in use the slower, shared way.
+//
 // The sources read DateTime::Now()/UtcNow(), which go through the installed Platform::Clock
 // (TestSupport::FixedClock pins them); the cached ones use Environment::TickCount()
 // (TestSupport::FixedTickCount holds it still).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +183,29 @@ TEST(TimeSource, AReplacedSourceLivesOnlyWhileItIsHeld) {
   Time::TimeSource::ResetForTesting();
   EXPECT_EQ(Time::TimeSource::Current()->ToString(), "FastLocal (time source)");
   EXPECT_TRUE(installed.back().expired());
+}
+
+// The handlers that exit() runs come after the main thread's own destructors, its copy of the
+// source among them: a read there still gives the source in use.
+const Time::TimeSource* expectedAtExit = nullptr;
+
+void ReadTheSourceAtExit() {
+  const std::shared_ptr<Time::TimeSource> source = Time::TimeSource::Current();
+  std::fputs(source.get() == expectedAtExit ? "read at exit: the source in use\n" : "read at exit: another source\n",
+             stderr);
+}
+
+TEST(TimeSource, AReadAtExitGivesTheSourceInUse) {
+  EXPECT_EXIT(
+      {
+        auto utc = std::make_shared<Time::AccurateUtcTimeSource>();
+        expectedAtExit = utc.get();
+        Time::TimeSource::SetCurrent(std::move(utc));
+        EXPECT_EQ(Time::TimeSource::Current().get(), expectedAtExit);  // this thread holds a copy now
+        std::atexit(ReadTheSourceAtExit);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "read at exit: the source in use");
 }
 
 }  // namespace
