@@ -24,7 +24,7 @@ jobs=$(nproc)
 compilers=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16)
 
 # Tests that have no time-out of their own (the suites have QUILLON_SUITE_TIMEOUT) get this one.
-ctest_flags=(--output-on-failure -j"$jobs" --timeout 1800)
+ctest_flags=(--output-on-failure -j"$jobs" --timeout 600)
 
 # Names every test that skipped in the last ctest run of build folder $1 (from ctest's log of
 # every test's output), with the first line of its reason.

@@ -1,6 +1,10 @@
 # How long one suite may run, in seconds, before ctest stops it and fails it (a hang then fails the
-# run instead of holding it).
-set(QUILLON_SUITE_TIMEOUT 1800 CACHE STRING "Time-out of each GoogleTest suite's ctest test, in seconds")
+# run instead of holding it). The slowest suite takes under a minute under AddressSanitizer on a
+# loaded machine (msg_reader_tests.EmailAddress, 46 s at -j4): ten minutes leave it room to spare.
+# A build may set another (-DQUILLON_SUITE_TIMEOUT=seconds).
+if(NOT DEFINED QUILLON_SUITE_TIMEOUT)
+  set(QUILLON_SUITE_TIMEOUT 600)
+endif()
 
 # quillon_add_test_suites(<target> WORKING_DIRECTORY <dir> [LABELS labels...])
 #
