@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the CI configuration (ASan + UBSan, -Werror) and runs every test, then builds the
 # concurrency tests with ThreadSanitizer and runs them. Exit status is non-zero when either fails.
+# Each GoogleTest suite is one ctest test, with a time-out (QUILLON_SUITE_TIMEOUT); a suite whose
+# tests all skipped shows as skipped, and every skipped test is named at the end, with its reason.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$root"
@@ -21,15 +23,35 @@ jobs=$(nproc)
 # about half the time g++ takes. The release build (./run.sh) stays with g++.
 compilers=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16)
 
+# Tests that have no time-out of their own (the suites have QUILLON_SUITE_TIMEOUT) get this one.
+ctest_flags=(--output-on-failure -j"$jobs" --timeout 600)
+
+# Names every test that skipped in the last ctest run of build folder $1 (from ctest's log of
+# every test's output), with the first line of its reason.
+skipped_tests() {
+  awk '
+    /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); ctest = $0; reason = ""; next }
+    /^[^ ].*:[0-9]+: Skipped$/ { reading = 1; next }
+    reading { reason = $0; reading = 0; next }
+    /^\[  SKIPPED \] .* \([0-9]+ ms\)$/ {
+      name = $0
+      sub(/^\[  SKIPPED \] /, "", name)
+      sub(/ \([0-9]+ ms\)$/, "", name)
+      print "  " name " (" ctest ")" (reason == "" ? "" : ": " reason)
+      reason = ""
+    }' "$1/Testing/Temporary/LastTest.log" 2>/dev/null
+}
+
 cmake -S . -B build/ci -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_SANITIZE=ON -DQUILLON_WERROR=ON || exit 1
 cmake --build build/ci || exit 1
 status=0
-(cd build/ci && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs") || status=1
+(cd build/ci && UBSAN_OPTIONS=print_stacktrace=1 ctest "${ctest_flags[@]}") || status=1
+skipped_ci=$(skipped_tests build/ci)
 
 cmake -S . -B build/tsan -G Ninja "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_TSAN=ON -DQUILLON_WERROR=ON || exit 1
 cmake --build build/tsan --target concurrency_tests || exit 1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-run_tsan() { (cd build/tsan && "$@" ctest --output-on-failure -j"$jobs" -L concurrency 2>&1); }
+run_tsan() { (cd build/tsan && "$@" ctest "${ctest_flags[@]}" -L concurrency 2>&1); }
 log=$(run_tsan)
 tsan_status=$?
 if grep -q "unexpected memory mapping" <<<"$log"; then
@@ -39,4 +61,11 @@ if grep -q "unexpected memory mapping" <<<"$log"; then
 fi
 echo "$log"
 [ $tsan_status -eq 0 ] || status=1
+skipped_tsan=$(skipped_tests build/tsan)
+
+if [ -n "$skipped_ci$skipped_tsan" ]; then
+  echo
+  [ -z "$skipped_ci" ] || printf 'Skipped tests (build/ci):\n%s\n' "$skipped_ci"
+  [ -z "$skipped_tsan" ] || printf 'Skipped tests (build/tsan):\n%s\n' "$skipped_tsan"
+fi
 exit $status

@@ -211,7 +211,7 @@ TEST(MSGConverter, ConvertsAnHtmlMessageWithTheListedConsoleLines) {
   EXPECT_EQ(text.find("text/plain"), std::string::npos) << "only the HTML body is written";
   bool passed = false;
   const std::optional<std::string> report = EmlCheck(*eml, passed);
-  if (!report) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  if (!report) QUILLON_SKIP_WITHOUT_SHARED() << TestSupport::MessageTesting::kEmlCheckMissing;
   EXPECT_TRUE(passed) << *report;
   EXPECT_NE(report->find("\"name\": \"report.pdf\""), std::string::npos) << *report;
   EXPECT_NE(report->find("\"size\": 5"), std::string::npos) << *report;
@@ -264,7 +264,7 @@ TEST(MSGConverter, MapsSendersRecipientsSubjectsBodiesAndAttachments) {
   EXPECT_NE(text.find("Subject: Inner: news?\r\n"), std::string::npos) << text;
   bool passed = false;
   const std::optional<std::string> report = EmlCheck(*eml, passed);
-  if (!report) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  if (!report) QUILLON_SKIP_WITHOUT_SHARED() << TestSupport::MessageTesting::kEmlCheckMissing;
   EXPECT_TRUE(passed) << *report;
   EXPECT_NE(report->find("\"name\": \"pic.png\""), std::string::npos) << *report;
   EXPECT_NE(report->find("\"subject\": \"Inner: news?\""), std::string::npos) << *report;
@@ -373,7 +373,7 @@ TEST(MSGConverter, KeepsInlineAttachmentsWithBadTypesOrIdsAndStopsDeepNesting) {
   EXPECT_EQ(text.find("Subject: level 9\r\n"), std::string::npos) << text;
   bool passed = false;
   const std::optional<std::string> report = EmlCheck(*eml, passed);
-  if (!report) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  if (!report) QUILLON_SKIP_WITHOUT_SHARED() << TestSupport::MessageTesting::kEmlCheckMissing;
   EXPECT_TRUE(passed) << *report;
 }
 
@@ -535,7 +535,7 @@ const std::map<std::string, std::string>& DamagedCorpusSamples() {
 
 TEST(MSGConverter, ConvertsTheSharedCorpus) {
   QUILLON_REQUIRE_CORPUS(corpus);
-  if (!TestSupport::MessageTesting::EmlCheck()) GTEST_SKIP() << TestSupport::MessageTesting::kEmlCheckMissing;
+  if (!TestSupport::MessageTesting::EmlCheck()) QUILLON_SKIP_WITHOUT_SHARED() << TestSupport::MessageTesting::kEmlCheckMissing;
   TestSupport::ScratchFolder folder;
   std::vector<std::filesystem::path> samples;
   for (const auto& entry : std::filesystem::directory_iterator(corpus / "msg")) {

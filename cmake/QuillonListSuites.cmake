@@ -1,12 +1,50 @@
 # Run by ctest when it starts (see quillon_add_test_suites in QuillonTestSuites.cmake): lists the
 # suites of one GoogleTest executable and adds a test for each. Expects QUILLON_SUITES_TARGET,
-# QUILLON_SUITES_EXECUTABLE, QUILLON_SUITES_WORKING_DIRECTORY, QUILLON_SUITES_LABELS and
-# QUILLON_SUITES_CTEST_FILE.
+# QUILLON_SUITES_EXECUTABLE, QUILLON_SUITES_WORKING_DIRECTORY, QUILLON_SUITES_LABELS,
+# QUILLON_SUITES_TIMEOUT, QUILLON_SUITES_CMAKE (the cmake program) and QUILLON_SUITES_CTEST_FILE.
+#
+# Nothing the executable holds goes unreported: an executable that is not built, a listing that
+# fails and a listing line that is not understood each become a failing test, with the labels of
+# the suites they stand for (so `ctest -L concurrency` fails when a concurrency executable is
+# missing).
+
+# quillon_bracket(<text> <variable>): <text> as a bracket argument, whatever it holds.
+function(quillon_bracket text variable)
+  set(equals "=")
+  while(1)
+    string(FIND "${text}" "]${equals}]" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    string(APPEND equals "=")
+  endwhile()
+  set(${variable} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
+endfunction()
+
+# The properties every test of the executable gets.
+quillon_bracket("${QUILLON_SUITES_WORKING_DIRECTORY}" working_directory)
+set(common_properties " WORKING_DIRECTORY ${working_directory} TIMEOUT ${QUILLON_SUITES_TIMEOUT}")
+if(QUILLON_SUITES_LABELS)
+  quillon_bracket("${QUILLON_SUITES_LABELS}" labels)
+  string(APPEND common_properties " LABELS ${labels}")
+endif()
+
 set(target "${QUILLON_SUITES_TARGET}")
 set(script "")
+
+# quillon_failing_test(<name> <message>): a test that fails, printing <message>.
+macro(quillon_failing_test name message)
+  quillon_bracket("${name}" quoted_name)
+  quillon_bracket("QUILLON_FAILURE=${message}" quoted_failure)
+  quillon_bracket("${QUILLON_SUITES_CMAKE}" quoted_cmake)
+  quillon_bracket("${CMAKE_CURRENT_LIST_DIR}/QuillonFailingTest.cmake" quoted_script)
+  string(APPEND script "add_test(${quoted_name} ${quoted_cmake} -D ${quoted_failure} -P ${quoted_script})\n"
+                       "set_tests_properties(${quoted_name} PROPERTIES${common_properties})\n")
+endmacro()
+
 if(NOT EXISTS "${QUILLON_SUITES_EXECUTABLE}")
-  # Not built: a test that fails and says so.
-  string(APPEND script "add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n")
+  quillon_failing_test("${target}_NOT_BUILT"
+                       "${QUILLON_SUITES_EXECUTABLE} is not built, so its tests cannot run: build the target ${target}")
 else()
   execute_process(COMMAND "${QUILLON_SUITES_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${QUILLON_SUITES_WORKING_DIRECTORY}"
@@ -15,28 +53,81 @@ else()
                   ERROR_VARIABLE errors
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "Listing the tests of ${QUILLON_SUITES_EXECUTABLE} failed (${result}):\n${listing}\n${errors}")
+    quillon_failing_test("${target}_NOT_LISTED"
+                         "Listing the tests of ${QUILLON_SUITES_EXECUTABLE} failed (${result}):\n${listing}\n${errors}")
+    set(listing "")
   endif()
-  # Suite lines are not indented and end with "." (typed suites add "  # TypeParam = ...");
-  # test lines are indented.
-  string(REPLACE ";" "\\;" listing "${listing}")
+
+  # A suite line is not indented and ends with "." (a typed suite's adds "  # TypeParam = ..."); the
+  # suite is everything before that last ".", whatever characters its generated name holds. Test
+  # lines are indented. Brackets and semicolons are set aside while the listing is split into lines,
+  # so that a parameter's printed value cannot join or split them.
+  string(ASCII 1 open_bracket)
+  string(ASCII 2 close_bracket)
+  string(ASCII 3 semicolon)
+  string(REPLACE "[" "${open_bracket}" listing "${listing}")
+  string(REPLACE "]" "${close_bracket}" listing "${listing}")
+  string(REPLACE ";" "${semicolon}" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
+  set(suites "")
+  set(in_suite OFF)
+  set(number 0)
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^([A-Za-z0-9_/]+)\\.( .*)?$")
+    math(EXPR number "${number} + 1")
+    string(REPLACE "${open_bracket}" "[" line "${line}")
+    string(REPLACE "${close_bracket}" "]" line "${line}")
+    string(REPLACE "${semicolon}" ";" line "${line}")
+    if(line STREQUAL "")
       continue()
     endif()
-    set(suite "${CMAKE_MATCH_1}")
-    if(suite MATCHES "(^|/)DISABLED_")
+    set(name "${line}")
+    string(FIND "${name}" "  # " comment)
+    if(NOT comment EQUAL -1)
+      string(SUBSTRING "${name}" 0 ${comment} name)
+    endif()
+    if(line MATCHES "^  [^ ]" AND in_suite)
       continue()
+    elseif(name MATCHES "^[^ ].*\\.$")
+      string(REGEX REPLACE "\\.$" "" suite "${name}")
+      set(in_suite ON)
+      # A disabled suite (DISABLED_Suite, Prefix/DISABLED_Suite) is not run, as GoogleTest does not
+      # run it; disabled tests of other suites are left to GoogleTest.
+      if(NOT suite MATCHES "(^|/)DISABLED_")
+        list(APPEND suites "${suite}")
+      endif()
+    else()
+      quillon_failing_test("${target}.LISTING_LINE_${number}"
+                           "Line ${number} of the test listing of ${QUILLON_SUITES_EXECUTABLE} is not understood, so tests may go unrun: '${line}'")
     endif()
-    set(name "${target}.${suite}")
-    string(APPEND script
-           "add_test([==[${name}]==] [==[${QUILLON_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-           "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${QUILLON_SUITES_WORKING_DIRECTORY}]==]")
-    if(QUILLON_SUITES_LABELS)
-      string(APPEND script " LABELS [==[${QUILLON_SUITES_LABELS}]==]")
+  endforeach()
+
+  # A GoogleTest filter has no escapes: each character that it reads as syntax ("*", "?", ":",
+  # "-") becomes "?", which matches that character too. A suite that another suite's name extends
+  # with "." gets the longer ones excluded (test names hold no ".").
+  set(dotted "")
+  foreach(suite IN LISTS suites)
+    if(suite MATCHES "\\.")
+      list(APPEND dotted "${suite}")
     endif()
-    string(APPEND script ")\n")
+  endforeach()
+  foreach(suite IN LISTS suites)
+    string(REGEX REPLACE "[-*?:]" "?" pattern "${suite}")
+    set(filter "${pattern}.*")
+    foreach(other IN LISTS dotted)
+      string(FIND "${other}" "${suite}." at)
+      if(at EQUAL 0)
+        set(filter "${filter}-${pattern}.*.*")
+        break()
+      endif()
+    endforeach()
+    quillon_bracket("${target}.${suite}" quoted_name)
+    quillon_bracket("${QUILLON_SUITES_EXECUTABLE}" quoted_executable)
+    quillon_bracket("--gtest_filter=${filter}" quoted_filter)
+    # A suite whose tests all skipped exits with 77 (testing/TestMain.cpp), which ctest shows as
+    # skipped; a failure among them still fails it.
+    string(APPEND script "add_test(${quoted_name} ${quoted_executable} ${quoted_filter})\n"
+                         "set_tests_properties(${quoted_name} PROPERTIES${common_properties}"
+                         " SKIP_RETURN_CODE 77 ENVIRONMENT QUILLON_TEST_SKIP_STATUS=77)\n")
   endforeach()
 endif()
 file(WRITE "${QUILLON_SUITES_CTEST_FILE}" "${script}")

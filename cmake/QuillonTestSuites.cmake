@@ -1,8 +1,20 @@
+# How long one suite may run, in seconds, before ctest stops it and fails it (a hang then fails the
+# run instead of holding it). The slowest suite, msg_reader_tests.EmailAddress, takes 46 to 75 s
+# under AddressSanitizer with 4 to 8 suites at once on a busy machine, and the slowest under
+# ThreadSanitizer 31 to 44 s: ten minutes leave ample room, and a hang still fails well within CI's
+# time.
+# A build may set another (-DQUILLON_SUITE_TIMEOUT=seconds).
+if(NOT DEFINED QUILLON_SUITE_TIMEOUT)
+  set(QUILLON_SUITE_TIMEOUT 600)
+endif()
+
 # quillon_add_test_suites(<target> WORKING_DIRECTORY <dir> [LABELS labels...])
 #
 # Registers each GoogleTest suite of the test executable <target> as one ctest test,
-# "<target>.<Suite>", which runs `<target> --gtest_filter=<Suite>.*` in <dir>. The suites are listed
-# when ctest starts (the executable's --gtest_list_tests), so adding a test needs no edit here.
+# "<target>.<Suite>", which runs `<target> --gtest_filter=<Suite>.*` in <dir> with the time-out
+# QUILLON_SUITE_TIMEOUT. The suites are listed when ctest starts (the executable's
+# --gtest_list_tests), so adding a test needs no edit here. A suite whose tests all skip shows as
+# skipped; see QuillonListSuites.cmake for the rest.
 #
 # One process per suite rather than per test: under the sanitizers most of a short test's cost is
 # the start and exit of its process (the sanitizer runtime, the leak scan, faulting in a large
@@ -16,6 +28,8 @@ function(quillon_add_test_suites target)
 set(QUILLON_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])\n\
 set(QUILLON_SUITES_WORKING_DIRECTORY [==[${Q_WORKING_DIRECTORY}]==])\n\
 set(QUILLON_SUITES_LABELS [==[${Q_LABELS}]==])\n\
+set(QUILLON_SUITES_TIMEOUT [==[${QUILLON_SUITE_TIMEOUT}]==])\n\
+set(QUILLON_SUITES_CMAKE [==[${CMAKE_COMMAND}]==])\n\
 set(QUILLON_SUITES_CTEST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
 include([==[${PROJECT_SOURCE_DIR}/cmake/QuillonListSuites.cmake]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

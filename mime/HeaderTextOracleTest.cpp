@@ -138,8 +138,8 @@ std::string RunCommand(const std::string& command) {
 
 TEST(HeaderTextOracle, PythonReadsBackNamesAddressesAndSubjects) {
   const std::filesystem::path checker = TestSupport::RepositoryRoot() / ".." / "shared" / "tools" / "eml-check";
-  if (!std::filesystem::exists(checker)) GTEST_SKIP() << "eml-check not found at " << checker.string();
-  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not available";
+  if (!std::filesystem::exists(checker)) QUILLON_SKIP_WITHOUT_SHARED() << "eml-check not found at " << checker.string();
+  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) QUILLON_SKIP_WITHOUT_SHARED() << "python3 is not available";
 
   const std::string longName = [] {
     std::string name;

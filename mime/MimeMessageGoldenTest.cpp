@@ -310,7 +310,7 @@ TEST(MimeMessageGolden, LayoutsMatchTheGoldenFiles) {
 
 TEST(MimeMessageGolden, EmlCheckSummaryMatchesTheInput) {
   auto checker = EmlCheck();
-  if (!checker) GTEST_SKIP() << kEmlCheckMissing;
+  if (!checker) QUILLON_SKIP_WITHOUT_SHARED() << kEmlCheckMissing;
   auto goldens = Goldens();
   TestSupport::ScratchFolder folder;
   std::vector<std::string> files;

@@ -329,7 +329,7 @@ TEST(MimeMessage, WriteToFileFitsLongNamesAndLeavesNoFileWhenItFails) {
 
 TEST(MimeMessage, ConverterMessagePassesEmlCheck) {
   auto checker = EmlCheck();
-  if (!checker) GTEST_SKIP() << kEmlCheckMissing;
+  if (!checker) QUILLON_SKIP_WITHOUT_SHARED() << kEmlCheckMissing;
   auto pdf = RandomBytes(10000, 7);
   auto image = RandomBytes(700, 8);
   auto message = ConverterMessage(pdf, image);

@@ -89,8 +89,8 @@ std::string RunCommand(const std::string& command) {
 
 TEST(ParameterOracle, PythonReadsBackAttachmentNames) {
   const std::filesystem::path checker = TestSupport::RepositoryRoot() / ".." / "shared" / "tools" / "eml-check";
-  if (!std::filesystem::exists(checker)) GTEST_SKIP() << "eml-check not found at " << checker.string();
-  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not available";
+  if (!std::filesystem::exists(checker)) QUILLON_SKIP_WITHOUT_SHARED() << "eml-check not found at " << checker.string();
+  if (std::system("python3 -c 'import email' >/dev/null 2>&1") != 0) QUILLON_SKIP_WITHOUT_SHARED() << "python3 is not available";
 
   std::string cjk;
   for (int i = 0; i < 30; ++i) cjk += "\xE8\xB3\x87\xE6\x96\x99";  // 60 characters

@@ -1,5 +1,7 @@
 #include "testing/CorpusLocator.h"
 
+#include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace TestSupport {
@@ -27,7 +29,22 @@ std::optional<std::filesystem::path> CorpusDirectory() {
 
 std::string CorpusMissingMessage() {
   return "sample corpus not found at " + ExpectedCorpusDirectory().string() +
-         " (it lives beside the checkout in ../shared/corpus); skipping this test";
+         " (it lives beside the checkout in ../shared/corpus)";
+}
+
+bool SharedFilesRequired() {
+  const char* value = std::getenv("QUILLON_REQUIRE_SHARED");
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+::testing::TestPartResult::Type SharedMissingOutcome() {
+  return SharedFilesRequired() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kSkip;
+}
+
+const char* SharedMissingNote() {
+  return SharedFilesRequired() ? "QUILLON_REQUIRE_SHARED is set: this run requires ../shared, and the test "
+                                 "would have skipped for want of it:"
+                               : "";
 }
 
 }  // namespace TestSupport

@@ -1,10 +1,13 @@
 #include "testing/CorpusLocator.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +24,63 @@ TEST(CorpusLocator, LooksBesideTheCheckout) {
 TEST(CorpusLocator, RequireGivesTheFolderOrSkips) {
   QUILLON_REQUIRE_CORPUS(corpus);
   EXPECT_TRUE(std::filesystem::is_directory(corpus));
+}
+
+void SkipForWantOfASample() {
+  QUILLON_SKIP_WITHOUT_SHARED() << "no sample.msg";
+  ADD_FAILURE() << "went on after the skip";
+}
+
+// QUILLON_REQUIRE_SHARED as a test sets it, put back as it was afterwards.
+class ScopedRequireShared {
+ public:
+  explicit ScopedRequireShared(const char* value) {
+    if (const char* old = ::getenv(kName)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(kName, value, 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+  ~ScopedRequireShared() {
+    if (old_) {
+      ::setenv(kName, old_->c_str(), 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+
+ private:
+  static constexpr const char* kName = "QUILLON_REQUIRE_SHARED";
+  std::optional<std::string> old_;
+};
+
+TEST(CorpusLocator, SkipWithoutSharedFailsWhereTheRunRequiresShared) {
+  struct Case {
+    const char* value;  // of QUILLON_REQUIRE_SHARED; nullptr: unset
+    ::testing::TestPartResult::Type outcome;
+  };
+  const Case cases[] = {{nullptr, ::testing::TestPartResult::kSkip},
+                        {"", ::testing::TestPartResult::kSkip},
+                        {"0", ::testing::TestPartResult::kSkip},
+                        {"1", ::testing::TestPartResult::kFatalFailure}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    ScopedRequireShared require(c.value);
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter reporter(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      SkipForWantOfASample();
+    }
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_EQ(results.GetTestPartResult(0).type(), c.outcome);
+    const std::string message = results.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("no sample.msg"), std::string::npos) << message;
+    EXPECT_EQ(message.find("QUILLON_REQUIRE_SHARED is set") != std::string::npos,
+              c.outcome == ::testing::TestPartResult::kFatalFailure)
+        << message;
+  }
 }
 
 // A clone of the project alone holds what its documents point maintainers to: outside the project

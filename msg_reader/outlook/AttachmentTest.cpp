@@ -259,7 +259,7 @@ TEST(Attachment, WinmailDatIsReplacedByItsFiles) {
 TEST(Attachment, CorpusWinmailDatGivesItsFiles) {
   QUILLON_REQUIRE_CORPUS(corpus);
   const std::filesystem::path winmail = corpus / "tnef" / "quick-winmail.dat";
-  if (!std::filesystem::exists(winmail)) GTEST_SKIP() << "no " << winmail;
+  if (!std::filesystem::exists(winmail)) QUILLON_SKIP_WITHOUT_SHARED() << "no " << winmail;
   MessageBuilder builder;
   builder.Root().AddAttachment().SetString(0x3707, "winmail.dat").SetBinary(0x3701, ReadFile(winmail));
   auto message = OpenBuilt(builder);
@@ -281,7 +281,7 @@ TEST(Attachment, CorpusWinmailDatRtfBody) {
   QUILLON_REQUIRE_CORPUS(corpus);
   const std::filesystem::path winmail = corpus / "tnef" / "quick-winmail.dat";
   const std::filesystem::path expected = corpus / "tnef" / "quick-contents" / "message.rtf";
-  if (!std::filesystem::exists(winmail) || !std::filesystem::exists(expected)) GTEST_SKIP() << "no " << winmail;
+  if (!std::filesystem::exists(winmail) || !std::filesystem::exists(expected)) QUILLON_SKIP_WITHOUT_SHARED() << "no " << winmail;
   auto stream = std::make_shared<Platform::MemoryStream>(std::make_shared<const Platform::Bytes>(ReadFile(winmail)));
   RivUroraz::Tnef::TnefReader reader(stream, 0, RivUroraz::Tnef::ComplianceMode::Tolerant);
   std::optional<Platform::Bytes> compressed;

@@ -81,7 +81,7 @@ std::vector<std::filesystem::path> Samples(const std::filesystem::path& corpus) 
 TEST(MessageCorpus, EveryFileOpensOrFailsWithinTheHierarchy) {
   QUILLON_REQUIRE_CORPUS(corpus);
   const std::vector<std::filesystem::path> files = Samples(corpus);
-  if (files.empty()) GTEST_SKIP() << "no .msg samples in " << corpus;
+  if (files.empty()) QUILLON_SKIP_WITHOUT_SHARED() << "no .msg samples in " << corpus;
 
   std::map<std::string, size_t> tally;
   for (const auto& path : files) {
@@ -127,7 +127,7 @@ class MessageCorpusSample : public ::testing::Test {
 
 #define OPEN_SAMPLE_OR_SKIP(variable, name)                        \
   std::unique_ptr<Message> variable = OpenSample(name);            \
-  if (!variable) GTEST_SKIP() << "sample " << name << " is absent"
+  if (!variable) QUILLON_SKIP_WITHOUT_SHARED() << "sample " << name << " is absent"
 
 std::vector<const Attachment*> FileAttachments(const Message& message) {
   std::vector<const Attachment*> attachments;

@@ -27,7 +27,7 @@ using RivUroraz::Outlook::Storage;
 TEST(StorageCorpus, ReadsEveryMessage) {
   QUILLON_REQUIRE_CORPUS(corpus);
   const std::filesystem::path folder = corpus / "msg";
-  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no msg folder in " << corpus;
+  if (!std::filesystem::is_directory(folder)) QUILLON_SKIP_WITHOUT_SHARED() << "no msg folder in " << corpus;
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().extension() == ".msg") files.push_back(entry.path());

@@ -1,0 +1,114 @@
+# Checks QuillonListSuites.cmake against made-up listings: cmake -D WORK=<folder> -P <this file>.
+# A fake executable prints each listing; add_test and set_tests_properties are recorded instead of
+# run.
+cmake_minimum_required(VERSION 3.25)
+if(NOT WORK)
+  message(FATAL_ERROR "give -D WORK=<scratch folder>")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+
+function(add_test name)
+  set_property(GLOBAL APPEND PROPERTY recorded_tests "${name}")
+  set_property(GLOBAL PROPERTY "command ${name}" "${ARGN}")
+endfunction()
+function(set_tests_properties name keyword)
+  set_property(GLOBAL PROPERTY "properties ${name}" "${ARGN}")
+endfunction()
+
+# Runs the lister over an executable that prints `listing` and exits with `status` ("missing": no
+# executable); the names of the tests it adds go to `names`.
+function(list_suites listing status names)
+  set_property(GLOBAL PROPERTY recorded_tests "")
+  file(REMOVE "${WORK}/fake_tests")
+  if(NOT status STREQUAL "missing")
+    file(WRITE "${WORK}/listing.txt" "${listing}")
+    file(WRITE "${WORK}/fake_tests" "#!/bin/sh\ncat '${WORK}/listing.txt'\nexit ${status}\n")
+    file(CHMOD "${WORK}/fake_tests" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+  set(QUILLON_SUITES_TARGET fake_tests)
+  set(QUILLON_SUITES_EXECUTABLE "${WORK}/fake_tests")
+  set(QUILLON_SUITES_WORKING_DIRECTORY "${WORK}")
+  set(QUILLON_SUITES_LABELS concurrency)
+  set(QUILLON_SUITES_TIMEOUT 123)
+  set(QUILLON_SUITES_CMAKE "${CMAKE_COMMAND}")
+  set(QUILLON_SUITES_CTEST_FILE "${WORK}/fake_tests_suites.cmake")
+  include("${CMAKE_CURRENT_LIST_DIR}/QuillonListSuites.cmake")
+  get_property(recorded GLOBAL PROPERTY recorded_tests)
+  list(SORT recorded)
+  set(${names} "${recorded}" PARENT_SCOPE)
+endfunction()
+
+# expect_equal(<what> <actual> <expected>) and expect_failing(<test> <text>, a text the test's
+# command must print as it fails): each mismatch is noted and all are reported at the end.
+set(failures "")
+function(expect_equal what actual expected)
+  if(NOT actual STREQUAL expected)
+    set(failures "${failures}\n  ${what}: [${actual}], expected [${expected}]" PARENT_SCOPE)
+  endif()
+endfunction()
+function(expect_failing name text)
+  get_property(command GLOBAL PROPERTY "command ${name}")
+  if(NOT command)
+    set(failures "${failures}\n  no test ${name}" PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(FIND "${out}" "${text}" at)
+  if(result EQUAL 0 OR at EQUAL -1)
+    set(failures "${failures}\n  ${name} ended with ${result} and printed: ${out}" PARENT_SCOPE)
+  endif()
+  get_property(properties GLOBAL PROPERTY "properties ${name}")
+  if(NOT properties MATCHES "LABELS;concurrency")
+    set(failures "${failures}\n  ${name} lacks the label: ${properties}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Every kind of suite line, a parameter whose printed value holds brackets and semicolons, and a
+# line that is no part of a listing.
+string(CONCAT listing
+  "Plain.\n  First\n  DISABLED_Second\n"
+  "Prefix/Param.\n  Case/0  # GetParam() = [1; 2\n  Case/1  # GetParam() = ]\n"
+  "Typed/0.  # TypeParam = std::pair<int, char>\n  Test\n"
+  "Typed/std::map<a-b>*?.  # TypeParam = x. y\n  Test\n"
+  "Dotted.\n  Test\n"
+  "Dotted.v1.2.  # TypeParam = y\n  Test\n"
+  "DISABLED_Off.\n  Test\n"
+  "Prefix/DISABLED_Off.\n  Test\n"
+  "a stray line\n"
+  "Last.\n  Test\n")
+list_suites("${listing}" 0 names)
+set(expected "Dotted;Dotted.v1.2;LISTING_LINE_19;Last;Plain;Prefix/Param;Typed/0;Typed/std::map<a-b>*?")
+list(TRANSFORM expected PREPEND "fake_tests.")
+expect_equal("tests" "${names}" "${expected}")
+foreach(case IN ITEMS
+        "Plain|Plain.*" "Prefix/Param|Prefix/Param.*" "Typed/0|Typed/0.*"
+        "Typed/std::map<a-b>*?|Typed/std??map<a?b>??.*" "Dotted|Dotted.*-Dotted.*.*"
+        "Dotted.v1.2|Dotted.v1.2.*" "Last|Last.*")
+  string(REPLACE "|" ";" case "${case}")
+  list(GET case 0 suite)
+  list(GET case 1 filter)
+  get_property(command GLOBAL PROPERTY "command fake_tests.${suite}")
+  expect_equal("${suite}'s command" "${command}" "${WORK}/fake_tests;--gtest_filter=${filter}")
+  get_property(properties GLOBAL PROPERTY "properties fake_tests.${suite}")
+  expect_equal("${suite}'s properties" "${properties}"
+               "WORKING_DIRECTORY;${WORK};TIMEOUT;123;LABELS;concurrency;SKIP_RETURN_CODE;77;ENVIRONMENT;QUILLON_TEST_SKIP_STATUS=77")
+endforeach()
+expect_failing(fake_tests.LISTING_LINE_19 "'a stray line'")
+
+# A test line before any suite.
+list_suites("  Orphan\nPlain.\n  Test\n" 0 names)
+expect_equal("orphan test line" "${names}" "fake_tests.LISTING_LINE_1;fake_tests.Plain")
+
+# A listing that fails, and an executable that is not built: failing tests with the labels of the
+# suites they stand for.
+list_suites("Plain.\n  Test\n" 1 names)
+expect_equal("failed listing" "${names}" "fake_tests_NOT_LISTED")
+expect_failing(fake_tests_NOT_LISTED "Plain.")
+list_suites("" missing names)
+expect_equal("missing executable" "${names}" "fake_tests_NOT_BUILT")
+expect_failing(fake_tests_NOT_BUILT "is not built")
+
+if(failures)
+  message(FATAL_ERROR "The suite listing went wrong:${failures}")
+endif()
