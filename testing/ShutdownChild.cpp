@@ -1,7 +1,7 @@
-// A small program for the exit test: sets the shared log factory up, logs and returns from main, so
-// the library's exit handler must flush and close what it set up.
+// A small program for the exit test: sets the shared log factory up, logs and ends (returns from
+// main, or calls exit), so the library's exit handler must flush and close what it set up.
 //
-// Usage: logging_shutdown_child <output file> [hang | replaced | replaced-now | wrappers]
+// Usage: logging_shutdown_child <output file> [hang | replaced | replaced-now | wrappers | exit-in-scope]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -12,17 +12,24 @@
 //   wrappers  a file target writes one line to <output file>, then an XML configuration replaces
 //             it: every kind of wrapper and group, each behind a wrapper that keeps the events queued
 //             until the exit, in front of a file target of its own (<output file>.<target name>).
+//   exit-in-scope  the main thread, named, renders a variable and logs in a scope with a property,
+//             and calls exit() inside it: the exit handler runs after the thread's thread-local
+//             objects are gone. A file target writes <output file> at once and a footer at the
+//             exit; another, behind a queueing wrapper, writes <output file>.queued at the exit.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "logging/LogLevel.h"
 #include "logging/LogManager.h"
+#include "logging/ScopeContext.h"
 #include "logging/config/LoggingConfiguration.h"
+#include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
-#include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "platform/Thread.h"
 #include "testing/HeldLinesTarget.h"
 
 namespace {
@@ -64,13 +71,17 @@ std::string FileTargetXml(const std::string& path, const std::string& name) {
          "' layout='${level:uppercase=true}|${logger}|${message}|${var:tag}'/>";
 }
 
+void SetXmlConfiguration(const std::string& xml) {
+  const auto factory = LogManager::LogFactory();
+  factory->SetConfiguration(std::make_shared<Inkwell::Config::XmlLoggingConfiguration>(xml, std::nullopt, factory.get()));
+}
+
 // `inner` behind an asynchronous wrapper that writes only when flushed.
 std::string Queued(const std::string& name, const std::string& inner) {
   return "<target type='AsyncWrapper' name='" + name + "' timeToSleepBetweenBatches='600000'>" + inner + "</target>";
 }
 
 void LogThroughEveryWrapper(const std::string& path) {
-  const auto factory = LogManager::LogFactory();
   const auto logger = LogManager::GetLogger("Child");
   LogManager::SetConfiguration(ConfigurationWith(MakeFileTarget("first", path)));
   logger->Info("before");
@@ -93,10 +104,27 @@ void LogThroughEveryWrapper(const std::string& path) {
       Queued("randomize", "<target type='RandomizeGroup'>" + file("randomize.file") + "</target>") +
       "</targets><rules><logger name='*' minlevel='Debug' writeTo='async,buffering,autoflush,retrying,"
       "repeating,limiting,filtering,postfiltering,groupby,split,fallback,roundrobin,randomize'/></rules></inkwell>";
-  factory->SetConfiguration(std::make_shared<Inkwell::Config::XmlLoggingConfiguration>(xml, std::nullopt, factory.get()));
+  SetXmlConfiguration(xml);
   logger->Info("one");
   logger->WriteToTargets(LogLevel::Warn, "two");
   logger->Error("three");
+}
+
+[[noreturn]] void ExitInsideAScope(const std::string& path) {
+  Platform::Thread::SetCurrentName("the main thread of the exit test");
+  const auto logger = LogManager::GetLogger("Child");
+  const std::string layout = "${threadname}|${scopeproperty:item}|${var:tag}|${message}";
+  const std::string xml =
+      "<inkwell><variable name='tag' value='v'/><targets>"
+      "<target type='File' name='direct' fileName='" + path + "' layout='" + layout +
+      "' footer='${threadname}|${var:tag}|closed'/>" +
+      Queued("queued", "<target type='File' fileName='" + path + ".queued' layout='" + layout + "'/>") +
+      "</targets><rules><logger name='*' minlevel='Debug' writeTo='direct,queued'/></rules></inkwell>";
+  SetXmlConfiguration(xml);
+  const auto scope = Inkwell::ScopeContext::PushProperty("item", "x");
+  logger->Info("one");
+  logger->Info("two");
+  std::exit(0);
 }
 
 }  // namespace
@@ -112,6 +140,7 @@ int main(int argc, char** argv) {
     LogThroughEveryWrapper(argv[1]);
     return 0;
   }
+  if (mode == "exit-in-scope") ExitInsideAScope(argv[1]);
   TestSupport::ConfigureHeldLinesLogging(argv[1], mode == "hang");
   const auto logger = Inkwell::LogManager::GetLogger("Child");
   logger->Info("first");
