@@ -107,13 +107,13 @@ TEST(Shutdown, ExitCalledInsideAScopeStillFlushesAndClosesTheTargets) {
   // exit() destroys the calling thread's thread-local objects before the exit handler runs on that
   // thread: its flow values, its name and the variables being rendered there. The flush (which
   // queues work, capturing the flow) and the close (which renders the footer) must still work; the
-  // thread reads as unnamed by then.
+  // thread has no name and no scope properties by then.
   ScratchFolder folder;
   const std::string path = folder.File("log.txt");
   const ProgramRun run = ProgramRunner(QUILLON_SHUTDOWN_CHILD).Run({path, "exit-in-scope"});
   ASSERT_EQ(run.exitCode, 0) << run.error;
   const std::string prefix = "the main thread of the exit test|x|v|";
-  EXPECT_THAT(ReadLines(path), ElementsAre(prefix + "one", prefix + "two", "|v|closed"));
+  EXPECT_THAT(ReadLines(path), ElementsAre(prefix + "one", prefix + "two", "||v|closed"));
   EXPECT_THAT(ReadLines(path + ".queued"), ElementsAre(prefix + "one", prefix + "two"));
 }
 

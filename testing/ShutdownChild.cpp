@@ -117,7 +117,7 @@ void LogThroughEveryWrapper(const std::string& path) {
   const std::string xml =
       "<inkwell><variable name='tag' value='v'/><targets>"
       "<target type='File' name='direct' fileName='" + path + "' layout='" + layout +
-      "' footer='${threadname}|${var:tag}|closed'/>" +
+      "' footer='${threadname}|${scopeproperty:item}|${var:tag}|closed'/>" +
       Queued("queued", "<target type='File' fileName='" + path + ".queued' layout='" + layout + "'/>") +
       "</targets><rules><logger name='*' minlevel='Debug' writeTo='direct,queued'/></rules></inkwell>";
   SetXmlConfiguration(xml);
