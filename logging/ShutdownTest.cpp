@@ -1,6 +1,7 @@
 // The exit handler: a process that logs and ends (returning from main or calling exit) flushes
 // its targets for at most 1.5 seconds and closes them; a flush that never completes leaves the
-// targets open and does not hold up the exit.
+// targets open and does not hold up the exit. What the flush and the close reach (file targets
+// opening their first file, every kind of wrapper, layouts, renderers) is still whole then.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,6 +60,61 @@ TEST(Shutdown, AHangingFlushDoesNotHoldUpTheExit) {
   EXPECT_THAT(ReadText(path + ".internal"),
               HasSubstr("Warn Target flush timeout. One or more targets did not complete flush operation, skipping "
                         "target close."));
+}
+
+TEST(Shutdown, AFileTargetOpenedByTheExitFlushWritesWhatWasQueued) {
+  // A file target without archiving writes and is replaced by a configuration whose file target,
+  // behind an asynchronous wrapper, opens its first file only when the exit handler flushes it.
+  // "replaced-now": the wrapper's default timing (the queue may drain before the exit or in it).
+  for (const char* mode : {"replaced", "replaced-now"}) {
+    SCOPED_TRACE(mode);
+    ScratchFolder folder;
+    const std::string path = folder.File("log.txt");
+    const ProgramRun run = ProgramRunner(QUILLON_SHUTDOWN_CHILD).Run({path, mode});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    EXPECT_THAT(ReadLines(path), ElementsAre("Info|Child|before"));
+    EXPECT_THAT(ReadLines(path + ".2"), ElementsAre("Info|Child|one", "Info|Child|two", "Info|Child|three"));
+  }
+}
+
+TEST(Shutdown, EveryKindOfWrapperWritesWhatItHoldsAtTheExit) {
+  ScratchFolder folder;
+  const std::string path = folder.File("log");
+  const ProgramRun run = ProgramRunner(QUILLON_SHUTDOWN_CHILD).Run({path, "wrappers"});
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_THAT(ReadLines(path), ElementsAre("Info|Child|before"));
+  const std::vector<std::string> all = {"INFO|Child|one|v", "WARN|Child|two|v", "ERROR|Child|three|v"};
+  const std::vector<std::string> warnAndAbove(all.begin() + 1, all.end());
+  const std::vector<std::string> firstTwo(all.begin(), all.begin() + 2);
+  const std::vector<std::string> eachTwice = {all[0], all[0], all[1], all[1], all[2], all[2]};
+  const struct {
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"async.file", all},        {"buffering.file", all},         {"autoflush.file", all},
+      {"retrying.file", all},     {"repeating.file", eachTwice},   {"limiting.file", firstTwo},
+      {"filtering.file", warnAndAbove}, {"postfiltering.file", warnAndAbove}, {"groupby.file", all},
+      {"split.a", all},           {"split.b", all},                {"fallback.file", all},
+      {"roundrobin.file", all},   {"randomize.file", all},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.file);
+    EXPECT_EQ(ReadLines(path + "." + expected.file), expected.lines);
+  }
+}
+
+TEST(Shutdown, ExitCalledInsideAScopeStillFlushesAndClosesTheTargets) {
+  // exit() destroys the calling thread's thread-local objects before the exit handler runs on that
+  // thread: its flow values, its name and the variables being rendered there. The flush (which
+  // queues work, capturing the flow) and the close (which renders the footer) must still work; the
+  // thread has no name and no scope properties by then.
+  ScratchFolder folder;
+  const std::string path = folder.File("log.txt");
+  const ProgramRun run = ProgramRunner(QUILLON_SHUTDOWN_CHILD).Run({path, "exit-in-scope"});
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  const std::string prefix = "the main thread of the exit test|x|v|";
+  EXPECT_THAT(ReadLines(path), ElementsAre(prefix + "one", prefix + "two", "||v|closed"));
+  EXPECT_THAT(ReadLines(path + ".queued"), ElementsAre(prefix + "one", prefix + "two"));
 }
 
 // The file of the death test's child, named after the parent process (the child is re-run from the

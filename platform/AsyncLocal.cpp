@@ -6,16 +6,41 @@ namespace Platform::FlowInternal {
 
 namespace {
 
-thread_local std::shared_ptr<const Values> tCurrent;
+// The thread's values live in tSlot; tCurrent points at them while tSlot lives. exit() destroys
+// the exiting thread's thread-local objects before the exit handlers run, and those still queue
+// work (which captures the flow): so the values are reached only through tCurrent, a plain pointer
+// that outlives them and reads as "no values" once the thread's objects are gone. Values set on
+// the thread after that are dropped.
+struct Slot {
+  std::shared_ptr<const Values> values;
+  ~Slot();
+};
+
+thread_local Slot tSlot;
+thread_local std::shared_ptr<const Values>* tCurrent = nullptr;
+thread_local bool tSlotGone = false;
+
+Slot::~Slot() {
+  tCurrent = nullptr;
+  tSlotGone = true;
+}
+
+// The thread's slot, bound on first use; null once it is gone.
+std::shared_ptr<const Values>* OwnSlot() noexcept {
+  if (!tCurrent && !tSlotGone) tCurrent = &tSlot.values;
+  return tCurrent;
+}
 
 }  // namespace
 
-std::shared_ptr<const Values> Current() noexcept { return tCurrent; }
+std::shared_ptr<const Values> Current() noexcept { return tCurrent ? *tCurrent : nullptr; }
 
-void Install(std::shared_ptr<const Values> values) noexcept { tCurrent = std::move(values); }
+void Install(std::shared_ptr<const Values> values) noexcept {
+  if (auto* slot = OwnSlot()) *slot = std::move(values);
+}
 
 std::shared_ptr<const void> Get(uint64_t slot) noexcept {
-  const Values* values = tCurrent.get();
+  const Values* values = tCurrent ? tCurrent->get() : nullptr;
   if (!values) return nullptr;
   auto found = std::lower_bound(values->slots.begin(), values->slots.end(), slot,
                                 [](const auto& entry, uint64_t id) { return entry.first < id; });
@@ -24,8 +49,10 @@ std::shared_ptr<const void> Get(uint64_t slot) noexcept {
 }
 
 void Set(uint64_t slot, std::shared_ptr<const void> value) {
+  std::shared_ptr<const Values>* own = OwnSlot();
+  if (!own) return;
   auto next = std::make_shared<Values>();
-  if (tCurrent) next->slots = tCurrent->slots;
+  if (*own) next->slots = (*own)->slots;
   auto found = std::lower_bound(next->slots.begin(), next->slots.end(), slot,
                                 [](const auto& entry, uint64_t id) { return entry.first < id; });
   if (found != next->slots.end() && found->first == slot) {
@@ -33,7 +60,7 @@ void Set(uint64_t slot, std::shared_ptr<const void> value) {
   } else {
     next->slots.emplace(found, slot, std::move(value));
   }
-  tCurrent = std::move(next);
+  *own = std::move(next);
 }
 
 uint64_t NewSlot() noexcept {

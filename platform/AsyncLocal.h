@@ -6,6 +6,8 @@
 // install them around each callback, restoring the worker's own values afterwards. So an item
 // queued after SetValue sees the value, one queued before does not, and a timer's callbacks see its
 // creator's values. Threads started directly with std::thread begin empty: they inherit nothing.
+// Once a thread's thread-local objects are gone (at its end, or in exit() before the exit handlers
+// run) its flow reads as empty and SetValue there does nothing.
 //
 // Values are kept in immutable snapshots: a captured ExecutionContext never changes, and a change
 // made inside a callback stays with that callback's run.

@@ -158,15 +158,16 @@ template <DeclaredEnum E>
 
 #define PLATFORM_DESCRIBE_ENUM_(Type, FullName, Flags, ...)                                                  \
   [[maybe_unused]] inline const ::Platform::EnumInfo& DescribeEnum(Type*) {                                \
-    static const ::Platform::EnumInfo info = [] {                                                           \
+    /* never destroyed: enum texts are read while the process exits */                                   \
+    static const auto* const info = [] {                                                                    \
       const auto values = [] {                                                                              \
         using enum Type;                                                                                    \
         return std::array{__VA_ARGS__};                                                                     \
       }();                                                                                                  \
-      return ::Platform::EnumInfo::Make<Type>(FullName, #__VA_ARGS__,                                       \
-                                              std::span<const Type>(values.data(), values.size()), Flags); \
+      return new ::Platform::EnumInfo(::Platform::EnumInfo::Make<Type>(                                     \
+          FullName, #__VA_ARGS__, std::span<const Type>(values.data(), values.size()), Flags));             \
     }();                                                                                                    \
-    return info;                                                                                            \
+    return *info;                                                                                           \
   }
 
 // Declares an enum (in the enum's own namespace, after its definition): its full type name and

@@ -5,7 +5,8 @@
 // its life. Ids are never reused within a process.
 //
 // The name is the calling thread's own, empty until SetCurrentName; it is not given to the kernel
-// and not inherited by threads the thread starts.
+// and not inherited by threads the thread starts. Once the thread's thread-local objects are gone
+// (at its end, or in exit() before the exit handlers run) it reads as empty again.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "platform/Timer.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,8 +40,14 @@ struct Timer::State : std::enable_shared_from_this<Timer::State> {
 
 namespace {
 
-// The timers whose callbacks run on this thread now, innermost last.
-thread_local std::vector<const Timer::State*> tRunning;
+// The timers whose callbacks run on this thread now: a chain of frames on the stack, innermost
+// first. A plain pointer, so it can still be read after exit() has destroyed the exiting thread's
+// thread-local objects (the exit handlers dispose timers).
+struct RunningFrame {
+  const Timer::State* state;
+  const RunningFrame* outer;
+};
+thread_local const RunningFrame* tRunning = nullptr;
 
 // One scheduling thread for every real timer of the process; never destroyed.
 class Scheduler {
@@ -137,14 +142,15 @@ void Timer::State::RunCallback(uint64_t firedGeneration) {
     fn = callback;
     flow = context;
   }
-  tRunning.push_back(this);
+  const RunningFrame frame{this, tRunning};
+  tRunning = &frame;
   try {
     flow.Run(fn);
   } catch (...) {
     Trace::WriteLine(Format(CultureInfo::InvariantCulture(), Wordings::TimerCallbackFailed,
                             ExceptionToString(std::current_exception())));
   }
-  tRunning.pop_back();
+  tRunning = frame.outer;
   fn = nullptr;
   std::shared_ptr<ManualResetEvent> handle;
   {
@@ -206,7 +212,10 @@ void Timer::Dispose() {
 
 bool Timer::Dispose(std::shared_ptr<ManualResetEvent> handle) {
   if (!handle) throw ArgumentNullException("notifyObject");
-  const bool inOwnCallback = std::find(tRunning.begin(), tRunning.end(), state_.get()) != tRunning.end();
+  bool inOwnCallback = false;
+  for (const RunningFrame* frame = tRunning; frame && !inOwnCallback; frame = frame->outer) {
+    inOwnCallback = frame->state == state_.get();
+  }
   ITimerFactory::Callback released;
   {
     std::lock_guard lock(state_->mutex);

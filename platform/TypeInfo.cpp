@@ -10,8 +10,8 @@
 namespace Platform {
 
 const Value& Attribute::Argument(std::size_t index) const noexcept {
-  static const Value none;
-  return index < arguments_.size() ? arguments_[index] : none;
+  static const auto* const none = new Value();  // never destroyed: read while the process exits
+  return index < arguments_.size() ? arguments_[index] : *none;
 }
 
 const Value* Attribute::Named(std::string_view name) const noexcept {

@@ -85,8 +85,9 @@ bool IsInstanceOf(const Object& object) {
 
 template <typename T>
 const std::string& NameOf() {
-  static const std::string name = TypeOfInternal::DottedName(TypeOfInternal::PrettyName<T>());
-  return name;
+  // Never destroyed: type names are read while the process exits.
+  static const auto* const name = new std::string(TypeOfInternal::DottedName(TypeOfInternal::PrettyName<T>()));
+  return *name;
 }
 
 template <typename T>

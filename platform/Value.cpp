@@ -155,9 +155,9 @@ bool Value::IsFormattable() const noexcept {
 }
 
 const std::shared_ptr<Object>& Value::AsObject() const noexcept {
-  static const std::shared_ptr<Object> none;
+  static const auto* const none = new std::shared_ptr<Object>();  // never destroyed: read while the process exits
   const auto* object = std::get_if<std::shared_ptr<Object>>(&storage_);
-  return object ? *object : none;
+  return object ? *object : *none;
 }
 
 const EnumInfo* Value::GetEnumInfo() const noexcept {

@@ -1,19 +1,147 @@
-// A small program for the exit test: configures the shared log factory with a target that holds
-// its lines until flushed (testing/HeldLinesTarget.h), logs two lines and returns from main, so
-// the library's exit handler must flush and close the target.
+// A small program for the exit test: sets the shared log factory up, logs and ends (returns from
+// main, or calls exit), so the library's exit handler must flush and close what it set up.
 //
-// Usage: logging_shutdown_child <output file> [hang]
-//   hang: the target never completes a flush; the program must still end.
+// Usage: logging_shutdown_child <output file> [hang | replaced | replaced-now | wrappers | exit-in-scope]
+//   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
+//   hang      the same target never completes a flush; the program must still end.
+//   replaced  a file target writes one line to <output file>, then the configuration is replaced by
+//             one with an asynchronous wrapper around a file target writing <output file>.2, and
+//             three lines stay queued in the wrapper until the exit: that file is opened only then.
+//   replaced-now  the same with the wrapper's default timing: the lines are written soon after
+//             they are queued, or by the exit handler when the program ends first.
+//   wrappers  a file target writes one line to <output file>, then an XML configuration replaces
+//             it: every kind of wrapper and group, each behind a wrapper that keeps the events queued
+//             until the exit, in front of a file target of its own (<output file>.<target name>).
+//   exit-in-scope  the main thread, named, renders a variable and logs in a scope with a property,
+//             and calls exit() inside it: the exit handler runs after the thread's thread-local
+//             objects are gone. A file target writes <output file> at once and a footer at the
+//             exit; another, behind a queueing wrapper, writes <output file>.queued at the exit.
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "logging/LogLevel.h"
 #include "logging/LogManager.h"
+#include "logging/ScopeContext.h"
+#include "logging/config/LoggingConfiguration.h"
+#include "logging/config/XmlLoggingConfiguration.h"
+#include "logging/layouts/Layout.h"
+#include "logging/targets/FileTarget.h"
+#include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "platform/Thread.h"
 #include "testing/HeldLinesTarget.h"
+
+namespace {
+
+using Inkwell::LogLevel;
+using Inkwell::LogManager;
+using Inkwell::Config::LoggingConfiguration;
+using Inkwell::Layouts::Layout;
+using Inkwell::Targets::FileTarget;
+using Inkwell::Targets::Wrappers::AsyncTargetWrapper;
+
+std::shared_ptr<FileTarget> MakeFileTarget(const std::string& name, const std::string& path) {
+  auto target = std::make_shared<FileTarget>(name);
+  target->SetFileName(Layout::FromString(path));
+  target->SetLayout(Layout::FromString("${level}|${logger}|${message}"));
+  return target;
+}
+
+std::shared_ptr<LoggingConfiguration> ConfigurationWith(std::shared_ptr<Inkwell::Targets::Target> target) {
+  auto configuration = std::make_shared<LoggingConfiguration>();
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, std::move(target), "*");
+  return configuration;
+}
+
+void LogThenReplaceWithAsyncWrapper(const std::string& path, bool holdUntilExit) {
+  const auto logger = LogManager::GetLogger("Child");
+  LogManager::SetConfiguration(ConfigurationWith(MakeFileTarget("first", path)));
+  logger->Info("before");
+  auto wrapper = std::make_shared<AsyncTargetWrapper>(MakeFileTarget("second", path + ".2"));
+  // A polling period far beyond the program's run: the lines stay queued until the exit.
+  if (holdUntilExit) wrapper->SetTimeToSleepBetweenBatches(600000);
+  LogManager::SetConfiguration(ConfigurationWith(wrapper));
+  for (const char* text : {"one", "two", "three"}) logger->Info(text);
+}
+
+// A file target named `name` writing <path>.<name>.
+std::string FileTargetXml(const std::string& path, const std::string& name) {
+  return "<target type='File' name='" + name + "' fileName='" + path + "." + name +
+         "' layout='${level:uppercase=true}|${logger}|${message}|${var:tag}'/>";
+}
+
+void SetXmlConfiguration(const std::string& xml) {
+  const auto factory = LogManager::LogFactory();
+  factory->SetConfiguration(std::make_shared<Inkwell::Config::XmlLoggingConfiguration>(xml, std::nullopt, factory.get()));
+}
+
+// `inner` behind an asynchronous wrapper that writes only when flushed.
+std::string Queued(const std::string& name, const std::string& inner) {
+  return "<target type='AsyncWrapper' name='" + name + "' timeToSleepBetweenBatches='600000'>" + inner + "</target>";
+}
+
+void LogThroughEveryWrapper(const std::string& path) {
+  const auto logger = LogManager::GetLogger("Child");
+  LogManager::SetConfiguration(ConfigurationWith(MakeFileTarget("first", path)));
+  logger->Info("before");
+  const auto file = [&](const std::string& name) { return FileTargetXml(path, name); };
+  const std::string xml =
+      "<inkwell><variable name='tag' value='v'/><targets>" + Queued("async", file("async.file")) +
+      "<target type='BufferingWrapper' name='buffering' bufferSize='100'>" + file("buffering.file") + "</target>" +
+      Queued("autoflush", "<target type='AutoFlushWrapper'>" + file("autoflush.file") + "</target>") +
+      Queued("retrying", "<target type='RetryingWrapper' retryCount='2'>" + file("retrying.file") + "</target>") +
+      Queued("repeating", "<target type='RepeatingWrapper' repeatCount='2'>" + file("repeating.file") + "</target>") +
+      Queued("limiting", "<target type='LimitingWrapper' messageLimit='2'>" + file("limiting.file") + "</target>") +
+      Queued("filtering", "<target type='FilteringWrapper' condition=\"level &gt;= LogLevel.Warn\">" +
+                              file("filtering.file") + "</target>") +
+      Queued("postfiltering", "<target type='PostFilteringWrapper' defaultFilter=\"level &gt;= LogLevel.Warn\">" +
+                                  file("postfiltering.file") + "</target>") +
+      Queued("groupby", "<target type='GroupByWrapper' key='${level}'>" + file("groupby.file") + "</target>") +
+      Queued("split", "<target type='SplitGroup'>" + file("split.a") + file("split.b") + "</target>") +
+      Queued("fallback", "<target type='FallbackGroup'>" + file("fallback.file") + "</target>") +
+      Queued("roundrobin", "<target type='RoundRobinGroup'>" + file("roundrobin.file") + "</target>") +
+      Queued("randomize", "<target type='RandomizeGroup'>" + file("randomize.file") + "</target>") +
+      "</targets><rules><logger name='*' minlevel='Debug' writeTo='async,buffering,autoflush,retrying,"
+      "repeating,limiting,filtering,postfiltering,groupby,split,fallback,roundrobin,randomize'/></rules></inkwell>";
+  SetXmlConfiguration(xml);
+  logger->Info("one");
+  logger->WriteToTargets(LogLevel::Warn, "two");
+  logger->Error("three");
+}
+
+[[noreturn]] void ExitInsideAScope(const std::string& path) {
+  Platform::Thread::SetCurrentName("the main thread of the exit test");
+  const auto logger = LogManager::GetLogger("Child");
+  const std::string layout = "${threadname}|${scopeproperty:item}|${var:tag}|${message}";
+  const std::string xml =
+      "<inkwell><variable name='tag' value='v'/><targets>"
+      "<target type='File' name='direct' fileName='" + path + "' layout='" + layout +
+      "' footer='${threadname}|${scopeproperty:item}|${var:tag}|closed'/>" +
+      Queued("queued", "<target type='File' fileName='" + path + ".queued' layout='" + layout + "'/>") +
+      "</targets><rules><logger name='*' minlevel='Debug' writeTo='direct,queued'/></rules></inkwell>";
+  SetXmlConfiguration(xml);
+  const auto scope = Inkwell::ScopeContext::PushProperty("item", "x");
+  logger->Info("one");
+  logger->Info("two");
+  std::exit(0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const bool hang = argc > 2 && std::strcmp(argv[2], "hang") == 0;
-  TestSupport::ConfigureHeldLinesLogging(argv[1], hang);
+  const std::string mode = argc > 2 ? argv[2] : "";
+  if (mode == "replaced" || mode == "replaced-now") {
+    LogThenReplaceWithAsyncWrapper(argv[1], mode == "replaced");
+    return 0;
+  }
+  if (mode == "wrappers") {
+    LogThroughEveryWrapper(argv[1]);
+    return 0;
+  }
+  if (mode == "exit-in-scope") ExitInsideAScope(argv[1]);
+  TestSupport::ConfigureHeldLinesLogging(argv[1], mode == "hang");
   const auto logger = Inkwell::LogManager::GetLogger("Child");
   logger->Info("first");
   logger->Error("second");

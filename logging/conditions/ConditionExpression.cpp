@@ -149,14 +149,15 @@ std::shared_ptr<ConditionLiteralExpression> MakeShared(Value value) {
 
 // ---- Base ---------------------------------------------------------------------------------------
 
+// Never destroyed: conditions are evaluated while the process exits.
 const Value& BoxedTrue() {
-  static const Value value(true);
-  return value;
+  static const auto* const value = new Value(true);
+  return *value;
 }
 
 const Value& BoxedFalse() {
-  static const Value value(false);
-  return value;
+  static const auto* const value = new Value(false);
+  return *value;
 }
 
 Value ConditionExpression::Evaluate(const LogEventInfo& logEvent) const {

@@ -40,8 +40,8 @@ std::string DemangledName(const std::type_info& type) {
 }  // namespace
 
 const ExceptionMessageFormatProvider& ExceptionMessageFormatProvider::Instance() noexcept {
-  static const ExceptionMessageFormatProvider instance;
-  return instance;
+  static const auto* const instance = new ExceptionMessageFormatProvider();  // never destroyed: used at exit
+  return *instance;
 }
 
 Platform::FormatProvider ExceptionMessageFormatProvider::Provider() {

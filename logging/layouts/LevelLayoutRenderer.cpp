@@ -10,16 +10,18 @@ namespace {
 
 constexpr std::size_t kLevels = static_cast<std::size_t>(LogLevel::kOrdinalCount);
 
-// The upper-case names of the seven levels, by ordinal.
+// The upper-case names of the seven levels, by ordinal; never destroyed (rendered while the
+// process exits).
 const std::array<std::string, kLevels>& UpperCaseNames() {
-  static const std::array<std::string, kLevels> names = [] {
-    std::array<std::string, kLevels> result;
+  static const auto* const names = [] {
+    auto* result = new std::array<std::string, kLevels>();
     for (const LogLevel& level : LogLevel::AllLevels()) {
-      result[static_cast<std::size_t>(level.Ordinal())] = Platform::CultureInfo::InvariantCulture().ToUpper(level.Name());
+      (*result)[static_cast<std::size_t>(level.Ordinal())] =
+          Platform::CultureInfo::InvariantCulture().ToUpper(level.Name());
     }
     return result;
   }();
-  return names;
+  return *names;
 }
 
 constexpr std::array<std::string_view, kLevels> kOrdinals = {"0", "1", "2", "3", "4", "5", "6"};

@@ -1,21 +1,13 @@
 #include "logging/layouts/RenderReferenceGuard.h"
 
-#include <utility>
-#include <vector>
-
 #include "platform/Text.h"
 
 namespace Inkwell::LayoutRenderers {
 
 namespace {
 
-struct ActiveReference {
-  RenderReferenceGuard::Kind kind;
-  std::string name;
-};
-
-// The references being rendered on this thread, innermost last. Chains are short, so a list.
-thread_local std::vector<ActiveReference> activeReferences;
+// The innermost guard entered on this thread.
+thread_local const RenderReferenceGuard* tInnermost = nullptr;
 
 bool SameName(RenderReferenceGuard::Kind kind, std::string_view left, std::string_view right) {
   if (kind == RenderReferenceGuard::Kind::Variable) return Platform::OrdinalIgnoreCaseEqual()(left, right);
@@ -24,16 +16,18 @@ bool SameName(RenderReferenceGuard::Kind kind, std::string_view left, std::strin
 
 }  // namespace
 
-RenderReferenceGuard::RenderReferenceGuard(Kind kind, std::string_view name) {
-  for (const ActiveReference& active : activeReferences) {
-    if (active.kind == kind && SameName(kind, active.name, name)) return;
+RenderReferenceGuard::RenderReferenceGuard(Kind kind, std::string_view name) : kind_(kind) {
+  for (const RenderReferenceGuard* active = tInnermost; active; active = active->outer_) {
+    if (active->kind_ == kind && SameName(kind, active->name_, name)) return;
   }
-  activeReferences.push_back(ActiveReference{kind, std::string(name)});
+  name_.assign(name);
+  outer_ = tInnermost;
+  tInnermost = this;
   entered_ = true;
 }
 
 RenderReferenceGuard::~RenderReferenceGuard() {
-  if (entered_) activeReferences.pop_back();
+  if (entered_) tInnermost = outer_;
 }
 
 }  // namespace Inkwell::LayoutRenderers

@@ -3,11 +3,13 @@
 // that refers to itself, directly or through others (also across the two kinds), would recurse
 // without end.
 //
-// The guard keeps, per thread, the (kind, name) pairs being rendered right now. Entering a pair
-// that is already there fails: the renderer then writes nothing for that reference and the rest
-// of the layout renders. Variable names compare ignoring case (as the configuration's variables
-// do), environment variable names exactly. Rendering is synchronous on one thread, so a
-// thread-local set sees the whole chain.
+// The guards entered on a thread form a chain, innermost first, of the (kind, name) pairs being
+// rendered right now. Entering a pair that is already there fails: the renderer then writes nothing
+// for that reference and the rest of the layout renders. Variable names compare ignoring case (as
+// the configuration's variables do), environment variable names exactly. Rendering is synchronous
+// on one thread, so the chain sees it whole. The thread's end of the chain is a plain pointer, which
+// stays readable after exit() has destroyed the exiting thread's thread-local objects (the exit
+// handlers still render footers and queued events).
 //
 // Example:
 //   RenderReferenceGuard guard(RenderReferenceGuard::Kind::Variable, name);
@@ -33,6 +35,9 @@ class RenderReferenceGuard {
   bool Entered() const noexcept { return entered_; }
 
  private:
+  Kind kind_;
+  std::string name_;                            // only when entered
+  const RenderReferenceGuard* outer_ = nullptr;  // the next guard out on this thread
   bool entered_ = false;
 };
 
