@@ -108,7 +108,8 @@ TEST(LogFactoryConcurrency, WritersSeeOldOrNewChainsWhileTheConfigurationIsRepla
 
 // Writers log into files while another thread replaces the configuration: each configuration has
 // a file target of its own, alone or behind an asynchronous wrapper that blocks its producers when
-// its queue is full. Every event reaches a file exactly once.
+// its queue is full, or every configuration is built around the same file target (and a wrapper of
+// its own). Every event reaches a file exactly once.
 TEST(LogFactoryConcurrency, EveryEventReachesAFileWhileTheConfigurationIsReplaced) {
   Watchdog watchdog(std::chrono::seconds(300));
   using Inkwell::Layouts::Layout;
@@ -119,15 +120,25 @@ TEST(LogFactoryConcurrency, EveryEventReachesAFileWhileTheConfigurationIsReplace
   constexpr int kReplacements = 10;
   constexpr int kAtLeast = 1000;          // events per writer, more while the replacements go on
   constexpr int kBetweenReplacements = 200;  // events written, by all writers, before each replacement
-  for (const bool async : {false, true}) {
-    SCOPED_TRACE(async ? "asynchronous wrapper, Block" : "file target");
+  enum class Kind { File, Async, KeptFile, KeptFileNewWrapper };
+  for (const Kind kind : {Kind::File, Kind::Async, Kind::KeptFile, Kind::KeptFileNewWrapper}) {
+    SCOPED_TRACE(kind == Kind::File       ? "file target"
+                 : kind == Kind::Async    ? "asynchronous wrapper, Block"
+                 : kind == Kind::KeptFile ? "kept file target"
+                                          : "kept file target in a new asynchronous wrapper");
+    const bool async = kind == Kind::Async || kind == Kind::KeptFileNewWrapper;
     ScratchFolder folder;
     auto factory = std::make_shared<LogFactory>();
     int files = 0;
+    std::shared_ptr<FileTarget> kept;
     const auto configure = [&] {
-      auto file = std::make_shared<FileTarget>("file");
-      file->SetFileName(Layout::FromString(folder.File("log" + std::to_string(files++) + ".txt")));
-      file->SetLayout(Layout::FromString("${message}"));
+      auto file = kept;
+      if (!file) {
+        file = std::make_shared<FileTarget>("file");
+        file->SetFileName(Layout::FromString(folder.File("log" + std::to_string(files++) + ".txt")));
+        file->SetLayout(Layout::FromString("${message}"));
+        if (kind == Kind::KeptFile || kind == Kind::KeptFileNewWrapper) kept = file;
+      }
       std::shared_ptr<Inkwell::Targets::Target> target = file;
       if (async) {
         target = std::make_shared<AsyncTargetWrapper>(file, 100, AsyncTargetWrapperOverflowAction::Block);

@@ -20,7 +20,9 @@
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/NullTarget.h"
 #include "logging/targets/wrappers/BufferingTargetWrapper.h"
+#include "platform/Exception.h"
 #include "testing/BoundedRun.h"
+#include "testing/InternalLogCapture.h"
 #include "testing/ProbeTarget.h"
 #include "testing/ScratchFolder.h"
 
@@ -220,6 +222,34 @@ TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself
     EXPECT_EQ(state->last->Events().size(), 1u);
     state->factory->Dispose();
   }
+}
+
+// A handler that throws stops neither the change nor the other handlers: its failure goes to the
+// internal log.
+TEST(LogFactoryReplacement, AHandlerThatThrowsStopsNothing) {
+  InternalLogCapture log(LogLevel::Error);
+  auto factory = std::make_shared<LogFactory>();
+  auto first = std::make_shared<ProbeTarget>("first");
+  factory->SetConfiguration(ConfigurationOf(factory, LogLevel::Info, {first}));
+  const auto a = factory->GetLogger("A");
+  const auto b = factory->GetLogger("B");
+  int calls = 0;
+  const auto throwing = [&](Logger&) {
+    ++calls;
+    throw Platform::InvalidOperationException("handler failure");
+  };
+  Platform::ScopedEventConnection onA = a->LoggerReconfigured().Add(throwing);
+  Platform::ScopedEventConnection onB = b->LoggerReconfigured().Add(throwing);
+  auto next = std::make_shared<ProbeTarget>("next");
+  EXPECT_NO_THROW(factory->SetConfiguration(ConfigurationOf(factory, LogLevel::Info, {next})));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(first->CloseCount(), 1);
+  a->Info("a");
+  b->Info("b");
+  EXPECT_EQ(next->Events().size(), 2u);
+  EXPECT_EQ(log.Records().size(), 2u);
+  EXPECT_TRUE(log.Contains("Error LogFactory event handler failed."));
+  factory->Dispose();
 }
 
 // Under ThrowConfigExceptions a configuration whose target cannot initialise (a file target
