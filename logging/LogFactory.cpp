@@ -154,8 +154,8 @@ bool FlushAndWait(Config::LoggingConfiguration& configuration, std::chrono::mill
 // process exit (after a flush of at most the shutdown time-out) when the pool has not done it.
 struct LeftConfiguration {
   std::mutex mutex;  // held while it is closed, so the exit waits for a close under way
-  std::shared_ptr<Config::LoggingConfiguration> configuration;  // null once closed
-  uint64_t exitHandler = 0;
+  std::shared_ptr<Config::LoggingConfiguration> configuration;  // under mutex; null once closed
+  std::atomic<uint64_t> exitHandler{0};  // set before the pool can run
 };
 
 void CloseLeftConfiguration(LeftConfiguration& left, bool atExit) {
@@ -177,8 +177,8 @@ void CloseLeftConfiguration(LeftConfiguration& left, bool atExit) {
         InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
       }
     }
-    if (!atExit) exitHandler = std::exchange(left.exitHandler, 0);
   }
+  if (!atExit) exitHandler = left.exitHandler.exchange(0);
   if (exitHandler != 0) LoggerShutdown::Instance().Remove(exitHandler);
 }
 
@@ -981,21 +981,16 @@ void LogFactory::DisposeOnPool() {
   if (isDisposing_.exchange(true, std::memory_order_acq_rel)) return;
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
-  std::shared_ptr<Config::LoggingConfiguration> configuration;
-  {
-    std::lock_guard<FactoryLock> guard(lock_);
-    configuration = configuration_.Exchange(nullptr);
-  }
+  // No lock: nobody else owns the factory, and this thread may hold target locks.
+  std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Exchange(nullptr);
   if (!configuration) return;
   configuration->OnConfigurationAssigned(nullptr);
   InternalLogger::Debug("LogFactory let go by the library: its configuration is closed on the thread pool.");
   auto left = std::make_shared<LeftConfiguration>();
   left->configuration = std::move(configuration);
-  {
-    // Registered before the pool can run, so the pool's close finds the handler to remove.
-    std::lock_guard<std::mutex> guard(left->mutex);
-    left->exitHandler = LoggerShutdown::Instance().Add([left] { CloseLeftConfiguration(*left, true); }, *appEnvironment_);
-  }
+  // Registered before the pool can run, so the pool's close finds the handler to remove.
+  left->exitHandler.store(
+      LoggerShutdown::Instance().Add([left] { CloseLeftConfiguration(*left, true); }, *appEnvironment_));
   Pool()->QueueUserWorkItem([left] { CloseLeftConfiguration(*left, false); });
 }
 
