@@ -217,7 +217,9 @@ TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself
     ASSERT_TRUE(FinishesWithin(std::chrono::seconds(5), act));
     EXPECT_EQ(state->factory->ActiveConfiguration()->FindTargetByName("last"), state->last);
     EXPECT_EQ(start->CloseCount(), 1);
-    if (fromHandler) EXPECT_EQ(old->CloseCount(), old->InitializeCount());
+    if (fromHandler) {
+      EXPECT_EQ(old->CloseCount(), old->InitializeCount());
+    }
     state->logger->Info("second");
     EXPECT_EQ(state->last->Events().size(), 1u);
     state->factory->Dispose();
