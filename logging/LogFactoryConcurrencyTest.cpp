@@ -463,7 +463,7 @@ TEST(LogFactoryConcurrency, AWriteThatNeedsTheFactoryDoesNotHoldUpAReplacement) 
 }
 
 // Holds its configuration's factory inside each write until released (as the library does while
-// it handles a failed write), then fails; records the threads it writes and closes on.
+// it handles a failed write), then fails; records whether it was closed inside one of its writes.
 class HoldingTarget : public ProbeTarget {
  public:
   HoldingTarget(std::string name, std::shared_ptr<std::latch> release)
@@ -471,24 +471,29 @@ class HoldingTarget : public ProbeTarget {
     SetFailWrite(true);
   }
   std::latch holding{1};
-  std::atomic<std::thread::id> writingThread;
-  std::atomic<std::thread::id> closingThread;
+  std::atomic<bool> closedInsideWrite{false};
 
  protected:
   void Write(const Inkwell::LogEventInfo& logEvent) override {
-    writingThread = std::this_thread::get_id();
-    const auto factory = LogFactory();
+    struct Writing {
+      std::atomic<bool>& flag;
+      explicit Writing(std::atomic<bool>& f) : flag(f) { flag = true; }
+      ~Writing() { flag = false; }
+    } writing(inWrite_);
+    const auto factory = LogFactory();  // let go before `writing`, still inside the write
     holding.count_down();
     release_->wait();
     ProbeTarget::Write(logEvent);
   }
   void CloseTarget() override {
-    closingThread = std::this_thread::get_id();
+    // Closing takes the target lock, which a write holds: only a close inside a write sees it set.
+    if (inWrite_) closedInsideWrite = true;
     ProbeTarget::CloseTarget();
   }
 
  private:
   std::shared_ptr<std::latch> release_;
+  std::atomic<bool> inWrite_{false};
 };
 
 // The application drops a factory without disposing it while a worker of an asynchronous wrapper
@@ -521,7 +526,7 @@ TEST(LogFactoryConcurrency, AFactoryLeftToAWorkerIsClosedOutsideTheWrite) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(wrapped->CloseCount(), 1);
-  EXPECT_NE(wrapped->closingThread.load(), wrapped->writingThread.load());
+  EXPECT_FALSE(wrapped->closedInsideWrite.load());
   EXPECT_TRUE(weak.expired());
 }
 
