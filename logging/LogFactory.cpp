@@ -115,8 +115,9 @@ void PushHold(const LogFactory* factory) noexcept {
 void PopHold() noexcept { --tHeld.count; }
 
 bool HoldsNotificationsOf(const LogFactory* factory) noexcept {
-  const auto recorded = tHeld.factories.begin() + static_cast<std::ptrdiff_t>(std::min(tHeld.count, tHeld.factories.size()));
-  return std::find(tHeld.factories.begin(), recorded, factory) != recorded;
+  const std::size_t recorded = std::min(tHeld.count, tHeld.factories.size());
+  const auto end = tHeld.factories.begin() + static_cast<std::ptrdiff_t>(recorded);
+  return std::find(tHeld.factories.begin(), end, factory) != end;
 }
 
 // Releases of the library's holds on factories under way on this thread.
@@ -164,8 +165,8 @@ void CloseLeftConfiguration(LeftConfiguration& left, bool atExit) {
     std::lock_guard<std::mutex> guard(left.mutex);
     if (const std::shared_ptr<Config::LoggingConfiguration> configuration = std::move(left.configuration)) {
       try {
-        if (!atExit || FlushAndWait(*configuration, LogFactory::ShutdownFlushTimeout(), [](const std::exception_ptr&) {},
-                                    true)) {
+        const auto ignore = [](const std::exception_ptr&) {};
+        if (!atExit || FlushAndWait(*configuration, LogFactory::ShutdownFlushTimeout(), ignore, true)) {
           configuration->Close();
         } else {
           InternalLogger::Warn(
@@ -436,7 +437,9 @@ bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfigu
   if (!activated) {
     if (configuration && configuration != old) {
       // Disposal closes what is active: a configuration activated now would stay open.
-      if (IsDisposing()) InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
+      if (IsDisposing()) {
+        InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
+      }
       CloseUnactivatedConfiguration(*configuration);
     }
     return false;

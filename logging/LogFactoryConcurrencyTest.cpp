@@ -267,9 +267,8 @@ TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
       // Written under the factory lock, as the old configuration is taken out.
       subscriber = Inkwell::InternalLogger::InternalEventOccurred().Add(
           [replacingThread, locked, release](const Platform::Object*, const Inkwell::InternalLogEventArgs& args) {
-            if (std::this_thread::get_id() != replacingThread->load() || args.Message() != "Closing old configuration.") {
-              return;
-            }
+            const bool replacing = std::this_thread::get_id() == replacingThread->load();
+            if (!replacing || args.Message() != "Closing old configuration.") return;
             locked->count_down();
             release->wait();
           });
@@ -337,7 +336,9 @@ TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
       {"SetConfiguration", true, [&](State& s) { s.factory->SetConfiguration(configurationOf(s.factory)); }},
       {"SetConfiguration(null)", true, [](State& s) { s.factory->SetConfiguration(nullptr); }},
       {"ReplaceConfiguration", true,
-       [&](State& s) { s.factory->ReplaceConfiguration(s.factory->ActiveConfiguration(), configurationOf(s.factory)); }},
+       [&](State& s) {
+         s.factory->ReplaceConfiguration(s.factory->ActiveConfiguration(), configurationOf(s.factory));
+       }},
       {"ReconfigExistingLoggers", false, [](State& s) { s.factory->ReconfigExistingLoggers(); }},
       {"SetGlobalThreshold", false, [](State& s) { s.factory->SetGlobalThreshold(LogLevel::Warn); }},
       {"SuspendLogging", false, [](State& s) { s.factory->SuspendLogging(); }},
@@ -347,7 +348,8 @@ TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
     for (const bool configurationChanged : {false, true}) {
       if (configurationChanged && !path.changesConfiguration) continue;
       for (const bool useAsync : {false, true}) {
-        SCOPED_TRACE(std::string(path.name) + (configurationChanged ? ", ConfigurationChanged" : ", LoggerReconfigured") +
+        SCOPED_TRACE(std::string(path.name) +
+                     (configurationChanged ? ", ConfigurationChanged" : ", LoggerReconfigured") +
                      (useAsync ? ", std::async" : ", std::thread"));
         auto state = std::make_shared<State>();
         state->factory->SetConfiguration(configurationOf(state->factory));
@@ -444,8 +446,8 @@ TEST(LogFactoryConcurrency, AWriteThatNeedsTheFactoryDoesNotHoldUpAReplacement) 
     auto writer = std::make_shared<std::thread>([state] { state->logger->Info("held"); });
     state->old->WaitUntilBlocked();
     const auto nextConfiguration = configurationOf(state->next);
-    auto replacing =
-        std::make_shared<std::thread>([state, nextConfiguration] { state->factory->SetConfiguration(nextConfiguration); });
+    auto replacing = std::make_shared<std::thread>(
+        [state, nextConfiguration] { state->factory->SetConfiguration(nextConfiguration); });
     state->next->started.wait();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets the replacement reach its wait
     release->count_down();

@@ -342,8 +342,8 @@ TEST(LogFactoryDeathTest, AFactoryLeftToThePoolIsClosedAtExit) {
         ScopedThreadPool idle(std::make_shared<ManualThreadPool>());  // never runs what is queued
         auto factory = std::make_shared<LogFactory>();
         auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
-        configuration->AddRule(LogLevel::Info, LogLevel::Fatal, std::make_shared<HeldLinesTarget>("held", childPath, false),
-                               "*");
+        auto target = std::make_shared<HeldLinesTarget>("held", childPath, false);
+        configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
         factory->SetConfiguration(configuration);
         factory->GetLogger("Child")->Info("queued");
         // As a target handling a failed write does: the configuration's factory, held by the library.

@@ -166,7 +166,8 @@ TargetWithFilterChain::WriteScope::~WriteScope() { --tWrites.depth; }
 
 long TargetWithFilterChain::WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept {
   const std::size_t recorded = std::min(tWrites.depth, tWrites.heads.size());
-  return static_cast<long>(std::count(tWrites.heads.begin(), tWrites.heads.begin() + static_cast<std::ptrdiff_t>(recorded), head));
+  const auto end = tWrites.heads.begin() + static_cast<std::ptrdiff_t>(recorded);
+  return static_cast<long>(std::count(tWrites.heads.begin(), end, head));
 }
 
 bool TargetWithFilterChain::CurrentThreadIsWriting() noexcept { return tWrites.depth > 0; }

@@ -428,7 +428,9 @@ namespace {
 LoggingConfiguration* BoundConfigurationOf(const Platform::Object& item, bool& isLayoutItem) {
   isLayoutItem = true;
   if (const auto* layout = dynamic_cast<const Layouts::Layout*>(&item)) return layout->LoggingConfiguration();
-  if (const auto* renderer = dynamic_cast<const LayoutRenderers::LayoutRenderer*>(&item)) return renderer->LoggingConfiguration();
+  if (const auto* renderer = dynamic_cast<const LayoutRenderers::LayoutRenderer*>(&item)) {
+    return renderer->LoggingConfiguration();
+  }
   isLayoutItem = false;
   return nullptr;
 }
@@ -469,16 +471,16 @@ void LoggingConfiguration::BindSharedItems() {
 void LoggingConfiguration::Close() { Close(nullptr); }
 
 void LoggingConfiguration::Close(LoggingConfiguration* keptBy) {
+  if (keptBy == this) return;  // it holds everything
   InternalLogger::Debug("Closing logging configuration...");
   std::vector<const Platform::Object*> kept;
-  if (keptBy != nullptr && keptBy != this) {
+  if (keptBy != nullptr) {
     for (const auto& item : keptBy->ConfigurationItems()) kept.push_back(item.get());
     std::sort(kept.begin(), kept.end());
   }
   for (const auto& item : ConfigurationItems()) {
     auto* initializable = dynamic_cast<Internal::ISupportsInitialize*>(item.get());
     if (initializable == nullptr) continue;
-    if (keptBy == this) continue;
     if (std::binary_search(kept.begin(), kept.end(), item.get())) {
       try {
         Rebind(*item, *initializable, this, keptBy);
