@@ -316,7 +316,8 @@ TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
 TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
   Watchdog watchdog(std::chrono::seconds(300));
   struct State {
-    std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+    std::shared_ptr<FakeConfigurationLoader> loader = std::make_shared<FakeConfigurationLoader>();
+    std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>(loader);
     std::shared_ptr<Logger> logger;
     Platform::ScopedEventConnection connection;
     std::atomic<int> calls{0};
@@ -331,6 +332,7 @@ TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
     const char* name;
     bool changesConfiguration;
     Act act;
+    Act setUp = [](State&) {};  // after the first configuration and the logger, before the handler
   };
   const std::vector<Path> paths = {
       {"SetConfiguration", true, [&](State& s) { s.factory->SetConfiguration(configurationOf(s.factory)); }},
@@ -342,6 +344,13 @@ TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
       {"ReconfigExistingLoggers", false, [](State& s) { s.factory->ReconfigExistingLoggers(); }},
       {"SetGlobalThreshold", false, [](State& s) { s.factory->SetGlobalThreshold(LogLevel::Warn); }},
       {"SuspendLogging", false, [](State& s) { s.factory->SuspendLogging(); }},
+      {"ResumeLogging", false, [](State& s) { s.factory->ResumeLogging(); },
+       [](State& s) { s.factory->SuspendLogging(); }},
+      {"loading", true, [](State& s) { s.factory->Configuration(); },
+       [&](State& s) {
+         s.factory->SetConfiguration(nullptr);  // none loaded: the next read asks the loader
+         s.loader->SetConfiguration(configurationOf(s.factory));
+       }},
       {"Dispose", true, [](State& s) { s.factory->Dispose(); }},
   };
   for (const Path& path : paths) {
@@ -354,6 +363,7 @@ TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
         auto state = std::make_shared<State>();
         state->factory->SetConfiguration(configurationOf(state->factory));
         state->logger = state->factory->GetLogger("App");
+        path.setUp(*state);
         const std::weak_ptr<State> weak = state;
         const auto waitForAnotherThread = [weak, useAsync] {
           const auto held = weak.lock();
@@ -380,6 +390,35 @@ TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
       }
     }
   }
+}
+
+// A logger class whose own constructor subscribes a handler that waits for another thread asking
+// its factory for a logger.
+class WaitingLogger : public Logger {
+ public:
+  WaitingLogger() {
+    connection_ = LoggerReconfigured().Add([this](Logger&) {
+      ++calls;
+      std::thread other([factory = Factory()] { factory->GetLogger("Other"); });
+      other.join();
+    });
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  Platform::ScopedEventConnection connection_;
+};
+
+// A logger made by GetLogger gets its chains with its handlers run outside the factory lock too.
+TEST(LogFactoryConcurrency, AHandlerOfANewLoggerThatWaitsForAThreadUsingTheFactoryFinishes) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  auto factory = std::make_shared<LogFactory>();
+  auto made = std::make_shared<std::shared_ptr<Logger>>();
+  EXPECT_TRUE(
+      FinishesWithin(std::chrono::seconds(10), [factory, made] { *made = factory->GetLogger<WaitingLogger>("W"); }));
+  ASSERT_NE(*made, nullptr);
+  EXPECT_GE(std::static_pointer_cast<WaitingLogger>(*made)->calls.load(), 1);
+  factory->Dispose();
 }
 
 // A target that calls a function after each write it took.
