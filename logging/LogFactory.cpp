@@ -1,6 +1,8 @@
 #include "logging/LogFactory.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <thread>
 #include <utility>
 
@@ -96,7 +98,108 @@ class LoggerShutdown {
   Platform::EventConnection processExit_;
 };
 
+// The factories whose handlers the calling thread holds back: it is inside a change of theirs, or
+// raising their handlers. Plain data, so nothing is destroyed when the thread ends. Holds nested
+// deeper than the array are counted but not recorded.
+struct HeldFactories {
+  std::array<const LogFactory*, 8> factories{};
+  std::size_t count = 0;
+};
+thread_local HeldFactories tHeld;
+
+void PushHold(const LogFactory* factory) noexcept {
+  if (tHeld.count < tHeld.factories.size()) tHeld.factories[tHeld.count] = factory;
+  ++tHeld.count;
+}
+
+void PopHold() noexcept { --tHeld.count; }
+
+bool HoldsNotificationsOf(const LogFactory* factory) noexcept {
+  const std::size_t recorded = std::min(tHeld.count, tHeld.factories.size());
+  const auto end = tHeld.factories.begin() + static_cast<std::ptrdiff_t>(recorded);
+  return std::find(tHeld.factories.begin(), end, factory) != end;
+}
+
+// Releases of the library's holds on factories under way on this thread.
+thread_local int tLibraryReleases = 0;
+
+// What a synchronous flush shares with the targets' callbacks, which may come after it gave up.
+struct FlushWait {
+  Platform::ManualResetEvent done;
+  AsyncContinuation continuation;
+};
+
+// Flushes the configuration's targets and waits for them at most `timeout`; the continuation runs
+// once, with "LogFactory Flush Timeout" after a time-out. Whether the flush completed.
+bool FlushAndWait(Config::LoggingConfiguration& configuration, std::chrono::milliseconds timeout,
+                  const AsyncContinuation& continuation, bool onCallingThread) {
+  auto wait = std::make_shared<FlushWait>();
+  wait->continuation = continuation;
+  const Config::LoggingConfiguration::TimeoutAction pending = configuration.FlushAllTargets(
+      [wait](const std::exception_ptr& error) {
+        wait->continuation(error);
+        wait->done.Set();
+      },
+      onCallingThread);
+  if (!pending) {
+    continuation(nullptr);
+    return true;
+  }
+  const bool completed = wait->done.WaitOne(timeout.count());
+  pending();
+  if (!completed) continuation(std::make_exception_ptr(InkwellRuntimeException("LogFactory Flush Timeout")));
+  return completed;
+}
+
+// The configuration of a factory that a library hold destroyed: closed once, by the pool, or at
+// process exit (after a flush of at most the shutdown time-out) when the pool has not done it.
+struct LeftConfiguration {
+  std::mutex mutex;  // held while it is closed, so the exit waits for a close under way
+  std::shared_ptr<Config::LoggingConfiguration> configuration;  // under mutex; null once closed
+  std::atomic<uint64_t> exitHandler{0};  // set before the pool can run
+};
+
+void CloseLeftConfiguration(LeftConfiguration& left, bool atExit) {
+  uint64_t exitHandler = 0;
+  {
+    std::lock_guard<std::mutex> guard(left.mutex);
+    if (const std::shared_ptr<Config::LoggingConfiguration> configuration = std::move(left.configuration)) {
+      try {
+        const auto ignore = [](const std::exception_ptr&) {};
+        if (!atExit || FlushAndWait(*configuration, LogFactory::ShutdownFlushTimeout(), ignore, true)) {
+          configuration->Close();
+        } else {
+          InternalLogger::Warn(
+              "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
+        }
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+        InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+      }
+    }
+  }
+  if (!atExit) exitHandler = left.exitHandler.exchange(0);
+  if (exitHandler != 0) LoggerShutdown::Instance().Remove(exitHandler);
+}
+
 }  // namespace
+
+// Holds back the factory's handlers while the calling thread makes a change; they run when the
+// outermost hold of the thread ends.
+class LogFactory::NotificationHold {
+ public:
+  explicit NotificationHold(LogFactory& factory) noexcept : factory_(factory) { PushHold(&factory); }
+  ~NotificationHold() {
+    PopHold();
+    factory_.RaisePendingNotifications();
+  }
+  NotificationHold(const NotificationHold&) = delete;
+  NotificationHold& operator=(const NotificationHold&) = delete;
+
+ private:
+  LogFactory& factory_;
+};
 
 // The factory as its formatters see it. Held by the formatters weakly; the factory clears its
 // back pointer when it goes.
@@ -145,7 +248,12 @@ LogFactory::LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader
 
 LogFactory::~LogFactory() {
   try {
-    DisposeInternal(true);
+    // Let go by the library (a target inside a write, say): the thread may hold target locks.
+    if (tLibraryReleases > 0) {
+      DisposeOnPool();
+    } else {
+      DisposeInternal(true);
+    }
   } catch (...) {
   }
   repositoryConnection_.Disconnect();
@@ -269,18 +377,15 @@ void LogFactory::OnServiceTypeRegistered(const Config::ServiceType& serviceType)
 
 std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
   if (configLoaded_.load(std::memory_order_acquire)) return configuration_.Load();
-  std::vector<std::shared_ptr<Logger>> loggers;
-  std::shared_ptr<Config::LoggingConfiguration> loaded;
+  NotificationHold hold(*this);
   {
-    std::unique_lock<FactoryLock> guard(lock_);
+    std::lock_guard<std::recursive_mutex> change(changeMutex_);
     if (!configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
-      loaded = configLoader_->Load(*this);
-      if (loaded) loggers = ActivateUnderLock(loaded);
+      if (std::shared_ptr<Config::LoggingConfiguration> loaded = configLoader_->Load(*this)) {
+        const std::shared_ptr<Config::LoggingConfiguration> none;
+        SetConfigurationIf(&none, std::move(loaded));
+      }
     }
-  }
-  if (loaded) {
-    RefreshLoggers(loggers);
-    InternalLogger::Info("Configuration initialized: {0}", loaded->ToString());
   }
   return configuration_.Load();
 }
@@ -296,69 +401,148 @@ bool LogFactory::ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfi
 
 bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
                                     std::shared_ptr<Config::LoggingConfiguration> configuration) {
-  std::shared_ptr<Config::LoggingConfiguration> old;
+  NotificationHold hold(*this);  // the handlers run once the change is complete and no lock is held
+  std::unique_lock<std::recursive_mutex> change(changeMutex_);
+  std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
+  if (expected != nullptr && old != *expected) return false;
+  if (old && old == configuration && !IsDisposing()) {
+    ReopenActiveConfiguration(configuration);
+    return true;
+  }
+  // Initialised before it is published: one that fails never becomes active.
+  if (configuration && !IsDisposing()) InitializeForActivation(*configuration);
+
+  std::vector<HeldChain> oldChains;
+  bool activated = false;
   {
     std::lock_guard<FactoryLock> guard(lock_);
-    old = configuration_.Load();
-    if (expected != nullptr && old != *expected) return false;
-    if (IsDisposing()) {
-      // Disposal closes what is active (here or in the thread that holds the lock): a configuration
-      // activated now would stay open.
-      if (configuration && configuration != old) {
-        InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
-        CloseUnactivatedConfiguration(*configuration);
-      }
-      return false;
-    }
-    // The active configuration set again is closed and initialised anew: with no other one to
-    // take the events meanwhile, it is closed first.
-    const bool again = old && old == configuration;
-    std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains;
-    if (old) {
-      InternalLogger::Info("Closing old configuration.");
-      old->OnConfigurationAssigned(nullptr);
-      if (again) {
-        FlushConfiguration(old, kReplacedFlushTimeout, nullptr);
-        old->Close();
-      } else {
+    // Only Dispose (or a first load) changes the active configuration without the change lock.
+    const std::shared_ptr<Config::LoggingConfiguration> current = configuration_.Load();
+    if (!IsDisposing() && (expected == nullptr || current == *expected)) {
+      old = current;
+      if (old) {
+        InternalLogger::Info("Closing old configuration.");
+        old->OnConfigurationAssigned(nullptr);
         oldChains = LoggerChainsUnderLock();
       }
+      // The loggers leave the old configuration before it is flushed and closed: an event logged
+      // meanwhile lands in the new one or in the old one while it is still open.
+      PublishUnderLock(configuration);
+      Notify([this, configuration, old] {
+        configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
+      });
+      activated = true;
     }
-    std::vector<std::shared_ptr<Logger>> loggers;
-    if (configuration) {
-      loggers = ActivateUnderLock(configuration);
-    } else {
-      configuration_.Store(nullptr);
-      configLoaded_.store(false, std::memory_order_release);
-      loggers = LiveLoggersUnderLock();
-    }
-    // The loggers leave the old configuration before it is flushed and closed: an event logged
-    // meanwhile lands in the new one or in the old one while it is still open.
-    RefreshLoggers(loggers);
-    if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
-    if (old && !again) RetireConfigurationUnderLock(old, std::move(oldChains));
   }
-  configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
+  if (!activated) {
+    if (configuration && configuration != old) {
+      // Disposal closes what is active: a configuration activated now would stay open.
+      if (IsDisposing()) {
+        InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
+      }
+      CloseUnactivatedConfiguration(*configuration);
+    }
+    return false;
+  }
+  if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
+  if (old) RetireConfiguration(old, std::move(oldChains), change);
   return true;
 }
 
-std::vector<std::weak_ptr<const TargetWithFilterChain>> LogFactory::LoggerChainsUnderLock() {
-  std::vector<std::weak_ptr<const TargetWithFilterChain>> chains;
+void LogFactory::InitializeForActivation(Config::LoggingConfiguration& configuration) {
+  // The factory's default culture is the configuration's unless it names its own.
+  if (configuration.DefaultCultureInfo() == nullptr) configuration.SetDefaultCultureInfo(DefaultCultureInfo());
+  try {
+    configuration.InitializeAll();
+    configuration.BindSharedItems();
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    // Not activated: what it initialised is closed, what the active configuration holds stays
+    // open and bound to that one.
+    CloseUnactivatedConfiguration(configuration);
+    std::rethrow_exception(error);
+  }
+}
+
+void LogFactory::PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration) {
+  if (configuration) {
+    if (!everActivated_) {
+      everActivated_ = true;
+      try {
+        InternalLogger::Info("{0}", Internal::RegisterLibrary().FullName());
+      } catch (...) {
+        InternalLogger::Debug(std::current_exception(), "Not running in full trust");
+      }
+    }
+    configuration_.Store(configuration);
+    configLoaded_.store(true, std::memory_order_release);
+    configuration->OnConfigurationAssigned(this);
+    configuration->Dump();
+  } else {
+    configuration_.Store(nullptr);
+    configLoaded_.store(false, std::memory_order_release);
+  }
+  RefreshLoggersUnderLock();
+}
+
+void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration) {
+  {
+    std::lock_guard<FactoryLock> guard(lock_);
+    if (configuration_.Load() != configuration || IsDisposing()) return;
+    InternalLogger::Info("Closing old configuration.");
+    configuration->OnConfigurationAssigned(nullptr);
+  }
+  // With no other configuration to take the events meanwhile, it is closed first.
+  FlushReplacedConfiguration(configuration, kReplacedFlushTimeout, TargetWithFilterChain::CurrentThreadIsWriting());
+  configuration->Close();
+  std::exception_ptr failure;
+  try {
+    configuration->InitializeAll();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  bool active = false;
+  {
+    std::lock_guard<FactoryLock> guard(lock_);
+    active = configuration_.Load() == configuration && !IsDisposing();
+    if (active) {
+      PublishUnderLock(configuration);
+      Notify([this, configuration] {
+        configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, configuration});
+      });
+    }
+  }
+  // Disposed meanwhile: the disposal closed it, and what was initialised since is closed here.
+  if (!active) CloseUnactivatedConfiguration(*configuration);
+  if (failure) std::rethrow_exception(failure);
+  if (active) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
+}
+
+std::vector<LogFactory::HeldChain> LogFactory::LoggerChainsUnderLock() {
+  std::vector<HeldChain> chains;
   for (const auto& logger : LiveLoggersUnderLock()) {
     for (const LogLevel& level : LogLevel::AllLoggingLevels()) {
-      if (TargetWithFilterChain::NodePtr head = logger->GetTargetsForLevel(level)) chains.emplace_back(head);
+      if (TargetWithFilterChain::NodePtr head = logger->GetTargetsForLevel(level)) {
+        chains.push_back(HeldChain{head, head.get()});
+      }
     }
   }
   return chains;
 }
 
-void LogFactory::RetireConfigurationUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& old,
-                                             std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains) {
+void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old,
+                                     std::vector<HeldChain> oldChains,
+                                     std::unique_lock<std::recursive_mutex>& changeLock) {
   const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
+  const bool writing = TargetWithFilterChain::CurrentThreadIsWriting();
+  changeLock.unlock();
   // A write holds its chain until it returns: one that took an old chain before the refresh
-  // writes into the old targets, which stay open until it is done.
+  // writes into the old targets, which stay open until it is done. The calling thread's own
+  // writes go on only once this returns, so they are not waited for.
   for (int attempt = 0;; ++attempt) {
-    std::erase_if(oldChains, [](const std::weak_ptr<const TargetWithFilterChain>& chain) { return chain.expired(); });
+    std::erase_if(oldChains, [](const HeldChain& held) {
+      return held.chain.use_count() <= TargetWithFilterChain::WritesOnCurrentThread(held.head);
+    });
     if (oldChains.empty()) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       InternalLogger::Warn("Closing old configuration while writes through it have not finished.");
@@ -371,38 +555,41 @@ void LogFactory::RetireConfigurationUnderLock(const std::shared_ptr<Config::Logg
     }
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  FlushConfiguration(old, std::max(left, std::chrono::milliseconds(0)), nullptr);
-  old->Close();
+  FlushReplacedConfiguration(old, std::max(left, std::chrono::milliseconds(0)), writing);
+  // What the active configuration holds stays open; a change made meanwhile has finished its
+  // activation, and the next one waits for this close.
+  changeLock.lock();
+  old->Close(configuration_.Load().get());
+}
+
+void LogFactory::FlushReplacedConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                                            std::chrono::milliseconds timeout, bool writing) {
+  if (!writing) {
+    FlushConfiguration(configuration, timeout, nullptr);
+    return;
+  }
+  // A thread inside a write may hold the lock of a target being flushed, and a flush completes
+  // only once that lock is let go: it would wait for itself. Each target's flush starts here, on
+  // this thread; what completes at once is done, the rest completes after the write (the close
+  // writes out what the targets hold anyway).
+  InternalLogger::Debug("LogFactory Starting Flush of the replaced configuration from inside a write");
+  try {
+    configuration->FlushAllTargets([](const std::exception_ptr&) {}, true);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+    InternalLogger::Error(error, "LogFactory failed to flush targets.");
+  }
 }
 
 void LogFactory::CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration) {
   try {
-    configuration.Close();
+    configuration.Close(configuration_.Load().get());
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
     InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
   }
-}
-
-std::vector<std::shared_ptr<Logger>> LogFactory::ActivateUnderLock(
-    const std::shared_ptr<Config::LoggingConfiguration>& configuration) {
-  if (!everActivated_) {
-    everActivated_ = true;
-    try {
-      InternalLogger::Info("{0}", Internal::RegisterLibrary().FullName());
-    } catch (...) {
-      InternalLogger::Debug(std::current_exception(), "Not running in full trust");
-    }
-  }
-  // The factory's default culture is the configuration's unless it names its own.
-  if (configuration->DefaultCultureInfo() == nullptr) configuration->SetDefaultCultureInfo(DefaultCultureInfo());
-  configuration_.Store(configuration);
-  configLoaded_.store(true, std::memory_order_release);
-  configuration->OnConfigurationAssigned(this);
-  configuration->Dump();
-  configuration->InitializeAll();
-  return LiveLoggersUnderLock();
 }
 
 std::vector<std::shared_ptr<Logger>> LogFactory::LiveLoggersUnderLock() {
@@ -426,20 +613,61 @@ TargetWithFilterChain::LevelChainsPtr LogFactory::BuildLoggerConfiguration(std::
                        : TargetWithFilterChain::EmptyConfiguration();
 }
 
-void LogFactory::RefreshLoggers(const std::vector<std::shared_ptr<Logger>>& loggers) {
-  // The version is taken before the configuration is read, so a later version never carries older chains.
+void LogFactory::RefreshLoggersUnderLock() {
   const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
-  for (const auto& logger : loggers) logger->SetConfiguration(BuildLoggerConfiguration(logger->Name()), version);
+  for (const auto& logger : LiveLoggersUnderLock()) {
+    if (logger->InstallConfiguration(BuildLoggerConfiguration(logger->Name()), version)) {
+      Notify([logger] { logger->RaiseLoggerReconfigured(); });
+    }
+  }
 }
 
 void LogFactory::ReconfigExistingLoggers() {
-  std::vector<std::shared_ptr<Logger>> loggers;
+  NotificationHold hold(*this);
+  std::lock_guard<std::recursive_mutex> change(changeMutex_);
+  const std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Load();
+  if (configuration) configuration->InitializeAll();
+  bool stillActive = true;
   {
     std::lock_guard<FactoryLock> guard(lock_);
-    if (const auto configuration = configuration_.Load()) configuration->InitializeAll();
-    loggers = LiveLoggersUnderLock();
+    stillActive = configuration_.Load() == configuration;
+    RefreshLoggersUnderLock();
   }
-  RefreshLoggers(loggers);
+  // Disposed meanwhile: what was initialised again is closed.
+  if (configuration && !stillActive) CloseUnactivatedConfiguration(*configuration);
+}
+
+void LogFactory::Notify(std::function<void()> notification) {
+  std::lock_guard<std::mutex> guard(notificationsMutex_);
+  notifications_.push_back(std::move(notification));
+  hasNotifications_.store(true, std::memory_order_release);
+}
+
+void LogFactory::RaisePendingNotifications() noexcept {
+  if (!hasNotifications_.load(std::memory_order_acquire)) return;
+  if (lock_.HeldByCurrentThread() || HoldsNotificationsOf(this)) return;
+  // Changes a handler makes queue their handlers behind the ones running: they run in order.
+  PushHold(this);
+  for (;;) {
+    std::vector<std::function<void()>> batch;
+    {
+      std::lock_guard<std::mutex> guard(notificationsMutex_);
+      batch.swap(notifications_);
+      hasNotifications_.store(false, std::memory_order_release);
+    }
+    if (batch.empty()) break;
+    for (const auto& notification : batch) {
+      try {
+        notification();
+      } catch (...) {
+        try {
+          InternalLogger::Error(std::current_exception(), "LogFactory event handler failed.");
+        } catch (...) {
+        }
+      }
+    }
+  }
+  PopHold();
 }
 
 std::vector<std::string> LogFactory::GetCandidateConfigFilePaths(std::optional<std::string_view> fileName) const {
@@ -469,12 +697,18 @@ std::shared_ptr<Logger> LogFactory::GetLogger(std::string name) {
 
 std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::type_index type,
                                                         const std::string& typeName, const LoggerFactory& create) {
-  std::lock_guard<FactoryLock> guard(lock_);
-  LoggerCacheKey key{name, type};
-  if (const auto found = loggerCache_.find(key); found != loggerCache_.end()) {
-    if (auto logger = found->second.lock()) return logger;
-    loggerCache_.erase(found);
+  LoggerCacheKey key{std::move(name), type};
+  bool firstLogger = false;
+  {
+    std::lock_guard<FactoryLock> guard(lock_);
+    if (const auto found = loggerCache_.find(key); found != loggerCache_.end()) {
+      if (auto logger = found->second.lock()) return logger;
+    }
+    LiveLoggersUnderLock();  // drops expired entries, so "empty" means no live logger
+    firstLogger = !configuration_.Load() && loggerCache_.empty();
   }
+  // Loading takes the change lock, which comes before the factory lock: not from under it.
+  if (firstLogger && !lock_.HeldByCurrentThread()) Configuration();
 
   std::shared_ptr<Logger> logger;
   try {
@@ -490,15 +724,20 @@ std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::t
   }
   if (!logger) logger = std::make_shared<Logger>();
 
-  LiveLoggersUnderLock();  // drops expired entries, so "empty" means no live logger
-  const bool firstLogger = !configuration_.Load() && loggerCache_.empty();
-  if (firstLogger) Configuration();
-
-  const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
-  logger->Initialize(name, weak_from_this().lock());
-  logger->SetConfiguration(BuildLoggerConfiguration(name), version);
+  {
+    std::lock_guard<FactoryLock> guard(lock_);
+    // Another thread may have made it meanwhile: one logger per name and type.
+    if (const auto found = loggerCache_.find(key); found != loggerCache_.end()) {
+      if (auto made = found->second.lock()) return made;
+    }
+    const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    logger->Initialize(key.name, weak_from_this().lock());
+    if (logger->InstallConfiguration(BuildLoggerConfiguration(key.name), version)) {
+      Notify([logger] { logger->RaiseLoggerReconfigured(); });
+    }
+    loggerCache_[key] = logger;
+  }
   if (firstLogger && !configuration_.Load()) InternalLogger::Info("Inkwell Configuration has not been loaded.");
-  loggerCache_[std::move(key)] = logger;
   return logger;
 }
 
@@ -509,16 +748,6 @@ bool LogFactory::Flush(std::chrono::milliseconds timeout) { return FlushInternal
 void LogFactory::Flush(AsyncContinuation asyncContinuation, std::chrono::milliseconds timeout) {
   FlushInternal(timeout, std::move(asyncContinuation));
 }
-
-namespace {
-
-// What a synchronous flush shares with the targets' callbacks, which may come after it gave up.
-struct FlushWait {
-  Platform::ManualResetEvent done;
-  AsyncContinuation continuation;
-};
-
-}  // namespace
 
 bool LogFactory::FlushInternal(std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation) {
   return FlushConfiguration(nullptr, timeout, std::move(asyncContinuation));
@@ -537,21 +766,7 @@ bool LogFactory::FlushConfiguration(std::shared_ptr<Config::LoggingConfiguration
       continuation(nullptr);
       return true;
     }
-    auto wait = std::make_shared<FlushWait>();
-    wait->continuation = continuation;
-    const Config::LoggingConfiguration::TimeoutAction pending =
-        configuration->FlushAllTargets([wait](const std::exception_ptr& error) {
-          wait->continuation(error);
-          wait->done.Set();
-        });
-    if (pending) {
-      const bool completed = wait->done.WaitOne(timeout.count());
-      pending();
-      if (!completed) continuation(std::make_exception_ptr(InkwellRuntimeException("LogFactory Flush Timeout")));
-      return completed;
-    }
-    continuation(nullptr);
-    return true;
+    return FlushAndWait(*configuration, timeout, continuation, false);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
@@ -656,6 +871,7 @@ void LogFactory::Dispose() { DisposeInternal(true); }
 
 void LogFactory::DisposeInternal(bool flushed) {
   if (isDisposing_.exchange(true, std::memory_order_acq_rel)) return;
+  NotificationHold hold(*this);  // ConfigurationChanged (none, old) after the close
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
 
@@ -681,20 +897,50 @@ void LogFactory::DisposeInternal(bool flushed) {
         "releases the lock.");
     return;
   }
-  std::lock_guard<FactoryLock> guard(lock_, std::adopt_lock);
-  FinishDisposeUnderLock(flushed);
+  std::shared_ptr<Config::LoggingConfiguration> detached;
+  {
+    std::lock_guard<FactoryLock> guard(lock_, std::adopt_lock);
+    detached = DetachForDisposalUnderLock(flushed);
+  }
+  CompleteDisposal(detached);
 }
 
-void LogFactory::FinishDisposeUnderLock(bool flushed) {
-  if (configuration_.Load()) {
+std::shared_ptr<Config::LoggingConfiguration> LogFactory::DetachForDisposalUnderLock(bool flushed) {
+  std::shared_ptr<Config::LoggingConfiguration> detached;
+  if (const std::shared_ptr<Config::LoggingConfiguration> active = configuration_.Load()) {
     if (flushed) {
-      CloseConfigurationUnderLock();
+      try {
+        active->OnConfigurationAssigned(nullptr);
+        configuration_.Store(nullptr);  // still counted as loaded, so nothing is loaded again
+        RefreshLoggersUnderLock();
+        Notify([this, active] {
+          configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{nullptr, active});
+        });
+        detached = active;
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+        InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+      }
     } else {
       InternalLogger::Warn(
           "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
     }
   }
-  configurationChanged_.Clear();
+  Notify([this] { configurationChanged_.Clear(); });
+  return detached;
+}
+
+void LogFactory::CompleteDisposal(const std::shared_ptr<Config::LoggingConfiguration>& detached) {
+  if (detached) {
+    try {
+      detached->Close();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+    }
+  }
   InternalLogger::Info("LogFactory has been disposed.");
 }
 
@@ -704,36 +950,61 @@ void LogFactory::FactoryLock::unlock() {
     mutex_.unlock();
     return;
   }
-  // The last release: a Dispose that gave up waiting may have left its close to this thread.
-  std::unique_lock<std::mutex> handoff(owner_.handoffMutex_);
-  if (owner_.closeLeftToHolder_) {
-    owner_.closeLeftToHolder_ = false;
-    const bool flushed = owner_.closeLeftFlushed_;
-    handoff.unlock();
-    try {
-      owner_.FinishDisposeUnderLock(flushed);
-    } catch (...) {
-      // Nothing leaves a release of the lock; the close logged its failure.
+  std::shared_ptr<Config::LoggingConfiguration> detached;
+  bool disposed = false;
+  {
+    // The last release: a Dispose that gave up waiting may have left its close to this thread.
+    std::unique_lock<std::mutex> handoff(owner_.handoffMutex_);
+    if (owner_.closeLeftToHolder_) {
+      owner_.closeLeftToHolder_ = false;
+      const bool flushed = owner_.closeLeftFlushed_;
+      handoff.unlock();
+      try {
+        detached = owner_.DetachForDisposalUnderLock(flushed);
+      } catch (...) {
+        // Nothing leaves a release of the lock; the detach logged its failure.
+      }
+      disposed = true;
+      handoff.lock();
     }
-    handoff.lock();
+    --depth_;
+    ownerThread_.store(std::thread::id(), std::memory_order_relaxed);
+    mutex_.unlock();
   }
-  --depth_;
-  mutex_.unlock();
+  if (disposed) {
+    try {
+      owner_.CompleteDisposal(detached);
+    } catch (...) {
+    }
+  }
+  owner_.RaisePendingNotifications();
 }
 
-void LogFactory::CloseConfigurationUnderLock() {
-  try {
-    const std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
-    old->OnConfigurationAssigned(nullptr);
-    configuration_.Store(nullptr);  // still counted as loaded, so nothing is loaded again
-    RefreshLoggers(LiveLoggersUnderLock());
-    old->Close();
-    configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{nullptr, old});
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
-  }
+void LogFactory::DisposeOnPool() {
+  if (isDisposing_.exchange(true, std::memory_order_acq_rel)) return;
+  repositoryConnection_.Disconnect();
+  UnsubscribeShutdown();
+  // No lock: nobody else owns the factory, and this thread may hold target locks.
+  std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Exchange(nullptr);
+  if (!configuration) return;
+  configuration->OnConfigurationAssigned(nullptr);
+  InternalLogger::Debug("LogFactory let go by the library: its configuration is closed on the thread pool.");
+  auto left = std::make_shared<LeftConfiguration>();
+  left->configuration = std::move(configuration);
+  // Registered before the pool can run, so the pool's close finds the handler to remove.
+  left->exitHandler.store(
+      LoggerShutdown::Instance().Add([left] { CloseLeftConfiguration(*left, true); }, *appEnvironment_));
+  Pool()->QueueUserWorkItem([left] { CloseLeftConfiguration(*left, false); });
+}
+
+std::shared_ptr<LogFactory> LogFactory::HoldForLibrary(std::shared_ptr<LogFactory> factory) {
+  if (!factory) return nullptr;
+  LogFactory* const held = factory.get();
+  return std::shared_ptr<LogFactory>(held, [owner = std::move(factory)](LogFactory*) mutable {
+    ++tLibraryReleases;
+    owner.reset();
+    --tLibraryReleases;
+  });
 }
 
 std::future<void> LogFactory::DisposeAsync(Platform::CancellationToken cancellationToken) {

@@ -5,22 +5,34 @@
 // its per-level target chains, rebuilds them when the configuration or the threshold changes,
 // flushes and closes the targets, and shuts itself down when the process ends (AutoShutdown).
 //
-// Locks: one re-entrant factory lock guards the configuration, the logger cache and the settings
-// that shape chains. Lock order: factory, configuration, targets; the factory never takes its lock
-// while a target lock is held by the same thread. The active configuration is published under the
-// lock and read without it. Each refresh of the loggers carries a version, so a slower refresh
-// never overwrites a newer one.
+// Locks: a re-entrant factory lock guards the configuration pointer, the logger cache and the
+// settings that shape chains; it is held only for that bookkeeping, never while targets are
+// initialised, written, flushed or closed and never while handlers run. A second re-entrant lock
+// (the change lock) makes configuration changes one at a time: it is held while a configuration
+// is initialised and activated and while a replaced one is closed, not while the replacement waits
+// for writes or flushes. Lock order: change lock, factory lock, configuration, targets. The
+// active configuration is published under the factory lock and read without it.
 //
-// Replacing the configuration, all under the lock: the new one is activated and the loggers get
-// its chains first; then the factory waits for the writes still going through the old chains
-// (within the flush's 15 s), flushes the old configuration and closes it. An event logged
-// meanwhile so lands in the new configuration or in the old one before its flush and close. The
-// active configuration set again is flushed, closed and initialised anew, in that order.
+// Replacing the configuration: the new one is initialised (outside the factory lock); if that
+// fails (under ThrowConfigExceptions) it is closed, the active one stays as it was and the failure
+// reaches the caller. Else, under the factory lock, it becomes active and the loggers get its
+// chains; then, without the factory lock, the factory waits for the writes still going through the
+// old chains (within the flush's 15 s; a write made by the calling thread itself is not waited
+// for), flushes the old configuration and closes what of it the active configuration does not
+// hold. The active configuration set again is flushed, closed and initialised anew, in that order.
 //
-// Dispose waits at most 500 ms for the lock. When another thread holds it longer (a replacement
-// flushing the old configuration, say), Dispose says so at Warn and returns; that thread closes the
-// active configuration when it lets the lock go. A disposing factory activates no configuration:
-// one set then is closed instead.
+// Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete and no
+// factory lock is held by the thread that made it (when a change is made while that thread holds
+// one, at its release). A handler that throws is written to the internal log at Error.
+//
+// Dispose waits at most 500 ms for the factory lock. When another thread holds it longer, Dispose
+// says so at Warn and returns; that thread closes the active configuration when it lets the lock
+// go. A disposing factory activates no configuration: one set then is closed instead.
+//
+// A factory destroyed without Dispose closes its configuration in its destructor, unless its last
+// owner was a pointer the library held (LoggingConfiguration::LogFactory() and the like, read by a
+// target inside a write): then the configuration is closed on the thread pool, or at process exit
+// should the pool not have done it by then.
 //
 // At process exit every factory with AutoShutdown flushes for at most 1.5 seconds and then
 // disposes itself: after a completed flush its configuration is closed (footers written, files
@@ -44,6 +56,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -131,8 +144,10 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::shared_ptr<Config::LoggingConfiguration> Configuration();
   // The active configuration without loading one (null when none).
   std::shared_ptr<Config::LoggingConfiguration> ActiveConfiguration() const { return configuration_.Load(); }
-  // Activates the new configuration (null: none), then flushes and closes the old one. On a
-  // disposing factory the new configuration is closed instead.
+  // Activates the new configuration (null: none), then flushes and closes the old one (but what
+  // the new one holds). On a disposing factory the new configuration is closed instead. When the
+  // new configuration fails to initialise and the policy rethrows (ThrowConfigExceptions), the
+  // failure is thrown, what it initialised is closed and the active configuration stays.
   void SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration);
   // SetConfiguration only while `expected` is the active configuration (checked under the lock);
   // false, changing nothing, when another one was set meanwhile (a reload never replaces it), and
@@ -224,6 +239,11 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::future<void> DisposeAsync(Platform::CancellationToken cancellationToken = {});
   bool IsDisposing() const noexcept { return isDisposing_.load(std::memory_order_acquire); }
 
+  // A pointer that owns `factory` for the library's short holds (a target reading its
+  // configuration's factory while it handles a write). When it turns out to be the last owner, the
+  // factory closes its configuration on the thread pool instead of in the frame that let it go.
+  static std::shared_ptr<LogFactory> HoldForLibrary(std::shared_ptr<LogFactory> factory);
+
   // ---- Test hooks ----
 
   // The factory lock's wait in Dispose (500 ms).
@@ -235,8 +255,10 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
 
  private:
   class FactoryFormatting;
-  // The factory lock: a re-entrant mutex whose outermost release first does the close that a
-  // Dispose left to the thread holding it.
+  class NotificationHold;
+  // The factory lock: a re-entrant mutex that knows its owner thread. Its outermost release first
+  // detaches the configuration a Dispose left to the thread holding it, then closes it and raises
+  // the handlers waiting to run.
   class FactoryLock {
    public:
     explicit FactoryLock(LogFactory& owner) noexcept : owner_(owner) {}
@@ -244,19 +266,23 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
     FactoryLock& operator=(const FactoryLock&) = delete;
     void lock() {
       mutex_.lock();
-      ++depth_;
+      if (++depth_ == 1) ownerThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
     bool try_lock() {
       if (!mutex_.try_lock()) return false;
-      ++depth_;
+      if (++depth_ == 1) ownerThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
       return true;
     }
     void unlock();
+    bool HeldByCurrentThread() const noexcept {
+      return ownerThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    }
 
    private:
     LogFactory& owner_;
     std::recursive_mutex mutex_;
-    int depth_ = 0;  // under mutex_
+    int depth_ = 0;                                 // under mutex_
+    std::atomic<std::thread::id> ownerThread_{};  // written by the owner only
   };
   struct LoggerCacheKey {
     std::string name;
@@ -274,15 +300,37 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
                                               const LoggerFactory& create);
   // Under the lock: the chains a logger of that name gets now.
   TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(std::string_view name);
-  // Under the lock: stores the configuration and initialises its items; returns the loggers to refresh.
-  std::vector<std::shared_ptr<Logger>> ActivateUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
   // SetConfiguration, or ReplaceConfiguration when `expected` is given.
   bool SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
                           std::shared_ptr<Config::LoggingConfiguration> configuration);
+  // Under the change lock: initialises a configuration about to be activated; when that throws,
+  // closes what it initialised (leaving what the active configuration holds) and throws on.
+  void InitializeForActivation(Config::LoggingConfiguration& configuration);
+  // Under the lock: makes the (initialised) configuration, or none, the active one and gives the
+  // loggers its chains.
+  void PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
+  // The active configuration set again: flushed, closed and initialised anew.
+  void ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
+  // A chain head the loggers write through, held weakly, and its address.
+  struct HeldChain {
+    std::weak_ptr<const TargetWithFilterChain> chain;
+    const TargetWithFilterChain* head;
+  };
+  // Under the lock: the chains the live loggers write through now.
+  std::vector<HeldChain> LoggerChainsUnderLock();
+  // After the loggers left the old configuration, without the factory lock: waits for the writes
+  // still going through its chains (but the calling thread's own), flushes it, then (under the
+  // change lock) closes what of it the active configuration does not hold.
+  void RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain> oldChains,
+                           std::unique_lock<std::recursive_mutex>& changeLock);
   // Under the lock: the live loggers (expired cache entries are dropped).
   std::vector<std::shared_ptr<Logger>> LiveLoggersUnderLock();
-  // Outside the lock: gives each logger its rebuilt chains.
-  void RefreshLoggers(const std::vector<std::shared_ptr<Logger>>& loggers);
+  // Under the lock: gives each live logger its rebuilt chains; their handlers run later.
+  void RefreshLoggersUnderLock();
+  // Queues a handler call; it runs once the thread that made the change holds no factory lock.
+  void Notify(std::function<void()> notification);
+  // Runs the queued handler calls, unless the calling thread is inside a change or holds the lock.
+  void RaisePendingNotifications() noexcept;
   void RebuildMessageFormatters();
   void RefreshValueFormatter();
   void OnServiceTypeRegistered(const Config::ServiceType& serviceType);
@@ -290,20 +338,23 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   // Flushes the configuration (null: the active one, when one was loaded).
   bool FlushConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration,
                           std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation);
-  // Under the lock: the chains the live loggers write through now, held weakly.
-  std::vector<std::weak_ptr<const TargetWithFilterChain>> LoggerChainsUnderLock();
-  // Under the lock, once the loggers have left the old configuration: waits for the writes still
-  // going through its chains, then flushes and closes it, all within the flush's 15 s.
-  void RetireConfigurationUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& old,
-                                    std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains);
   // Starts a flush of the active configuration; `done` runs once with the outcome (at once when
   // there is nothing to flush).
   void StartFlushAsync(const Platform::CancellationToken& cancellationToken,
                        std::function<void(const std::exception_ptr&)> done);
   void DisposeInternal(bool flushed);
-  // Under the lock: closes the active configuration (unless a flush timed out) and ends the disposal.
-  void FinishDisposeUnderLock(bool flushed);
-  void CloseConfigurationUnderLock();
+  // Under the lock: takes the active configuration out (unless a flush timed out), leaves the
+  // loggers without targets and queues the end of the disposal; returns what is to be closed.
+  std::shared_ptr<Config::LoggingConfiguration> DetachForDisposalUnderLock(bool flushed);
+  // Without the lock: closes what the disposal detached and reports the disposal.
+  void CompleteDisposal(const std::shared_ptr<Config::LoggingConfiguration>& detached);
+  // In the destructor, when the last owner was a library hold: the configuration is closed on the pool.
+  void DisposeOnPool();
+  // Flushes a configuration that is being replaced: waits at most `timeout`, or, from inside a
+  // write (`writing`), starts the flushes on this thread without waiting for them.
+  void FlushReplacedConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                                  std::chrono::milliseconds timeout, bool writing);
+  // Closes a configuration that did not become active, but what the active one holds.
   void CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration);
   void OnStopLogging();
   void SubscribeShutdown();
@@ -311,7 +362,11 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::shared_ptr<Platform::IThreadPool> Pool() const;
   std::shared_ptr<Platform::ITimerFactory> Timers() const;
 
+  std::recursive_mutex changeMutex_;  // the change lock: one configuration change at a time
   mutable FactoryLock lock_{*this};
+  std::mutex notificationsMutex_;
+  std::vector<std::function<void()>> notifications_;  // under notificationsMutex_
+  std::atomic<bool> hasNotifications_{false};
   std::mutex handoffMutex_;         // the close a Dispose left: set under it, taken at the last release
   bool closeLeftToHolder_ = false;  // under handoffMutex_
   bool closeLeftFlushed_ = true;    // under handoffMutex_

@@ -6,6 +6,7 @@
 #include <barrier>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <latch>
 #include <memory>
 #include <set>
@@ -14,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "logging/InternalLogEventArgs.h"
+#include "logging/InternalLogger.h"
 #include "logging/LogManager.h"
 #include "logging/config/LoggingConfiguration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "testing/BoundedRun.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ProbeTarget.h"
@@ -104,7 +108,8 @@ TEST(LogFactoryConcurrency, WritersSeeOldOrNewChainsWhileTheConfigurationIsRepla
 
 // Writers log into files while another thread replaces the configuration: each configuration has
 // a file target of its own, alone or behind an asynchronous wrapper that blocks its producers when
-// its queue is full. Every event reaches a file exactly once.
+// its queue is full, or every configuration is built around the same file target (and a wrapper of
+// its own). Every event reaches a file exactly once.
 TEST(LogFactoryConcurrency, EveryEventReachesAFileWhileTheConfigurationIsReplaced) {
   Watchdog watchdog(std::chrono::seconds(300));
   using Inkwell::Layouts::Layout;
@@ -115,15 +120,25 @@ TEST(LogFactoryConcurrency, EveryEventReachesAFileWhileTheConfigurationIsReplace
   constexpr int kReplacements = 10;
   constexpr int kAtLeast = 1000;          // events per writer, more while the replacements go on
   constexpr int kBetweenReplacements = 200;  // events written, by all writers, before each replacement
-  for (const bool async : {false, true}) {
-    SCOPED_TRACE(async ? "asynchronous wrapper, Block" : "file target");
+  enum class Kind { File, Async, KeptFile, KeptFileNewWrapper };
+  for (const Kind kind : {Kind::File, Kind::Async, Kind::KeptFile, Kind::KeptFileNewWrapper}) {
+    SCOPED_TRACE(kind == Kind::File       ? "file target"
+                 : kind == Kind::Async    ? "asynchronous wrapper, Block"
+                 : kind == Kind::KeptFile ? "kept file target"
+                                          : "kept file target in a new asynchronous wrapper");
+    const bool async = kind == Kind::Async || kind == Kind::KeptFileNewWrapper;
     ScratchFolder folder;
     auto factory = std::make_shared<LogFactory>();
     int files = 0;
+    std::shared_ptr<FileTarget> kept;
     const auto configure = [&] {
-      auto file = std::make_shared<FileTarget>("file");
-      file->SetFileName(Layout::FromString(folder.File("log" + std::to_string(files++) + ".txt")));
-      file->SetLayout(Layout::FromString("${message}"));
+      auto file = kept;
+      if (!file) {
+        file = std::make_shared<FileTarget>("file");
+        file->SetFileName(Layout::FromString(folder.File("log" + std::to_string(files++) + ".txt")));
+        file->SetLayout(Layout::FromString("${message}"));
+        if (kind == Kind::KeptFile || kind == Kind::KeptFileNewWrapper) kept = file;
+      }
       std::shared_ptr<Inkwell::Targets::Target> target = file;
       if (async) {
         target = std::make_shared<AsyncTargetWrapper>(file, 100, AsyncTargetWrapperOverflowAction::Block);
@@ -207,15 +222,21 @@ class SlowStartTarget : public ProbeTarget {
   std::shared_ptr<std::latch> release_;
 };
 
-// Dispose runs while another thread replaces the configuration and holds the factory's lock longer
-// than Dispose waits for it: the old configuration's flush or the new one's initialisation. Dispose
-// says so and returns; the replacing thread closes what it activated. Afterwards no configuration
-// is active, every target that was initialised is closed, and no later configuration becomes active.
+// Dispose runs while another thread replaces the configuration. While the replacement initialises
+// the new configuration or flushes the old one it holds no factory lock: Dispose closes what is
+// active at once, and the replacing thread closes what it was activating or retiring. When the
+// replacing thread does hold the factory lock longer than Dispose waits for it (here: inside an
+// internal-log subscriber), Dispose says so and returns, and that thread closes what it activated.
+// Afterwards no configuration is active, every target that was initialised is closed, and no later
+// configuration becomes active.
 TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
   Watchdog watchdog(std::chrono::seconds(120));
   ScopedDisposeLockTimeout shortWait(std::chrono::milliseconds(50));
-  for (const bool inFlush : {true, false}) {
-    SCOPED_TRACE(inFlush ? "holder flushes the old configuration" : "holder initialises the new configuration");
+  enum class Holder { Flush, Initialize, Lock };
+  for (const Holder holder : {Holder::Flush, Holder::Initialize, Holder::Lock}) {
+    SCOPED_TRACE(holder == Holder::Flush        ? "the replacement flushes the old configuration"
+                 : holder == Holder::Initialize ? "the replacement initialises the new configuration"
+                                                : "the replacement holds the factory lock");
     InternalLogCapture log(LogLevel::Info);
     auto factory = std::make_shared<LogFactory>();
     const auto configurationOf = [&](const std::shared_ptr<ProbeTarget>& target) {
@@ -230,23 +251,42 @@ TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
     logger->Info("before");
     std::shared_ptr<ProbeTarget> next;
     std::function<void()> waitUntilHeld;
-    if (inFlush) {
+    Platform::ScopedEventConnection subscriber;
+    auto replacingThread = std::make_shared<std::atomic<std::thread::id>>();
+    auto locked = std::make_shared<std::latch>(1);
+    if (holder == Holder::Flush) {
       next = std::make_shared<ProbeTarget>("next");
       old->BlockIn(ProbeTarget::Operation::Flush, release);
       waitUntilHeld = [&] { old->WaitUntilBlocked(); };
-    } else {
+    } else if (holder == Holder::Initialize) {
       auto slow = std::make_shared<SlowStartTarget>("next", release);
       waitUntilHeld = [slow] { slow->entered.wait(); };
       next = slow;
+    } else {
+      next = std::make_shared<ProbeTarget>("next");
+      // Written under the factory lock, as the old configuration is taken out.
+      subscriber = Inkwell::InternalLogger::InternalEventOccurred().Add(
+          [replacingThread, locked, release](const Platform::Object*, const Inkwell::InternalLogEventArgs& args) {
+            const bool replacing = std::this_thread::get_id() == replacingThread->load();
+            if (!replacing || args.Message() != "Closing old configuration.") return;
+            locked->count_down();
+            release->wait();
+          });
+      waitUntilHeld = [locked] { locked->wait(); };
     }
 
-    std::thread replacing([&] { factory->SetConfiguration(configurationOf(next)); });
+    std::thread replacing([&] {
+      replacingThread->store(std::this_thread::get_id());
+      factory->SetConfiguration(configurationOf(next));
+    });
     waitUntilHeld();
     factory->Dispose();
-    EXPECT_TRUE(log.Contains("Warn LogFactory could not take its lock to close the configuration"));
-    EXPECT_FALSE(log.Contains("Info LogFactory has been disposed."));
+    const bool handedOver = holder == Holder::Lock;
+    EXPECT_EQ(log.Contains("Warn LogFactory could not take its lock to close the configuration"), handedOver);
+    EXPECT_EQ(log.Contains("Info LogFactory has been disposed."), !handedOver);
     release->count_down();
     replacing.join();
+    subscriber.Disconnect();
 
     EXPECT_FALSE(factory->ActiveConfiguration());
     EXPECT_FALSE(logger->IsInfoEnabled());
@@ -268,6 +308,267 @@ TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
     EXPECT_EQ(late->Events().size(), 0u);
     EXPECT_EQ(next->Events().size(), 0u);
   }
+}
+
+// Handlers of LoggerReconfigured and ConfigurationChanged run once the factory has let its lock go:
+// a handler that hands the news to another thread and waits for it, where that thread asks the
+// factory for a logger, finishes whatever refreshed the loggers.
+TEST(LogFactoryConcurrency, HandlersThatWaitForAThreadUsingTheFactoryFinish) {
+  Watchdog watchdog(std::chrono::seconds(300));
+  struct State {
+    std::shared_ptr<FakeConfigurationLoader> loader = std::make_shared<FakeConfigurationLoader>();
+    std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>(loader);
+    std::shared_ptr<Logger> logger;
+    Platform::ScopedEventConnection connection;
+    std::atomic<int> calls{0};
+  };
+  using Act = std::function<void(State&)>;
+  const auto configurationOf = [](const std::shared_ptr<LogFactory>& factory) {
+    auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+    configuration->AddRule(LogLevel::Info, LogLevel::Fatal, std::make_shared<ProbeTarget>("t"), "*");
+    return configuration;
+  };
+  struct Path {
+    const char* name;
+    bool changesConfiguration;
+    Act act;
+    Act setUp = [](State&) {};  // after the first configuration and the logger, before the handler
+  };
+  const std::vector<Path> paths = {
+      {"SetConfiguration", true, [&](State& s) { s.factory->SetConfiguration(configurationOf(s.factory)); }},
+      {"SetConfiguration(null)", true, [](State& s) { s.factory->SetConfiguration(nullptr); }},
+      {"ReplaceConfiguration", true,
+       [&](State& s) {
+         s.factory->ReplaceConfiguration(s.factory->ActiveConfiguration(), configurationOf(s.factory));
+       }},
+      {"ReconfigExistingLoggers", false, [](State& s) { s.factory->ReconfigExistingLoggers(); }},
+      {"SetGlobalThreshold", false, [](State& s) { s.factory->SetGlobalThreshold(LogLevel::Warn); }},
+      {"SuspendLogging", false, [](State& s) { s.factory->SuspendLogging(); }},
+      {"ResumeLogging", false, [](State& s) { s.factory->ResumeLogging(); },
+       [](State& s) { s.factory->SuspendLogging(); }},
+      {"loading", true, [](State& s) { s.factory->Configuration(); },
+       [&](State& s) {
+         s.factory->SetConfiguration(nullptr);  // none loaded: the next read asks the loader
+         s.loader->SetConfiguration(configurationOf(s.factory));
+       }},
+      {"Dispose", true, [](State& s) { s.factory->Dispose(); }},
+  };
+  for (const Path& path : paths) {
+    for (const bool configurationChanged : {false, true}) {
+      if (configurationChanged && !path.changesConfiguration) continue;
+      for (const bool useAsync : {false, true}) {
+        SCOPED_TRACE(std::string(path.name) +
+                     (configurationChanged ? ", ConfigurationChanged" : ", LoggerReconfigured") +
+                     (useAsync ? ", std::async" : ", std::thread"));
+        auto state = std::make_shared<State>();
+        state->factory->SetConfiguration(configurationOf(state->factory));
+        state->logger = state->factory->GetLogger("App");
+        path.setUp(*state);
+        const std::weak_ptr<State> weak = state;
+        const auto waitForAnotherThread = [weak, useAsync] {
+          const auto held = weak.lock();
+          if (!held) return;
+          ++held->calls;
+          const std::shared_ptr<LogFactory> factory = held->factory;
+          if (useAsync) {
+            std::async(std::launch::async, [factory] { factory->GetLogger("Other"); }).get();
+          } else {
+            std::thread other([factory] { factory->GetLogger("Other"); });
+            other.join();
+          }
+        };
+        if (configurationChanged) {
+          state->connection = state->factory->ConfigurationChanged().Add(
+              [waitForAnotherThread](const Inkwell::LoggingConfigurationChangedEventArgs&) { waitForAnotherThread(); });
+        } else {
+          state->connection =
+              state->logger->LoggerReconfigured().Add([waitForAnotherThread](Logger&) { waitForAnotherThread(); });
+        }
+        const Act act = path.act;
+        EXPECT_TRUE(FinishesWithin(std::chrono::seconds(10), [state, act] { act(*state); }));
+        EXPECT_GE(state->calls.load(), 1);
+      }
+    }
+  }
+}
+
+// A logger class whose own constructor subscribes a handler that waits for another thread asking
+// its factory for a logger.
+class WaitingLogger : public Logger {
+ public:
+  WaitingLogger() {
+    connection_ = LoggerReconfigured().Add([this](Logger&) {
+      ++calls;
+      std::thread other([factory = Factory()] { factory->GetLogger("Other"); });
+      other.join();
+    });
+  }
+  std::atomic<int> calls{0};
+
+ private:
+  Platform::ScopedEventConnection connection_;
+};
+
+// A logger made by GetLogger gets its chains with its handlers run outside the factory lock too.
+TEST(LogFactoryConcurrency, AHandlerOfANewLoggerThatWaitsForAThreadUsingTheFactoryFinishes) {
+  Watchdog watchdog(std::chrono::seconds(60));
+  auto factory = std::make_shared<LogFactory>();
+  auto made = std::make_shared<std::shared_ptr<Logger>>();
+  EXPECT_TRUE(
+      FinishesWithin(std::chrono::seconds(10), [factory, made] { *made = factory->GetLogger<WaitingLogger>("W"); }));
+  ASSERT_NE(*made, nullptr);
+  EXPECT_GE(std::static_pointer_cast<WaitingLogger>(*made)->calls.load(), 1);
+  factory->Dispose();
+}
+
+// A target that calls a function after each write it took.
+class CallingTarget : public ProbeTarget {
+ public:
+  CallingTarget(std::string name, std::function<void()> call) : ProbeTarget(std::move(name)), call_(std::move(call)) {}
+
+ protected:
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    call_();
+  }
+
+ private:
+  std::function<void()> call_;
+};
+
+// Signals when it has been initialised.
+class StartSignallingTarget : public ProbeTarget {
+ public:
+  using ProbeTarget::ProbeTarget;
+  std::latch started{1};
+
+ protected:
+  void InitializeTarget() override {
+    ProbeTarget::InitializeTarget();
+    started.count_down();
+  }
+};
+
+// A write that, still on an old chain while the configuration is replaced, needs the factory (a
+// logger of it, or its flush) before it returns: the replacement waits for that write without
+// holding the factory, so both end and the write lands in the old target before it is closed.
+TEST(LogFactoryConcurrency, AWriteThatNeedsTheFactoryDoesNotHoldUpAReplacement) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  for (const bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "the write flushes the factory" : "the write asks for a logger");
+    struct State {
+      std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+      std::shared_ptr<CallingTarget> old;
+      std::shared_ptr<StartSignallingTarget> next = std::make_shared<StartSignallingTarget>("next");
+      std::shared_ptr<Logger> logger;
+    };
+    auto state = std::make_shared<State>();
+    state->old = std::make_shared<CallingTarget>("old", [weak = std::weak_ptr<State>(state), flush] {
+      const auto held = weak.lock();
+      if (!held) return;
+      if (flush) {
+        held->factory->Flush(std::chrono::seconds(5));
+      } else {
+        held->factory->GetLogger("Inner");
+      }
+    });
+    const auto configurationOf = [&](const std::shared_ptr<ProbeTarget>& target) {
+      auto configuration = std::make_shared<LoggingConfiguration>(state->factory.get());
+      configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+      return configuration;
+    };
+    state->factory->SetConfiguration(configurationOf(state->old));
+    state->logger = state->factory->GetLogger("App");
+    auto release = std::make_shared<std::latch>(1);
+    state->old->BlockIn(ProbeTarget::Operation::Write, release);
+
+    auto writer = std::make_shared<std::thread>([state] { state->logger->Info("held"); });
+    state->old->WaitUntilBlocked();
+    const auto nextConfiguration = configurationOf(state->next);
+    auto replacing = std::make_shared<std::thread>(
+        [state, nextConfiguration] { state->factory->SetConfiguration(nextConfiguration); });
+    state->next->started.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // lets the replacement reach its wait
+    release->count_down();
+    // A hang guard: the write and the replacement end as soon as the write is done.
+    const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, replacing] {
+      writer->join();
+      replacing->join();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state->old->Events().size(), 1u);
+    EXPECT_EQ(state->old->CloseCount(), 1);
+    EXPECT_EQ(state->factory->ActiveConfiguration(), nextConfiguration);
+    state->factory->Dispose();
+  }
+}
+
+// Holds its configuration's factory inside each write until released (as the library does while
+// it handles a failed write), then fails; records whether it was closed inside one of its writes.
+class HoldingTarget : public ProbeTarget {
+ public:
+  HoldingTarget(std::string name, std::shared_ptr<std::latch> release)
+      : ProbeTarget(std::move(name)), release_(std::move(release)) {
+    SetFailWrite(true);
+  }
+  std::latch holding{1};
+  std::atomic<bool> closedInsideWrite{false};
+
+ protected:
+  void Write(const Inkwell::LogEventInfo& logEvent) override {
+    struct Writing {
+      std::atomic<bool>& flag;
+      explicit Writing(std::atomic<bool>& f) : flag(f) { flag = true; }
+      ~Writing() { flag = false; }
+    } writing(inWrite_);
+    const auto factory = LogFactory();  // let go before `writing`, still inside the write
+    holding.count_down();
+    release_->wait();
+    ProbeTarget::Write(logEvent);
+  }
+  void CloseTarget() override {
+    // Closing takes the target lock, which a write holds: only a close inside a write sees it set.
+    if (inWrite_) closedInsideWrite = true;
+    ProbeTarget::CloseTarget();
+  }
+
+ private:
+  std::shared_ptr<std::latch> release_;
+  std::atomic<bool> inWrite_{false};
+};
+
+// The application drops a factory without disposing it while a worker of an asynchronous wrapper
+// holds it inside a failing write: the configuration is closed, but not inside that write (which
+// holds the wrapper's and the target's locks).
+TEST(LogFactoryConcurrency, AFactoryLeftToAWorkerIsClosedOutsideTheWrite) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  using Inkwell::Targets::Wrappers::AsyncTargetWrapper;
+  auto release = std::make_shared<std::latch>(1);
+  auto wrapped = std::make_shared<HoldingTarget>("wrapped", release);
+  auto factory = std::make_shared<LogFactory>();
+  {
+    auto async = std::make_shared<AsyncTargetWrapper>(wrapped);
+    async->SetName("async");
+    auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+    configuration->AddRule(LogLevel::Info, LogLevel::Fatal, async, "*");
+    factory->SetConfiguration(configuration);
+  }
+  auto logger = factory->GetLogger("App");
+  logger->Info("fails");
+  wrapped->holding.wait();
+  const std::weak_ptr<LogFactory> weak = factory;
+  logger.reset();
+  factory.reset();
+  ASSERT_FALSE(weak.expired());  // the worker holds the last reference
+  release->count_down();
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (wrapped->CloseCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(wrapped->CloseCount(), 1);
+  EXPECT_FALSE(wrapped->closedInsideWrite.load());
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {

@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -23,11 +26,13 @@
 #include "platform/CancellationToken.h"
 #include "platform/CultureInfo.h"
 #include "platform/Exception.h"
+#include "testing/HeldLinesTarget.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ManualThreadPool.h"
 #include "testing/ManualTimerFactory.h"
 #include "testing/ProbeTarget.h"
+#include "testing/ScratchFolder.h"
 
 // A class of a namespace that no registered module claims.
 namespace AuditProbe {
@@ -321,6 +326,37 @@ TEST(LogFactory, DisposeAsyncFlushesThenClosesOnThePool) {
   EXPECT_EQ(target->FlushCount(), 1);
   EXPECT_EQ(target->CloseCount(), 1);
   EXPECT_TRUE(factory->IsDisposing());
+}
+
+// A factory whose last owner the library let go (and so closes its configuration on the pool) is
+// closed at exit when the pool has not done it by then.
+TEST(LogFactoryDeathTest, AFactoryLeftToThePoolIsClosedAtExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from its start: it finds the file through its parent's id.
+  const auto fileOf = [](pid_t parent) { return "/tmp/quillon-factory-exit-" + std::to_string(parent) + ".log"; };
+  const std::string path = fileOf(getpid());
+  std::remove(path.c_str());
+  EXPECT_EXIT(
+      {
+        const std::string childPath = fileOf(getppid());
+        ScopedThreadPool idle(std::make_shared<ManualThreadPool>());  // never runs what is queued
+        auto factory = std::make_shared<LogFactory>();
+        auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+        auto target = std::make_shared<HeldLinesTarget>("held", childPath, false);
+        configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+        factory->SetConfiguration(configuration);
+        factory->GetLogger("Child")->Info("queued");
+        // As a target handling a failed write does: the configuration's factory, held by the library.
+        std::shared_ptr<const Inkwell::ILogFactoryExceptionSettings> held = configuration->LogFactory();
+        configuration.reset();
+        factory.reset();
+        held.reset();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  const Platform::Bytes bytes = ScratchFolder::ReadFile(path);
+  EXPECT_THAT(std::string(bytes.begin(), bytes.end()), testing::EndsWith("|INFO|Child|queued\nclosed\n"));
+  std::remove(path.c_str());
 }
 
 TEST(LogFactory, ServicesOfTheSharedFactoryAreWhatTheLibraryResolves) {

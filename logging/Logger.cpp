@@ -27,17 +27,19 @@ void Logger::Initialize(std::string name, const std::shared_ptr<LogFactory>& fac
 }
 
 void Logger::SetConfiguration(TargetWithFilterChain::LevelChainsPtr configuration, uint64_t version) {
+  if (InstallConfiguration(std::move(configuration), version)) RaiseLoggerReconfigured();
+}
+
+bool Logger::InstallConfiguration(TargetWithFilterChain::LevelChainsPtr configuration, uint64_t version) {
   if (!configuration) configuration = TargetWithFilterChain::EmptyConfiguration();
-  {
-    std::lock_guard<std::mutex> guard(configurationMutex_);
-    if (version < configurationVersion_) return;
-    configurationVersion_ = version;
-    configuration_.Store(configuration);
-    for (std::size_t ordinal = 0; ordinal < enabled_.size(); ++ordinal) {
-      enabled_[ordinal].store((*configuration)[ordinal] != nullptr, std::memory_order_relaxed);
-    }
+  std::lock_guard<std::mutex> guard(configurationMutex_);
+  if (version < configurationVersion_) return false;
+  configurationVersion_ = version;
+  configuration_.Store(configuration);
+  for (std::size_t ordinal = 0; ordinal < enabled_.size(); ++ordinal) {
+    enabled_[ordinal].store((*configuration)[ordinal] != nullptr, std::memory_order_relaxed);
   }
-  loggerReconfigured_.Raise(*this);
+  return true;
 }
 
 TargetWithFilterChain::NodePtr Logger::GetTargetsForLevel(const std::optional<LogLevel>& level) const {
@@ -79,6 +81,7 @@ void Logger::WriteValueToTargets(const LogLevel& level, const Platform::Value& v
 
 void Logger::WriteEvent(const TargetWithFilterChain::NodePtr& head, const std::shared_ptr<LogEventInfo>& logEvent) {
   const std::shared_ptr<LogFactory> factory = Factory();
+  const TargetWithFilterChain::WriteScope writing(head.get());
   try {
     Internal::LoggerImpl::Write(&GetType(), head, logEvent, factory.get());
   } catch (...) {

@@ -102,9 +102,14 @@ class Logger : public Platform::Object {
 
   // Names the logger and ties it to its factory (before the logger is handed out).
   void Initialize(std::string name, const std::shared_ptr<LogFactory>& factory);
-  // Installs new chains (null: none) and sets the flags. A configuration older than the one
-  // installed (a lower version) is ignored, so racing refreshes leave the newest in place.
+  // Installs new chains (null: none), sets the flags and raises LoggerReconfigured. A
+  // configuration older than the one installed (a lower version) is ignored, so racing refreshes
+  // leave the newest in place.
   void SetConfiguration(TargetWithFilterChain::LevelChainsPtr configuration, uint64_t version = 0);
+  // SetConfiguration without the event, for the factory, which raises it with
+  // RaiseLoggerReconfigured once it holds no lock; false when the configuration was ignored.
+  bool InstallConfiguration(TargetWithFilterChain::LevelChainsPtr configuration, uint64_t version);
+  void RaiseLoggerReconfigured() { loggerReconfigured_.Raise(*this); }
 
  private:
   void WriteValueToTargets(const LogLevel& level, const Platform::Value& value);

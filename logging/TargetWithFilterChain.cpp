@@ -1,6 +1,8 @@
 #include "logging/TargetWithFilterChain.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <utility>
@@ -141,6 +143,34 @@ Internal::CallSiteClassNameCache& TargetWithFilterChain::CallSiteClassNameCache(
   }
   return *cache;  // the node keeps the published cache for its whole life
 }
+
+namespace {
+
+// The chains the calling thread writes through now, innermost last. Plain data, so nothing is
+// destroyed when the thread ends (also while the process exits). Writes nested deeper than the
+// array are counted but not recorded.
+struct ThreadWrites {
+  std::array<const TargetWithFilterChain*, 32> heads{};
+  std::size_t depth = 0;
+};
+thread_local ThreadWrites tWrites;
+
+}  // namespace
+
+TargetWithFilterChain::WriteScope::WriteScope(const TargetWithFilterChain* head) noexcept {
+  if (tWrites.depth < tWrites.heads.size()) tWrites.heads[tWrites.depth] = head;
+  ++tWrites.depth;
+}
+
+TargetWithFilterChain::WriteScope::~WriteScope() { --tWrites.depth; }
+
+long TargetWithFilterChain::WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept {
+  const std::size_t recorded = std::min(tWrites.depth, tWrites.heads.size());
+  const auto end = tWrites.heads.begin() + static_cast<std::ptrdiff_t>(recorded);
+  return static_cast<long>(std::count(tWrites.heads.begin(), end, head));
+}
+
+bool TargetWithFilterChain::CurrentThreadIsWriting() noexcept { return tWrites.depth > 0; }
 
 const FilterList& TargetWithFilterChain::EmptyFilterList() {
   return Internal::CopyOnWriteList<std::shared_ptr<Filters::Filter>>::EmptyList();

@@ -18,6 +18,9 @@
 //   - a rule with a FinalMinLevel, filters and no targets puts its filters in front of the filters
 //     of the nodes of every level at or above that level.
 //
+// A write in progress marks its chain on the writing thread (WriteScope), so a configuration
+// change made by that very thread knows which of the writes it would wait for are its own.
+//
 // Example:
 //   auto chains = TargetWithFilterChain::BuildLoggerConfiguration("MyApp.Db", rules, LogLevel::Trace);
 //   for (auto node = (*chains)[LogLevel::Info.Ordinal()]; node; node = node->NextInChain()) ...
@@ -74,6 +77,20 @@ class TargetWithFilterChain {
   static const FilterList& EmptyFilterList();
   // The one shared configuration without any chain.
   static const LevelChainsPtr& EmptyConfiguration();
+
+  // Marks, for its lifetime, a write going through the chain that starts at `head` on the calling
+  // thread (a logger's write holds its chain until it returns). Nested writes nest.
+  class WriteScope {
+   public:
+    explicit WriteScope(const TargetWithFilterChain* head) noexcept;
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+  };
+  // How many writes in progress on the calling thread go through the chain that starts at `head`.
+  static long WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept;
+  // Whether the calling thread is inside a write through any chain.
+  static bool CurrentThreadIsWriting() noexcept;
 
   // The chains for a logger of that name under the threshold, from the rules in order; null when
   // no rule added a target (callers use EmptyConfiguration()).

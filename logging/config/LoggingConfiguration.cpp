@@ -14,6 +14,8 @@
 #include "logging/config/ObjectGraphScanner.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/ISupportsInitialize.h"
+#include "logging/layouts/Layout.h"
+#include "logging/layouts/LayoutRenderer.h"
 #include "logging/targets/Target.h"
 #include "platform/Exception.h"
 #include "platform/ThreadPool.h"
@@ -130,13 +132,13 @@ LogFactoryReference::LogFactoryReference(const ILogFactoryExceptionSettings* set
 }
 
 std::shared_ptr<const ILogFactoryExceptionSettings> LogFactoryReference::Lock() const {
-  if (weak_) return factory_.lock();
+  if (weak_) return Inkwell::LogFactory::HoldForLibrary(factory_.lock());
   if (unownedFactory_ != nullptr) return Unowned<const ILogFactoryExceptionSettings>(unownedFactory_);
   return Unowned(unownedSettings_);
 }
 
 std::shared_ptr<Inkwell::LogFactory> LogFactoryReference::LockFactory() const {
-  if (weak_) return factory_.lock();
+  if (weak_) return Inkwell::LogFactory::HoldForLibrary(factory_.lock());
   return Unowned(unownedFactory_);
 }
 
@@ -144,7 +146,7 @@ std::shared_ptr<Inkwell::LogFactory> LogFactoryReference::Get() const {
   if (weak_) {
     std::shared_ptr<Inkwell::LogFactory> factory = factory_.lock();
     if (!factory) throw Platform::ObjectDisposedException("LogFactory");
-    return factory;
+    return Inkwell::LogFactory::HoldForLibrary(std::move(factory));
   }
   if (unownedSettings_ != nullptr) throw Platform::InvalidOperationException("The settings object is no LogFactory.");
   return Unowned(unownedFactory_);
@@ -420,11 +422,76 @@ void LoggingConfiguration::CheckForMissingServiceTypes(const ServiceType& servic
   if (stillMissing) InitializeAll();
 }
 
-void LoggingConfiguration::Close() {
+namespace {
+
+// The configuration a layout or a renderer was initialised with, or null for other items.
+LoggingConfiguration* BoundConfigurationOf(const Platform::Object& item, bool& isLayoutItem) {
+  isLayoutItem = true;
+  if (const auto* layout = dynamic_cast<const Layouts::Layout*>(&item)) return layout->LoggingConfiguration();
+  if (const auto* renderer = dynamic_cast<const LayoutRenderers::LayoutRenderer*>(&item)) {
+    return renderer->LoggingConfiguration();
+  }
+  isLayoutItem = false;
+  return nullptr;
+}
+
+// Binds an item that `from` initialised and `to` keeps to `to`: a target takes the configuration
+// pointer (it stays open), a layout or renderer is closed and initialised again.
+void Rebind(Platform::Object& item, Internal::ISupportsInitialize& initializable, const LoggingConfiguration* from,
+            LoggingConfiguration* to) {
+  if (auto* target = dynamic_cast<Targets::Target*>(&item)) {
+    if (target->LoggingConfiguration() == from) target->Initialize(to);
+    return;
+  }
+  bool isLayoutItem = false;
+  if (BoundConfigurationOf(item, isLayoutItem) != from || !isLayoutItem) return;
+  initializable.Close();
+  initializable.Initialize(to);
+}
+
+}  // namespace
+
+void LoggingConfiguration::BindSharedItems() {
+  for (const auto& item : ConfigurationItems()) {
+    auto* initializable = dynamic_cast<Internal::ISupportsInitialize*>(item.get());
+    if (initializable == nullptr || dynamic_cast<const Targets::Target*>(item.get()) != nullptr) continue;
+    bool isLayoutItem = false;
+    LoggingConfiguration* bound = BoundConfigurationOf(*item, isLayoutItem);
+    if (!isLayoutItem || bound == nullptr || bound == this) continue;
+    try {
+      Rebind(*item, *initializable, bound, this);
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      if (MustBeRethrownUnderConfiguration(error, this)) throw;
+    }
+  }
+}
+
+void LoggingConfiguration::Close() { Close(nullptr); }
+
+void LoggingConfiguration::Close(LoggingConfiguration* keptBy) {
+  if (keptBy == this) return;  // it holds everything
   InternalLogger::Debug("Closing logging configuration...");
+  std::vector<const Platform::Object*> kept;
+  if (keptBy != nullptr) {
+    for (const auto& item : keptBy->ConfigurationItems()) kept.push_back(item.get());
+    std::sort(kept.begin(), kept.end());
+  }
   for (const auto& item : ConfigurationItems()) {
     auto* initializable = dynamic_cast<Internal::ISupportsInitialize*>(item.get());
     if (initializable == nullptr) continue;
+    if (std::binary_search(kept.begin(), kept.end(), item.get())) {
+      try {
+        Rebind(*item, *initializable, this, keptBy);
+      } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+        InternalLogger::Warn(error, "Exception while closing.");
+        if (Internal::ExceptionHelper::MustBeRethrown(error)) throw;
+      }
+      continue;
+    }
     InternalLogger::Trace("Closing {0}", item->ToString());
     try {
       initializable->Close();
@@ -494,7 +561,8 @@ void LoggingConfiguration::CheckUnusedTargets() {
       rules.size(), named.size(), unused);
 }
 
-LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncContinuation asyncContinuation) {
+LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncContinuation asyncContinuation,
+                                                                          bool onCallingThread) {
   std::vector<TargetPtr> pending = RuleTargets(true);
   if (pending.empty()) {
     asyncContinuation(nullptr);
@@ -507,7 +575,7 @@ LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncC
   state->continuation = std::move(asyncContinuation);
   const std::shared_ptr<Platform::IThreadPool> pool = ThreadPool();
   for (const auto& target : pending) {
-    pool->QueueUserWorkItem([state, target] {
+    auto flush = [state, target] {
       try {
         target->Flush([state, target](const std::exception_ptr& error) { CompleteFlush(state, target, error); });
       } catch (...) {
@@ -515,7 +583,12 @@ LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncC
         if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
         CompleteFlush(state, target, error);
       }
-    });
+    };
+    if (onCallingThread) {
+      flush();
+    } else {
+      pool->QueueUserWorkItem(std::move(flush));
+    }
   }
 
   return [state] {

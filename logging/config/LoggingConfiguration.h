@@ -8,7 +8,10 @@
 //
 // Life cycle: InitializeAll initialises the items in reverse discovery order (renderers before
 // layouts before targets); Close closes them in discovery order. A failing item is handed to the
-// exception policy with the item as context and the loop goes on unless the policy rethrows.
+// exception policy with the item as context and the loop goes on unless the policy rethrows. An
+// item may belong to two configurations (one built around the targets of another): Close(keptBy)
+// leaves open what the other configuration holds, so such an item is opened once and closed with
+// the last configuration that holds it.
 //
 // FlushAllTargets flushes every target of the rules, child rules included, each once, one work
 // item per target on the configuration's thread pool (IThreadPool::Current() when constructed,
@@ -23,7 +26,9 @@
 // either order, on any threads. It refers to a LogFactory owned by a std::shared_ptr weakly
 // (LogFactoryReference), and every accessor hands the factory out as a shared_ptr: a reader keeps
 // it whole while it holds the pointer, also when another thread drops the factory's last other
-// owner meanwhile (the reader that lets go last then destroys it). Once that factory is destroyed,
+// owner meanwhile (the reader that lets go last then destroys it, and the factory then closes its
+// configuration on the thread pool: the reader may be a target inside a write). Once that factory
+// is destroyed,
 // LogFactory() gives null and the configuration follows the global factory's settings like one
 // made without a factory. Any other settings object handed to the constructor (a test double, a
 // factory not owned by a shared_ptr) must outlive the configuration.
@@ -77,8 +82,9 @@ class LoggingRule;
 // new factory made at the same address is never taken for it. Any other object (a settings test
 // double, a factory not owned by a shared_ptr) is held as given and must outlive the reference.
 // Every accessor hands out a shared_ptr that owns the factory while the caller holds it, so a
-// factory dropped on another thread is never destroyed under its reader. Immutable once made; safe
-// to read from any thread.
+// factory dropped on another thread is never destroyed under its reader; a factory whose last
+// owner is such a pointer closes its configuration on the thread pool rather than in the reader's
+// frame (LogFactory::HoldForLibrary). Immutable once made; safe to read from any thread.
 class LogFactoryReference {
  public:
   LogFactoryReference() noexcept = default;
@@ -187,7 +193,15 @@ class LoggingConfiguration {
   virtual void OnConfigurationAssigned(const ILogFactoryExceptionSettings* logFactory);
 
   void InitializeAll();
+  // Items of this configuration that are still bound to another configuration (layouts and
+  // renderers the configuration it replaces initialised) are bound to this one: closed and
+  // initialised again with it. Targets rebind themselves in InitializeAll.
+  void BindSharedItems();
+  // Closes every item, in discovery order.
   void Close();
+  // Closes every item that `keptBy` (null: none) does not hold too; those stay open, and the ones
+  // still bound to this configuration are bound to `keptBy`.
+  void Close(LoggingConfiguration* keptBy);
   void Dump() const;
   // Re-initialises targets that waited for a service once a matching one is registered.
   void CheckForMissingServiceTypes(const ServiceType& serviceType);
@@ -196,8 +210,10 @@ class LoggingConfiguration {
 
   using TimeoutAction = std::function<void()>;
   // Flushes the rules' targets; returns the action to run when the caller's wait times out (empty
-  // when there was nothing to flush and the continuation already ran).
-  TimeoutAction FlushAllTargets(AsyncContinuation asyncContinuation);
+  // when there was nothing to flush and the continuation already ran). With `onCallingThread` each
+  // target's Flush is called right here instead of on the pool (for a caller that may hold target
+  // locks itself).
+  TimeoutAction FlushAllTargets(AsyncContinuation asyncContinuation, bool onCallingThread = false);
 
   virtual std::string ToString() const;
 
