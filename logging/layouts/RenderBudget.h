@@ -1,26 +1,36 @@
 // RenderBudget: what the rendering of an event under way on this thread has used of the bounds on
-// the variables it renders (VariableRenderer.h), and how deep layouts render one in another here.
+// the variables it renders (VariableRenderer.h), which variables it is rendering right now
+// (RenderReferenceGuard.h), and how deep layouts render one in another here.
 //
 // One rendering of an event, from the outermost Layout::Render (or precalculation) on the thread
-// to its end, the layouts it renders in turn for the same event included, shares one budget:
-// every ${var:} in it, side by side or one in another, draws on it. A rendering of another event
-// that starts while it is under way (a renderer, a target or an internal-log subscriber that logs
-// while an event renders) draws on a fresh budget of its own, and the rendering under way gets
-// its own back, as it was, when that one ends: neither takes anything from the other. Only the
-// variable renderer touches the budget; the outermost layout rendering leaves it fresh when it
-// ends, and only when a variable used it, so a layout without variables pays one thread-local
-// increment, decrement and comparison. A variable rendered outside any layout rendering (a
-// renderer used on its own) leaves it fresh itself.
+// to its end, the layouts it renders in turn for the same event included, shares one budget and
+// one chain of references: every ${var:} in it, side by side or one in another, draws on the
+// budget, and a variable it renders again inside itself finds itself in the chain. A rendering of
+// another event that starts while it is under way (a renderer, a target or an internal-log
+// subscriber that logs while an event renders) draws on a fresh budget and starts an empty chain
+// of its own, and the rendering under way gets both back, as they were, when that one ends:
+// neither takes anything from the other, nor takes the other's variables for its own repeats.
+// Only the variable renderer touches the budget; the outermost layout rendering leaves it fresh
+// when it ends, and only when a variable used it, so a layout without variables pays one
+// thread-local increment, decrement and comparison. A variable rendered outside any layout
+// rendering (a renderer used on its own) leaves it fresh itself.
 //
-// Rendering is synchronous on one thread, so a thread-local record sees the whole rendering.
+// Rendering is synchronous on one thread, so a thread-local record sees the whole rendering. The
+// record has no destructor: it stays readable after exit() has destroyed the exiting thread's
+// thread-local objects (the exit handlers still render footers and queued events).
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <type_traits>
 
 namespace Inkwell {
 class LogEventInfo;
 }  // namespace Inkwell
+
+namespace Inkwell::LayoutRenderers {
+class RenderReferenceGuard;
+}  // namespace Inkwell::LayoutRenderers
 
 namespace Inkwell::Internal {
 
@@ -32,10 +42,12 @@ struct RenderBudget {
   std::size_t written = 0;                 // characters the finished variables' layouts wrote themselves
   std::size_t* enclosingNested = nullptr;  // where the innermost variable adds what its nested ones wrote
   bool exhausted = false;                  // a bound was reached: the variables still to come write nothing
+  // The innermost variable (or environment variable) this rendering is rendering right now.
+  const LayoutRenderers::RenderReferenceGuard* references = nullptr;
 
   // Whether a variable drew on the budget since it was last left fresh.
   bool Used() const noexcept { return rendered != 0; }
-  // Leaves the budget fresh (the depths stay).
+  // Leaves the budget fresh (the depths and the references being rendered stay).
   void Reset() noexcept {
     rendered = 0;
     written = 0;
@@ -44,12 +56,14 @@ struct RenderBudget {
   }
 };
 
+static_assert(std::is_trivially_destructible_v<RenderBudget>, "read by the exit handlers after exit()");
+
 // This thread's budget (constant-initialised: no guard on access).
 extern constinit thread_local RenderBudget threadRenderBudget;
 
 // Makes the thread's budget that of a rendering of `event`, from construction to destruction:
-// while a rendering of another event is under way, it puts that rendering's budget aside and
-// starts a fresh one, and puts the one put aside back when it ends.
+// while a rendering of another event is under way, it puts that rendering's budget and chain of
+// references aside and starts fresh ones, and puts the ones put aside back when it ends.
 class EventBudgetScope {
  public:
   explicit EventBudgetScope(const LogEventInfo& event) noexcept {

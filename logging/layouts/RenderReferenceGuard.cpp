@@ -1,13 +1,11 @@
 #include "logging/layouts/RenderReferenceGuard.h"
 
+#include "logging/layouts/RenderBudget.h"
 #include "platform/Text.h"
 
 namespace Inkwell::LayoutRenderers {
 
 namespace {
-
-// The innermost guard entered on this thread.
-thread_local const RenderReferenceGuard* tInnermost = nullptr;
 
 bool SameName(RenderReferenceGuard::Kind kind, std::string_view left, std::string_view right) {
   if (kind == RenderReferenceGuard::Kind::Variable) return Platform::OrdinalIgnoreCaseEqual()(left, right);
@@ -17,17 +15,20 @@ bool SameName(RenderReferenceGuard::Kind kind, std::string_view left, std::strin
 }  // namespace
 
 RenderReferenceGuard::RenderReferenceGuard(Kind kind, std::string_view name) : kind_(kind) {
-  for (const RenderReferenceGuard* active = tInnermost; active; active = active->outer_) {
+  Internal::RenderBudget& rendering = Internal::threadRenderBudget;
+  for (const RenderReferenceGuard* active = rendering.references; active; active = active->outer_) {
     if (active->kind_ == kind && SameName(kind, active->name_, name)) return;
   }
   name_.assign(name);
-  outer_ = tInnermost;
-  tInnermost = this;
+  outer_ = rendering.references;
+  rendering.references = this;
   entered_ = true;
 }
 
 RenderReferenceGuard::~RenderReferenceGuard() {
-  if (entered_) tInnermost = outer_;
+  // Guards and the event scopes that put a chain aside end innermost first, so the chain this
+  // guard joined is the one under way again.
+  if (entered_) Internal::threadRenderBudget.references = outer_;
 }
 
 }  // namespace Inkwell::LayoutRenderers

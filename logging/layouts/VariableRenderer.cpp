@@ -74,6 +74,9 @@ void VariableLayoutRenderer::Append(std::string& builder, const LogEventInfo& lo
     return;
   }
   if (!layout) return;
+  // A variable of another event rendered on its own: that event's budget and references, made
+  // before the guard joins them.
+  const Internal::EventBudgetScope eventBudget(logEvent);
   const RenderReferenceGuard guard(RenderReferenceGuard::Kind::Variable, name_);
   if (!guard.Entered()) {
     if (!warnedSelfReference_.exchange(true, std::memory_order_relaxed)) {
@@ -81,7 +84,6 @@ void VariableLayoutRenderer::Append(std::string& builder, const LogEventInfo& lo
     }
     return;
   }
-  const Internal::EventBudgetScope eventBudget(logEvent);  // a variable of another event rendered on its own
   RenderBudget& budget = Internal::threadRenderBudget;
   if (budget.exhausted || budget.rendered >= kMaxRenderedVariables || budget.written > kMaxRenderLength) {
     budget.exhausted = true;

@@ -10,7 +10,9 @@
 // configuration. A variable whose value refers back to it, directly or through other variables or
 // environment variables, writes nothing for the repeated reference (RenderReferenceGuard.h): the
 // rest of the layout renders, and the renderer writes the Warn
-// "Var-LayoutRenderer Name={0} refers to itself; nothing rendered." once.
+// "Var-LayoutRenderer Name={0} refers to itself; nothing rendered." once. Only a repeat within the
+// rendering of one event counts: another event rendered while a variable renders (an event logged
+// meanwhile) renders that variable as its own.
 //
 // Bounds: the variables of one rendering of an event (the outermost layout rendering under way on
 // the thread, with the layouts it renders in turn for that event; RenderBudget.h), side by side or

@@ -260,5 +260,113 @@ TEST(VariableLayoutRenderer, AnEventLoggedByAnInternalLogSubscriberKeepsItsVaria
   factory->Dispose();
 }
 
+// The issue this guards against: an event logged while a variable renders (here by an internal-log
+// subscriber relaying the warning that variable's rendering writes) must render that variable as
+// its own, not take it for a reference to itself.
+TEST(VariableLayoutRenderer, AnEventLoggedWhileAVariableRendersRendersThatVariableToo) {
+  constexpr std::size_t kLimit = VariableLayoutRenderer::kMaxRenderLength;
+  auto factory = std::make_shared<LogFactory>();
+  auto configuration = std::make_shared<Config::LoggingConfiguration>(factory.get());
+  SetLargeVariables(*configuration);
+  auto memory = std::make_shared<Targets::MemoryTarget>("memory");
+  memory->SetLayout(Layouts::Layout::FromString("${var:wide}|${message}"));
+  configuration->AddRule(LogLevel::Trace, LogLevel::Fatal, memory, "*");
+  factory->SetConfiguration(configuration);
+  const std::shared_ptr<Logger> logger = factory->GetLogger("Relay");
+  TestSupport::InternalLogCapture log(LogLevel::Warn);
+  const Platform::ScopedEventConnection relay = InternalLogger::InternalEventOccurred().Add(
+      [&](const Platform::Object*, const InternalLogEventArgs& args) { logger->Error(args.Message()); });
+
+  const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString("${var:wide}|${var:dir}");
+  layout->Initialize(configuration.get());
+  const std::string text = layout->Render(*LogEvents::MakeEvent(LogLevel::Info, "L", "hello"));
+  EXPECT_TRUE(text == std::string(kLimit, 'y') + "|") << text.size();
+  // The relayed event passes the bounds of its own rendering too: the memory target's renderer
+  // warns in turn, and that warning is relayed from inside it.
+  const std::string warning =
+      "Var-LayoutRenderer Name=wide renders more than 1048576 characters or 4096 variables; the rest is left out.";
+  const std::vector<std::string> written = memory->Logs().Snapshot();
+  ASSERT_EQ(written.size(), 2u);
+  for (const std::string& line : written) {
+    EXPECT_EQ(line.size(), kLimit + 1 + warning.size());
+    EXPECT_TRUE(line == std::string(kLimit, 'y') + "|" + warning) << line.substr(0, 80);
+  }
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Warn " + warning, "Warn " + warning}));
+  factory->Dispose();
+}
+
+// While variable v renders, a renderer in its value renders an event through a layout once: another
+// event has references of its own, a rendering of the same event shares them (a repeat is a real
+// reference to itself), and what v renders after the nested rendering still meets its own repeats.
+TEST(VariableLayoutRenderer, AnEventRenderedWhileAVariableRendersHasReferencesOfItsOwn) {
+  const std::string refersToItself = " refers to itself; nothing rendered.";
+  const std::string warnV = "Warn Var-LayoutRenderer Name=v" + refersToItself;
+  const std::string warnInnerV = "Warn Var-LayoutRenderer Name=V" + refersToItself;
+  const std::string warnLoop = "Warn Var-LayoutRenderer Name=loop" + refersToItself;
+  struct Row {
+    const char* name;
+    const char* nested;  // the layout the renderer in v renders; null: the outer layout itself
+    bool sameEvent;      // it renders the outer event, not a new one
+    bool rendererAlone;  // the nested layout's one renderer is rendered on its own
+    const char* inner;   // what the nested rendering writes
+    std::vector<std::string> warnings;
+  };
+  const Row rows[] = {
+      {"a new event through the same layout", nullptr, false, false, "v()|nested", {warnInnerV}},
+      {"a new event through another layout", "<${var:v}>", false, false, "<v()>", {warnInnerV}},
+      {"a new event's variable rendered on its own", "${var:v}", false, true, "v()", {warnInnerV}},
+      {"a new event through an environment variable", "${environment:VIA}", false, false, "[v()]", {warnInnerV}},
+      {"a new event with a variable referring to itself", "${var:loop}-${message}", false, false, "l-nested",
+       {warnLoop, warnInnerV}},
+      {"the same event through the same layout", nullptr, true, false, "|outer", {warnV, warnInnerV}},
+      {"the same event through another layout", "<${var:v}>", true, false, "<>", {warnV, warnInnerV}},
+      {"the same event's variable rendered on its own", "${var:v}", true, true, "", {warnV, warnInnerV}},
+      {"the same event through an environment variable", "${environment:VIA}", true, false, "[]", {warnV, warnInnerV}},
+  };
+  auto environment = std::make_shared<TestSupport::FakeEnvironment>();
+  environment->SetVariable("VIA", "[${var:v}]");
+  TestSupport::ScopedEnvironmentSource installed(environment);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto outerEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "outer");
+    const auto newEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "nested");
+    Config::LoggingConfiguration configuration;
+    const std::shared_ptr<Layouts::Layout> outer = Layouts::Layout::FromString("${var:v}|${message}");
+    std::shared_ptr<Layouts::Layout> nested = row.nested ? Layouts::Layout::FromString(row.nested) : outer;
+    std::string inner;
+    bool renderedNested = false;
+    const auto renderNested = [&](const LogEventInfo& event, Config::LoggingConfiguration*) {
+      if (renderedNested) return Platform::Value();
+      renderedNested = true;
+      const LogEventInfo& nestedEvent = row.sameEvent ? event : *newEvent;
+      if (row.rendererAlone) {
+        inner = std::dynamic_pointer_cast<Layouts::SimpleLayout>(nested)->Renderers()[0]->Render(nestedEvent);
+      } else {
+        inner = nested->Render(nestedEvent);
+      }
+      return Platform::Value();
+    };
+    // v = "v(" <the renderer above> "${var:V})": V is v again (names ignore case).
+    Layouts::SimpleLayout::RendererList renderers;
+    for (const char* part : {"v(", "", "${var:V})"}) {
+      if (*part == '\0') {
+        renderers.push_back(std::make_shared<FuncLayoutRenderer>("nested", renderNested));
+        continue;
+      }
+      const auto parsed = std::dynamic_pointer_cast<Layouts::SimpleLayout>(Layouts::Layout::FromString(part));
+      for (const auto& renderer : parsed->Renderers()) renderers.push_back(renderer);
+    }
+    configuration.Variables().Set("v", std::make_shared<Layouts::SimpleLayout>(renderers, std::string("v")));
+    configuration.Variables().Set("loop", Layouts::Layout::FromString("l${var:loop}"));
+    outer->Initialize(&configuration);
+    nested->Initialize(&configuration);
+    TestSupport::InternalLogCapture log(LogLevel::Warn);
+    EXPECT_EQ(outer->Render(*outerEvent), "v()|outer");
+    EXPECT_TRUE(renderedNested);
+    EXPECT_EQ(inner, row.inner);
+    EXPECT_EQ(log.Lines(), row.warnings);
+  }
+}
+
 }  // namespace
 }  // namespace Inkwell::LayoutRenderers
