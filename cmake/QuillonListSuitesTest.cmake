@@ -54,6 +54,8 @@ function(expect_failing name text)
     return()
   endif()
   execute_process(COMMAND ${command} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  # CMake wraps a message's lines at a width, so where the text breaks depends on the build's path.
+  string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
   string(FIND "${out}" "${text}" at)
   if(result EQUAL 0 OR at EQUAL -1)
     set(failures "${failures}\n  ${name} ended with ${result} and printed: ${out}" PARENT_SCOPE)
