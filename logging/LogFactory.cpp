@@ -19,6 +19,7 @@
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
+#include "logging/targets/Target.h"
 #include "platform/Exception.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/ThreadPool.h"
@@ -118,6 +119,13 @@ bool HoldsNotificationsOf(const LogFactory* factory) noexcept {
   const std::size_t recorded = std::min(tHeld.count, tHeld.factories.size());
   const auto end = tHeld.factories.begin() + static_cast<std::ptrdiff_t>(recorded);
   return std::find(tHeld.factories.begin(), end, factory) != end;
+}
+
+// Whether the calling thread is inside a target's write or holds a target's lock: it may hold
+// what flushing or closing targets needs (a target lock, a wrapper's write lock), so a change made
+// from there neither waits for flushes nor blocks on the change lock.
+bool InsideTargetWork() noexcept {
+  return TargetWithFilterChain::CurrentThreadIsWriting() || Targets::Target::CurrentThreadHoldsALock();
 }
 
 // Releases of the library's holds on factories under way on this thread.
@@ -493,7 +501,7 @@ void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::Logging
     configuration->OnConfigurationAssigned(nullptr);
   }
   // With no other configuration to take the events meanwhile, it is closed first.
-  FlushReplacedConfiguration(configuration, kReplacedFlushTimeout, TargetWithFilterChain::CurrentThreadIsWriting());
+  FlushReplacedConfiguration(configuration, kReplacedFlushTimeout, InsideTargetWork());
   configuration->Close();
   std::exception_ptr failure;
   try {
@@ -534,7 +542,7 @@ void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfig
                                      std::vector<HeldChain> oldChains,
                                      std::unique_lock<std::recursive_mutex>& changeLock) {
   const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
-  const bool writing = TargetWithFilterChain::CurrentThreadIsWriting();
+  const bool writing = InsideTargetWork();
   changeLock.unlock();
   // A write holds its chain until it returns: one that took an old chain before the refresh
   // writes into the old targets, which stay open until it is done. The calling thread's own

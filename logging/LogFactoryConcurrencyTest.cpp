@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "logging/InternalLogEventArgs.h"
@@ -22,6 +23,7 @@
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "logging/targets/wrappers/BufferingTargetWrapper.h"
 #include "testing/BoundedRun.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
@@ -569,6 +571,88 @@ TEST(LogFactoryConcurrency, AFactoryLeftToAWorkerIsClosedOutsideTheWrite) {
   EXPECT_EQ(wrapped->CloseCount(), 1);
   EXPECT_FALSE(wrapped->closedInsideWrite.load());
   EXPECT_TRUE(weak.expired());
+}
+
+// A target that calls a function from its first write.
+class FirstWriteCallingTarget : public ProbeTarget {
+ public:
+  FirstWriteCallingTarget(std::string name, std::function<void()> call)
+      : ProbeTarget(std::move(name)), call_(std::move(call)) {}
+
+ protected:
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    if (auto call = std::exchange(call_, nullptr)) call();
+  }
+
+ private:
+  std::function<void()> call_;
+};
+
+// A wrapper's worker (the asynchronous wrapper's writer, the buffering wrapper's flush timer)
+// writes into a target that sets another configuration: the worker counts as writing, so the
+// change starts the old configuration's flushes without waiting for them (the wrapper's flush
+// would wait for the worker itself) and closes it at once; later events reach the new one.
+TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  using Inkwell::Targets::Target;
+  using Inkwell::Targets::Wrappers::AsyncTargetWrapper;
+  using Inkwell::Targets::Wrappers::BufferingTargetWrapper;
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Target>(std::shared_ptr<Target>)> wrap;
+  };
+  const std::vector<Case> cases = {
+      {"asynchronous wrapper",
+       [](std::shared_ptr<Target> inner) {
+         auto wrapper = std::make_shared<AsyncTargetWrapper>(std::move(inner));
+         // Long enough that a flush waiting for the worker outlasts the hang guard.
+         wrapper->SetLockTimeouts(std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::seconds(60));
+         return wrapper;
+       }},
+      {"buffering wrapper flushed by its timer",
+       [](std::shared_ptr<Target> inner) {
+         auto wrapper = std::make_shared<BufferingTargetWrapper>(std::move(inner), 100, 10);
+         wrapper->SetFlushLockTimeout(std::chrono::seconds(60));
+         return wrapper;
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    struct State {
+      std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+      std::shared_ptr<ProbeTarget> last = std::make_shared<ProbeTarget>("last");
+      std::promise<std::thread::id> changed;
+    };
+    auto state = std::make_shared<State>();
+    const auto configurationOf = [](const std::shared_ptr<LogFactory>& factory, const std::shared_ptr<Target>& target) {
+      auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+      configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+      return configuration;
+    };
+    auto inner = std::make_shared<FirstWriteCallingTarget>("inner", [weak = std::weak_ptr<State>(state), configurationOf] {
+      const auto held = weak.lock();
+      held->factory->SetConfiguration(configurationOf(held->factory, held->last));
+      held->changed.set_value(std::this_thread::get_id());
+    });
+    std::shared_ptr<Target> wrapper = test.wrap(inner);
+    wrapper->SetName("wrapper");
+    state->factory->SetConfiguration(configurationOf(state->factory, wrapper));
+    const auto logger = state->factory->GetLogger("App");
+    logger->Info("first");
+
+    // A hang guard only: the change does not wait at all.
+    std::future<std::thread::id> changed = state->changed.get_future();
+    ASSERT_EQ(changed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_NE(changed.get(), std::this_thread::get_id());
+    EXPECT_EQ(inner->Events().size(), 1u);
+    EXPECT_EQ(inner->CloseCount(), 1);
+    EXPECT_FALSE(wrapper->IsInitialized());
+    logger->Info("second");
+    ASSERT_EQ(state->last->Events().size(), 1u);
+    EXPECT_EQ(state->last->Events()[0]->FormattedMessage(), "second");
+    state->factory->Dispose();
+  }
 }
 
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {
