@@ -209,6 +209,110 @@ class LogFactory::NotificationHold {
   LogFactory& factory_;
 };
 
+// ---- The change lock ----
+
+void LogFactory::ChangeLock::lock() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(mutex_);
+  if (owner_ == self) {
+    ++depth_;
+    return;
+  }
+  released_.wait(guard, [this] { return depth_ == 0; });
+  owner_ = self;
+  depth_ = 1;
+}
+
+bool LogFactory::ChangeLock::LockOrQueue(std::function<void()> change) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (owner_ == self || depth_ == 0) {
+    owner_ = self;
+    ++depth_;
+    return true;
+  }
+  queued_.push_back(std::move(change));
+  return false;
+}
+
+void LogFactory::ChangeLock::unlock() {
+  std::unique_lock<std::mutex> guard(mutex_);
+  if (depth_ > 1) {
+    --depth_;
+    return;
+  }
+  // The outermost release: the changes queued meanwhile are made first, still under the lock.
+  while (!queued_.empty()) {
+    std::vector<std::function<void()>> batch;
+    batch.swap(queued_);
+    guard.unlock();
+    for (const auto& change : batch) {
+      try {
+        change();
+      } catch (...) {
+        try {
+          InternalLogger::Error(std::current_exception(), "LogFactory failed to make a queued configuration change.");
+        } catch (...) {
+        }
+      }
+    }
+    guard.lock();
+  }
+  owner_ = std::thread::id();
+  depth_ = 0;
+  guard.unlock();
+  released_.notify_all();
+}
+
+void LogFactory::ChangeLock::UnlockForWait() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (--depth_ > 0) return;
+    owner_ = std::thread::id();
+  }
+  released_.notify_all();
+}
+
+// A configuration change of the calling thread, under the change lock. From inside a target's
+// work the lock is taken only when it is free or already this thread's; otherwise the change is
+// queued for the thread that holds it, and the scope is not entered.
+class LogFactory::ChangeScope {
+ public:
+  ChangeScope(LogFactory& factory, std::function<void()> queued) : lock_(factory.changeLock_) {
+    held_ = Enter(std::move(queued));
+  }
+  ~ChangeScope() {
+    if (held_) lock_.unlock();
+  }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+
+  bool Entered() const noexcept { return held_; }
+  // Lets the lock go while the change waits for writes and flushes.
+  void Suspend() {
+    if (!held_) return;
+    held_ = false;
+    lock_.UnlockForWait();
+  }
+  // Takes the lock again, or queues `queued` (false).
+  bool Resume(std::function<void()> queued) {
+    held_ = Enter(std::move(queued));
+    return held_;
+  }
+
+ private:
+  bool Enter(std::function<void()> queued) {
+    if (!InsideTargetWork()) {
+      lock_.lock();
+      return true;
+    }
+    return lock_.LockOrQueue(std::move(queued));
+  }
+
+  ChangeLock& lock_;
+  bool held_ = false;
+};
+
 // The factory as its formatters see it. Held by the formatters weakly; the factory clears its
 // back pointer when it goes.
 class LogFactory::FactoryFormatting final : public ILogFactoryFormatting {
@@ -387,8 +491,8 @@ std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
   if (configLoaded_.load(std::memory_order_acquire)) return configuration_.Load();
   NotificationHold hold(*this);
   {
-    std::lock_guard<std::recursive_mutex> change(changeMutex_);
-    if (!configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
+    const ChangeScope change(*this, [this] { Configuration(); });
+    if (change.Entered() && !configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
       if (std::shared_ptr<Config::LoggingConfiguration> loaded = configLoader_->Load(*this)) {
         const std::shared_ptr<Config::LoggingConfiguration> none;
         SetConfigurationIf(&none, std::move(loaded));
@@ -410,7 +514,15 @@ bool LogFactory::ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfi
 bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
                                     std::shared_ptr<Config::LoggingConfiguration> configuration) {
   NotificationHold hold(*this);  // the handlers run once the change is complete and no lock is held
-  std::unique_lock<std::recursive_mutex> change(changeMutex_);
+  std::optional<std::shared_ptr<Config::LoggingConfiguration>> expectedCopy;
+  if (expected != nullptr) expectedCopy = *expected;
+  ChangeScope change(*this, [this, expectedCopy, configuration] {
+    SetConfigurationIf(expectedCopy ? &*expectedCopy : nullptr, configuration);
+  });
+  if (!change.Entered()) {
+    InternalLogger::Debug("LogFactory queued a configuration change from inside a write behind the one in progress.");
+    return false;
+  }
   std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
   if (expected != nullptr && old != *expected) return false;
   if (old && old == configuration && !IsDisposing()) {
@@ -539,11 +651,10 @@ std::vector<LogFactory::HeldChain> LogFactory::LoggerChainsUnderLock() {
 }
 
 void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old,
-                                     std::vector<HeldChain> oldChains,
-                                     std::unique_lock<std::recursive_mutex>& changeLock) {
+                                     std::vector<HeldChain> oldChains, ChangeScope& change) {
   const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
   const bool writing = InsideTargetWork();
-  changeLock.unlock();
+  change.Suspend();
   // A write holds its chain until it returns: one that took an old chain before the refresh
   // writes into the old targets, which stay open until it is done. The calling thread's own
   // writes go on only once this returns, so they are not waited for.
@@ -564,9 +675,13 @@ void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfig
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   FlushReplacedConfiguration(old, std::max(left, std::chrono::milliseconds(0)), writing);
-  // What the active configuration holds stays open; a change made meanwhile has finished its
-  // activation, and the next one waits for this close.
-  changeLock.lock();
+  // A change made meanwhile has finished its activation, and the next one waits for this close.
+  // From inside a write while another thread holds the change lock, that thread closes it.
+  if (change.Resume([this, old] { CloseRetiredConfiguration(old); })) CloseRetiredConfiguration(old);
+}
+
+void LogFactory::CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old) {
+  // What the active configuration holds stays open.
   old->Close(configuration_.Load().get());
 }
 
@@ -632,7 +747,8 @@ void LogFactory::RefreshLoggersUnderLock() {
 
 void LogFactory::ReconfigExistingLoggers() {
   NotificationHold hold(*this);
-  std::lock_guard<std::recursive_mutex> change(changeMutex_);
+  const ChangeScope change(*this, [this] { ReconfigExistingLoggers(); });
+  if (!change.Entered()) return;
   const std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Load();
   if (configuration) configuration->InitializeAll();
   bool stillActive = true;

@@ -655,6 +655,167 @@ TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself)
   }
 }
 
+// Inside its first write (holding its target lock) waits for a latch, then calls a function.
+class WaitingWriterTarget : public ProbeTarget {
+ public:
+  WaitingWriterTarget(std::string name, std::shared_ptr<std::latch> go, std::function<void()> call)
+      : ProbeTarget(std::move(name)), go_(std::move(go)), call_(std::move(call)) {}
+  std::latch entered{1};
+
+ protected:
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    if (auto call = std::exchange(call_, nullptr)) {
+      entered.count_down();
+      go_->wait();
+      call();
+    }
+  }
+
+ private:
+  std::shared_ptr<std::latch> go_;
+  std::function<void()> call_;
+};
+
+// Counts a latch down when it is initialised or closed (whichever is asked).
+class SignallingTarget : public ProbeTarget {
+ public:
+  SignallingTarget(std::string name, std::shared_ptr<std::latch> signal, bool onClose)
+      : ProbeTarget(std::move(name)), signal_(std::move(signal)), onClose_(onClose) {}
+
+ protected:
+  void InitializeTarget() override {
+    ProbeTarget::InitializeTarget();
+    if (!onClose_) signal_->count_down();
+  }
+  void CloseTarget() override {
+    if (onClose_) signal_->count_down();
+    ProbeTarget::CloseTarget();
+  }
+
+ private:
+  std::shared_ptr<std::latch> signal_;
+  bool onClose_;
+};
+
+// A thread inside target X's write sets a configuration while another thread's change holds the
+// change lock and needs X's lock: to close X (which the next configuration drops) or to give the
+// kept X the next configuration. The writer's change does not wait for the change lock: it is made
+// right after the other one, by the thread that holds the lock. Both end; nothing the active
+// configuration holds is closed, what it does not hold is, and the written event is kept.
+TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeThatNeedsItsTarget) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  ScopedFlushLockTimeout flushLockTimeout(std::chrono::milliseconds(50));
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "the other change initialises the kept target" : "the other change closes the target");
+    struct State {
+      std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+      std::shared_ptr<std::latch> go = std::make_shared<std::latch>(1);
+      std::shared_ptr<WaitingWriterTarget> x;
+      std::shared_ptr<ProbeTarget> last = std::make_shared<ProbeTarget>("last");
+      std::shared_ptr<LoggingConfiguration> writersConfiguration;
+    };
+    auto state = std::make_shared<State>();
+    const auto configurationOf = [&state](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
+      auto configuration = std::make_shared<LoggingConfiguration>(state->factory.get());
+      for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+      return configuration;
+    };
+    state->x = std::make_shared<WaitingWriterTarget>("x", state->go, [weak = std::weak_ptr<State>(state)] {
+      const auto held = weak.lock();
+      held->factory->SetConfiguration(held->writersConfiguration);
+    });
+    // The other change holds the change lock once `signal` closes (it is closed right before x)
+    // or initialises (right before the kept x is given the next configuration).
+    auto signal = std::make_shared<SignallingTarget>("signal", state->go, !kept);
+    auto other = std::make_shared<ProbeTarget>("other");
+    state->factory->SetConfiguration(kept ? configurationOf({state->x}) : configurationOf({signal, state->x}));
+    const auto next = kept ? configurationOf({state->x, signal}) : configurationOf({other});
+    state->writersConfiguration = configurationOf({state->x, state->last});
+
+    auto writer = std::make_shared<std::thread>([state] {
+      state->x->WriteAsyncLogEvent(
+          Inkwell::AsyncLogEventInfo(std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "App", "written"), nullptr));
+    });
+    state->x->entered.wait();
+    auto changer = std::make_shared<std::thread>([state, next] { state->factory->SetConfiguration(next); });
+    // A hang guard: both changes are made as soon as the write is done.
+    const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, changer] {
+      writer->join();
+      changer->join();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state->factory->ActiveConfiguration(), state->writersConfiguration);
+    EXPECT_TRUE(state->x->IsInitialized());
+    EXPECT_EQ(state->x->InitializeCount() - state->x->CloseCount(), 1);
+    EXPECT_EQ(state->x->CloseCount(), kept ? 0 : 1);
+    EXPECT_EQ(signal->InitializeCount(), signal->CloseCount());
+    EXPECT_EQ(other->InitializeCount(), other->CloseCount());
+    const auto logger = state->factory->GetLogger("App");
+    logger->Info("later");
+    ASSERT_EQ(state->x->Events().size(), 2u);
+    EXPECT_EQ(state->x->Events()[0]->FormattedMessage(), "written");
+    EXPECT_EQ(state->last->Events().size(), 1u);
+    state->factory->Dispose();
+    EXPECT_EQ(state->x->InitializeCount(), state->x->CloseCount());
+  }
+}
+
+// The other way round: a change made inside X's write has activated its configuration and
+// flushed the old one when another thread's change takes the change lock and waits for X's lock
+// (to give the kept X its configuration). The writer leaves the close of the old configuration to
+// that thread, which makes it once its own change is done: X, which the active configuration
+// holds, stays open; what the old configuration alone held is closed.
+TEST(LogFactoryConcurrency, AChangeFromInsideAWriteLeavesItsCloseToAChangeThatNeedsItsTarget) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  struct State {
+    std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+    std::shared_ptr<WaitingWriterTarget> x;
+    std::shared_ptr<LoggingConfiguration> writersConfiguration;
+  };
+  auto state = std::make_shared<State>();
+  const auto configurationOf = [&state](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
+    auto configuration = std::make_shared<LoggingConfiguration>(state->factory.get());
+    for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+    return configuration;
+  };
+  state->x = std::make_shared<WaitingWriterTarget>("x", std::make_shared<std::latch>(0), [weak = std::weak_ptr<State>(state)] {
+    const auto held = weak.lock();
+    held->factory->SetConfiguration(held->writersConfiguration);
+  });
+  auto dropped = std::make_shared<ProbeTarget>("dropped");
+  auto writers = std::make_shared<ProbeTarget>("writers");
+  state->factory->SetConfiguration(configurationOf({state->x, dropped}));
+  state->writersConfiguration = configurationOf({writers});
+  // The writer's flush of the old configuration goes on once the other change holds the lock.
+  auto otherHoldsTheLock = std::make_shared<std::latch>(1);
+  state->x->BlockIn(ProbeTarget::Operation::Flush, otherHoldsTheLock);
+  auto signal = std::make_shared<SignallingTarget>("signal", otherHoldsTheLock, false);
+  const auto next = configurationOf({state->x, signal});
+
+  auto writer = std::make_shared<std::thread>([state] {
+    state->x->WriteAsyncLogEvent(
+        Inkwell::AsyncLogEventInfo(std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "App", "written"), nullptr));
+  });
+  state->x->WaitUntilBlocked();
+  auto changer = std::make_shared<std::thread>([state, next] { state->factory->SetConfiguration(next); });
+  const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, changer] {
+    writer->join();
+    changer->join();
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(state->factory->ActiveConfiguration(), next);
+  EXPECT_EQ(state->x->InitializeCount(), 1);
+  EXPECT_EQ(state->x->CloseCount(), 0);
+  EXPECT_EQ(dropped->CloseCount(), 1);
+  EXPECT_EQ(writers->InitializeCount(), 1);
+  EXPECT_EQ(writers->CloseCount(), 1);
+  state->factory->GetLogger("App")->Info("later");
+  EXPECT_EQ(state->x->Events().size(), 2u);
+  state->factory->Dispose();
+  EXPECT_EQ(state->x->CloseCount(), 1);
+}
+
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {
   Watchdog watchdog(std::chrono::seconds(120));
   // Starts without a shared factory, so the threads race to make it.
