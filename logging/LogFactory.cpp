@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -45,56 +47,102 @@ const std::shared_ptr<Internal::IAppEnvironment>& DefaultAppEnvironment() {
 
 // The process-wide LoggerShutdown event: the stop handlers of the factories. The first handler
 // subscribes the exit handler to the process-exit event, the last one to go unsubscribes it.
+//
+// At exit the handlers run one after the other. A handler removed before its turn never runs;
+// Remove waits for a handler of that id that is running on another thread (what it uses goes with
+// the caller). A handler may come with a pin, taken under the lock just before it runs: it keeps
+// what the handler uses whole while it runs, and when it cannot (false: that is being destroyed,
+// and its destructor removes the handler) the handler is skipped.
 class LoggerShutdown {
  public:
+  using Pin = std::function<bool(std::shared_ptr<const void>&)>;
+
   static LoggerShutdown& Instance() {
     static auto* instance = new LoggerShutdown();  // never destroyed: raised at process exit
     return *instance;
   }
 
-  uint64_t Add(std::function<void()> handler, Internal::IAppEnvironment& environment) {
+  uint64_t Add(std::function<void()> handler, Internal::IAppEnvironment& environment, Pin pin = nullptr) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (handlers_.empty()) {
       InternalLogger::Debug("Registered shutdown event handler for ProcessExit.");
       processExit_ = environment.ProcessExit().Add([this] { OnLoggerShutdown(); });
     }
     const uint64_t id = nextId_++;
-    handlers_.emplace_back(id, std::move(handler));
+    handlers_.push_back(Entry{id, std::move(handler), std::move(pin)});
     return id;
   }
 
   void Remove(uint64_t id) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    const auto found = std::find_if(handlers_.begin(), handlers_.end(), [id](const auto& entry) { return entry.first == id; });
-    if (found == handlers_.end()) return;
-    handlers_.erase(found);
-    if (handlers_.empty()) {
-      InternalLogger::Debug("Unregistered shutdown event handler for ProcessExit.");
-      processExit_.Disconnect();
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (EraseEntry(handlers_, id)) {
+      if (handlers_.empty()) {
+        InternalLogger::Debug("Unregistered shutdown event handler for ProcessExit.");
+        processExit_.Disconnect();
+      }
+    } else {
+      EraseEntry(due_, id);  // its turn has not come: it never runs
     }
+    // Not for the handler's own thread: a factory disposed or destroyed inside its own handler.
+    const std::thread::id self = std::this_thread::get_id();
+    finished_.wait(guard, [this, id, self] { return running_ != id || runningThread_ == self; });
   }
 
  private:
+  struct Entry {
+    uint64_t id = 0;
+    std::function<void()> handler;
+    Pin pin;
+  };
+
+  static bool EraseEntry(std::vector<Entry>& entries, uint64_t id) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry) { return entry.id == id; });
+    if (found == entries.end()) return false;
+    entries.erase(found);
+    return true;
+  }
+
   void OnLoggerShutdown() {
-    std::vector<std::pair<uint64_t, std::function<void()>>> handlers;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      handlers.swap(handlers_);
-      processExit_.Disconnect();
-    }
-    for (const auto& [id, handler] : handlers) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    due_.insert(due_.end(), std::make_move_iterator(handlers_.begin()), std::make_move_iterator(handlers_.end()));
+    handlers_.clear();
+    processExit_.Disconnect();
+    while (!due_.empty()) {
+      Entry entry = std::move(due_.front());
+      due_.erase(due_.begin());
+      std::shared_ptr<const void> pin;
+      if (entry.pin && !entry.pin(pin)) continue;
+      running_ = entry.id;
+      runningThread_ = std::this_thread::get_id();
+      guard.unlock();
+      std::exception_ptr rethrow;
       try {
-        handler();
+        entry.handler();
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-        InternalLogger::Error(error, "LogFactory failed to shutdown properly.");
+        if (ExceptionHelper::MustBeRethrownImmediately(error)) {
+          rethrow = error;
+        } else {
+          InternalLogger::Error(error, "LogFactory failed to shutdown properly.");
+        }
       }
+      // Let go without the lock: the pin may be the last owner, whose destructor removes the handler.
+      pin.reset();
+      entry = Entry{};
+      guard.lock();
+      running_ = 0;
+      runningThread_ = std::thread::id();
+      finished_.notify_all();
+      if (rethrow) std::rethrow_exception(rethrow);
     }
   }
 
   std::mutex mutex_;
-  std::vector<std::pair<uint64_t, std::function<void()>>> handlers_;
+  std::condition_variable finished_;
+  std::vector<Entry> handlers_;  // under mutex_
+  std::vector<Entry> due_;       // taken out at exit, not run yet; under mutex_
+  uint64_t running_ = 0;         // the id of the handler running now (0: none); under mutex_
+  std::thread::id runningThread_;  // under mutex_
   uint64_t nextId_ = 1;
   Platform::EventConnection processExit_;
 };
@@ -370,6 +418,13 @@ LogFactory::~LogFactory() {
   }
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
+  // Its handler may have unsubscribed itself and still be running on the exiting thread.
+  uint64_t lastHandler = 0;
+  {
+    std::lock_guard<std::mutex> guard(shutdownMutex_);
+    lastHandler = lastShutdownHandler_;
+  }
+  if (lastHandler != 0) LoggerShutdown::Instance().Remove(lastHandler);
   formatting_->Detach();
 }
 
@@ -1179,7 +1234,20 @@ std::future<void> LogFactory::DisposeAsync(Platform::CancellationToken cancellat
 void LogFactory::SubscribeShutdown() {
   std::lock_guard<std::mutex> guard(shutdownMutex_);
   if (shutdownHandler_ != 0) return;
-  shutdownHandler_ = LoggerShutdown::Instance().Add([this] { OnStopLogging(); }, *appEnvironment_);
+  // The handler keeps the factory whole while it runs: it owns it when a std::shared_ptr does (the
+  // factory's destructor then never runs meanwhile), and it is skipped when the factory is being
+  // destroyed. A factory no shared_ptr ever owned runs unpinned: its destructor waits instead.
+  const auto pin = [this](std::shared_ptr<const void>& held) {
+    const std::weak_ptr<const LogFactory> weak = weak_from_this();
+    if (std::shared_ptr<const LogFactory> owner = weak.lock()) {
+      held = std::move(owner);
+      return true;
+    }
+    const std::weak_ptr<const LogFactory> none;
+    return !weak.owner_before(none) && !none.owner_before(weak);  // never owned by a shared_ptr
+  };
+  shutdownHandler_ = LoggerShutdown::Instance().Add([this] { OnStopLogging(); }, *appEnvironment_, pin);
+  lastShutdownHandler_ = shutdownHandler_;
 }
 
 void LogFactory::UnsubscribeShutdown() {

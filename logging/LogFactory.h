@@ -432,8 +432,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::atomic<const Platform::CultureInfo*> defaultCulture_{nullptr};
   std::atomic<bool> isDisposing_{false};
   std::atomic<uint64_t> configurationVersion_{0};
-  std::mutex shutdownMutex_;  // guards shutdownHandler_
-  uint64_t shutdownHandler_ = 0;
+  std::mutex shutdownMutex_;  // guards shutdownHandler_ and lastShutdownHandler_
+  uint64_t shutdownHandler_ = 0;      // the subscribed stop handler (0: none)
+  uint64_t lastShutdownHandler_ = 0;  // the last one subscribed, which the destructor waits for
   mutable std::mutex servicesMutex_;
   std::shared_ptr<Platform::IThreadPool> pool_;
   std::shared_ptr<Platform::ITimerFactory> timerFactory_;

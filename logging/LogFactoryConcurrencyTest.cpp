@@ -5,6 +5,8 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <latch>
@@ -25,6 +27,7 @@
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
 #include "logging/targets/wrappers/BufferingTargetWrapper.h"
 #include "testing/BoundedRun.h"
+#include "testing/FakeAppEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ProbeTarget.h"
@@ -814,6 +817,90 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteLeavesItsCloseToAChangeThatNe
   EXPECT_EQ(state->x->Events().size(), 2u);
   state->factory->Dispose();
   EXPECT_EQ(state->x->CloseCount(), 1);
+}
+
+// A target whose flush waits, on the pool thread, for the test to let it complete.
+class GatedFlushTarget : public ProbeTarget {
+ public:
+  GatedFlushTarget(std::string name, std::function<void()> gate) : ProbeTarget(std::move(name)), gate_(std::move(gate)) {}
+  std::latch flushing{1};
+
+ protected:
+  void FlushAsync(Inkwell::AsyncContinuation asyncContinuation) override {
+    flushing.count_down();
+    gate_();
+    ProbeTarget::FlushAsync(std::move(asyncContinuation));
+  }
+
+ private:
+  std::function<void()> gate_;
+};
+
+// In a child process whose first factories take their exit from a test double: the process-exit
+// handlers run while other threads destroy two of the factories, one whose handler is still to
+// run and one whose handler is running. The first one's handler never runs; the second one is not
+// destroyed under its handler. Reports a failure on stderr and ends with status 1.
+void DestroyFactoriesWhileTheExitHandlersRun() {
+  const auto fail = [](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::_Exit(1);
+  };
+  InternalLogCapture log(LogLevel::Info);
+  LogFactory::SetShutdownFlushTimeout(std::chrono::milliseconds(500));
+  auto environment = std::make_shared<FakeAppEnvironment>();
+  const auto configure = [](const std::shared_ptr<LogFactory>& factory, const std::shared_ptr<ProbeTarget>& target) {
+    auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+    configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+    factory->SetConfiguration(configuration);
+  };
+  // Their handlers run in this order, the shared factory's (made here rather than by the first
+  // configuration) after the first one.
+  auto first = std::make_shared<LogFactory>(nullptr, environment);
+  Inkwell::LogManager::LogFactory();
+  // Allocated apart from their control blocks, so that a use after destruction reads freed memory.
+  std::shared_ptr<LogFactory> second(new LogFactory(nullptr, environment));
+  std::shared_ptr<LogFactory> third(new LogFactory(nullptr, environment));
+
+  auto secondDestroyed = std::make_shared<std::latch>(1);
+  auto firstGate = std::make_shared<GatedFlushTarget>("first", [secondDestroyed] { secondDestroyed->wait(); });
+  auto secondTarget = std::make_shared<ProbeTarget>("second");
+  // Its flush never completes: the third handler waits for it (the flush time-out) while the
+  // factory is dropped.
+  auto thirdGate = std::make_shared<GatedFlushTarget>("third", [] {});
+  thirdGate->SetNeverCallBack(true);
+  configure(first, firstGate);
+  configure(second, secondTarget);
+  configure(third, thirdGate);
+  const std::weak_ptr<LogFactory> thirdWeak = third;
+
+  std::thread dropSecond([&firstGate, &second, secondDestroyed] {
+    firstGate->flushing.wait();  // the first handler runs, the second one is still to run
+    second.reset();
+    secondDestroyed->count_down();
+  });
+  std::thread dropThird([&thirdGate, &third] {
+    thirdGate->flushing.wait();  // the third handler runs
+    third.reset();
+  });
+  environment->RaiseProcessExit();
+  dropSecond.join();
+  dropThird.join();
+
+  if (!thirdWeak.expired()) fail("the third factory was not destroyed");
+  std::size_t closing = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line == "Info AppDomain Shutting down. LogFactory closing...") ++closing;
+  }
+  if (closing != 3) fail("stop handlers run: " + std::to_string(closing));
+  for (const auto& target : {std::static_pointer_cast<ProbeTarget>(firstGate), secondTarget}) {
+    if (target->CloseCount() != 1) fail(target->Name() + " closed " + std::to_string(target->CloseCount()) + " times");
+  }
+  std::_Exit(0);
+}
+
+TEST(LogFactoryConcurrencyDeathTest, AFactoryDestroyedWhileTheExitHandlersRunIsNotUsedAfterwards) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DestroyFactoriesWhileTheExitHandlersRun(), testing::ExitedWithCode(0), "");
 }
 
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {
