@@ -707,6 +707,10 @@ std::vector<LogFactory::HeldChain> LogFactory::LoggerChainsUnderLock() {
 
 void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old,
                                      std::vector<HeldChain> oldChains, ChangeScope& change) {
+  // From inside a target's work this thread may hold target and wrapper locks: the old
+  // configuration's flush would wait for them, and closing it here would take target locks in the
+  // reverse order of a write (a wrapper's after its wrapped target's).
+  if (InsideTargetWork() && RetireOnPool(old, oldChains)) return;
   const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
   const bool writing = InsideTargetWork();
   change.Suspend();
@@ -733,6 +737,41 @@ void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfig
   // A change made meanwhile has finished its activation, and the next one waits for this close.
   // From inside a write while another thread holds the change lock, that thread closes it.
   if (change.Resume([this, old] { CloseRetiredConfiguration(old); })) CloseRetiredConfiguration(old);
+}
+
+namespace {
+
+// A configuration retired on the thread pool: the exit waits for its retirement (at most the
+// shutdown flush time-out) should the pool not have finished it by then.
+struct PendingRetirement {
+  Platform::ManualResetEvent done;
+  uint64_t exitHandler = 0;  // set before the pool can run
+};
+
+}  // namespace
+
+bool LogFactory::RetireOnPool(const std::shared_ptr<Config::LoggingConfiguration>& old,
+                              std::vector<HeldChain>& oldChains) {
+  std::shared_ptr<LogFactory> self = weak_from_this().lock();
+  if (!self) return false;  // no shared_ptr owns the factory: retired on this thread
+  InternalLogger::Debug("LogFactory retires the old configuration on the thread pool: it was replaced from inside a write.");
+  auto pending = std::make_shared<PendingRetirement>();
+  pending->exitHandler = LoggerShutdown::Instance().Add(
+      [pending] { pending->done.WaitOne(ShutdownFlushTimeout().count()); }, *appEnvironment_);
+  Pool()->QueueUserWorkItem([self = std::move(self), old, chains = std::move(oldChains), pending]() mutable {
+    try {
+      ChangeScope change(*self, [self, old] { self->CloseRetiredConfiguration(old); });
+      self->RetireConfiguration(old, std::move(chains), change);
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (!ExceptionHelper::MustBeRethrownImmediately(error)) {
+        InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+      }
+    }
+    pending->done.Set();
+    LoggerShutdown::Instance().Remove(pending->exitHandler);
+  });
+  return true;
 }
 
 void LogFactory::CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old) {

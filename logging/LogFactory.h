@@ -360,6 +360,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   // change lock, taken again) closes what of it the active configuration does not hold.
   void RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain> oldChains,
                            ChangeScope& change);
+  // From inside a target's work: hands the retirement to the thread pool (which takes the change
+  // lock itself); false, changing nothing, when no shared_ptr owns the factory.
+  bool RetireOnPool(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain>& oldChains);
   // Under the change lock: closes what of the retired configuration the active one does not hold.
   void CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old);
   // Under the lock: the live loggers (expired cache entries are dropped).

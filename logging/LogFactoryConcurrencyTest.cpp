@@ -43,6 +43,16 @@ using Inkwell::Logger;
 using Inkwell::LogLevel;
 using Inkwell::Config::LoggingConfiguration;
 
+// Whether the condition holds within a few seconds (for what the thread pool finishes).
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // Counts the completions of the writes that reach it.
 class CountingTarget : public ProbeTarget {
  public:
@@ -594,8 +604,9 @@ class FirstWriteCallingTarget : public ProbeTarget {
 
 // A wrapper's worker (the asynchronous wrapper's writer, the buffering wrapper's flush timer)
 // writes into a target that sets another configuration: the worker counts as writing, so the
-// change starts the old configuration's flushes without waiting for them (the wrapper's flush
-// would wait for the worker itself) and closes it at once; later events reach the new one.
+// change returns at once (the wrapper's flush would wait for the worker itself) and the thread
+// pool flushes and closes the old configuration (closing the wrapper inside its wrapped target's
+// write would take their locks in the reverse order); later events reach the new one.
 TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself) {
   Watchdog watchdog(std::chrono::seconds(120));
   using Inkwell::Targets::Target;
@@ -648,9 +659,8 @@ TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself)
     std::future<std::thread::id> changed = state->changed.get_future();
     ASSERT_EQ(changed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_NE(changed.get(), std::this_thread::get_id());
+    EXPECT_TRUE(Eventually([&inner, &wrapper] { return inner->CloseCount() == 1 && !wrapper->IsInitialized(); }));
     EXPECT_EQ(inner->Events().size(), 1u);
-    EXPECT_EQ(inner->CloseCount(), 1);
-    EXPECT_FALSE(wrapper->IsInitialized());
     logger->Info("second");
     ASSERT_EQ(state->last->Events().size(), 1u);
     EXPECT_EQ(state->last->Events()[0]->FormattedMessage(), "second");
@@ -764,12 +774,12 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeTha
   }
 }
 
-// The other way round: a change made inside X's write has activated its configuration and
-// flushed the old one when another thread's change takes the change lock and waits for X's lock
-// (to give the kept X its configuration). The writer leaves the close of the old configuration to
-// that thread, which makes it once its own change is done: X, which the active configuration
-// holds, stays open; what the old configuration alone held is closed.
-TEST(LogFactoryConcurrency, AChangeFromInsideAWriteLeavesItsCloseToAChangeThatNeedsItsTarget) {
+// A change made inside X's write leaves the retirement of the old configuration to the thread
+// pool. Another thread's change comes while the pool flushes it, and needs X's lock (to give the
+// kept X its configuration): it is made in between, and the pool closes the old configuration
+// after it. X, which the then active configuration holds, stays open; what the old configuration
+// alone held is closed.
+TEST(LogFactoryConcurrency, AChangeMadeWhileThePoolRetiresAConfigurationKeepsWhatItHolds) {
   Watchdog watchdog(std::chrono::seconds(120));
   struct State {
     std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
@@ -790,7 +800,7 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteLeavesItsCloseToAChangeThatNe
   auto writers = std::make_shared<ProbeTarget>("writers");
   state->factory->SetConfiguration(configurationOf({state->x, dropped}));
   state->writersConfiguration = configurationOf({writers});
-  // The writer's flush of the old configuration goes on once the other change holds the lock.
+  // The pool's flush of the old configuration goes on once the other change holds the lock.
   auto otherHoldsTheLock = std::make_shared<std::latch>(1);
   state->x->BlockIn(ProbeTarget::Operation::Flush, otherHoldsTheLock);
   auto signal = std::make_shared<SignallingTarget>("signal", otherHoldsTheLock, false);
@@ -808,9 +818,9 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteLeavesItsCloseToAChangeThatNe
   });
   ASSERT_TRUE(ended);
   EXPECT_EQ(state->factory->ActiveConfiguration(), next);
+  EXPECT_TRUE(Eventually([&dropped] { return dropped->CloseCount() == 1; }));
   EXPECT_EQ(state->x->InitializeCount(), 1);
   EXPECT_EQ(state->x->CloseCount(), 0);
-  EXPECT_EQ(dropped->CloseCount(), 1);
   EXPECT_EQ(writers->InitializeCount(), 1);
   EXPECT_EQ(writers->CloseCount(), 1);
   state->factory->GetLogger("App")->Info("later");
