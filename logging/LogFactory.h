@@ -15,10 +15,10 @@
 //
 // A thread inside a target's write (or holding a target's lock) never waits for the change lock,
 // since the change in progress may need what that thread holds: when another thread holds it, the
-// change (SetConfiguration, ReplaceConfiguration, ReconfigExistingLoggers, a first load, the close
-// of a configuration it replaced) is queued and made by that thread, in order, before it lets the
-// lock go. SetConfiguration then returns before the configuration is active, ReplaceConfiguration
-// returns false, and a failure of the queued change goes to the internal log.
+// change (SetConfiguration, ReplaceConfiguration, ReconfigExistingLoggers and the settings that
+// call it, a first load) is queued and made by that thread, in order, before it lets the lock go.
+// SetConfiguration then returns before the configuration is active, ReplaceConfiguration returns
+// false, and a failure of the queued change goes to the internal log.
 //
 // Replacing the configuration: the new one is initialised (outside the factory lock); if that
 // fails (under ThrowConfigExceptions) it is closed, the active one stays as it was and the failure
@@ -27,6 +27,10 @@
 // old chains (within the flush's 15 s; a write made by the calling thread itself is not waited
 // for), flushes the old configuration and closes what of it the active configuration does not
 // hold. The active configuration set again is flushed, closed and initialised anew, in that order.
+// From inside a target's write (on any thread, a wrapper's worker too) the change returns once the
+// new configuration is active, and the thread pool retires the old one as above: this thread may
+// hold locks that its flush and close need. The exit waits at most the shutdown flush time-out
+// for a retirement the pool has not finished.
 //
 // Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete and no
 // factory lock is held by the thread that made it (when a change is made while that thread holds
@@ -43,7 +47,9 @@
 //
 // At process exit every factory with AutoShutdown flushes for at most 1.5 seconds and then
 // disposes itself: after a completed flush its configuration is closed (footers written, files
-// closed); after a time-out the targets stay open and a Warn says so.
+// closed); after a time-out the targets stay open and a Warn says so. The stop handler owns its
+// factory while it runs (a factory dropped meanwhile is destroyed as the handler ends); a factory
+// destroyed before its handler's turn is skipped.
 //
 // Example:
 //   auto factory = std::make_shared<Inkwell::LogFactory>();
@@ -357,7 +363,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::vector<HeldChain> LoggerChainsUnderLock();
   // After the loggers left the old configuration, without the factory lock: waits for the writes
   // still going through its chains (but the calling thread's own), flushes it, then (under the
-  // change lock, taken again) closes what of it the active configuration does not hold.
+  // change lock, taken again) closes what of it the active configuration does not hold. From
+  // inside a target's work all of that is left to the thread pool.
   void RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain> oldChains,
                            ChangeScope& change);
   // From inside a target's work: hands the retirement to the thread pool (which takes the change

@@ -913,6 +913,38 @@ TEST(LogFactoryConcurrencyDeathTest, AFactoryDestroyedWhileTheExitHandlersRunIsN
   EXPECT_EXIT(DestroyFactoriesWhileTheExitHandlersRun(), testing::ExitedWithCode(0), "");
 }
 
+// In a child process whose first factory takes its exit from a test double: a configuration is
+// replaced from inside a write, so the thread pool retires the old one, and the process exits
+// while the pool still flushes it. The exit waits for the retirement: the old configuration is
+// closed when the exit handlers are done.
+void ExitWhileThePoolRetiresAConfiguration() {
+  auto environment = std::make_shared<FakeAppEnvironment>();
+  auto factory = std::make_shared<LogFactory>(nullptr, environment);
+  auto slow = std::make_shared<GatedFlushTarget>("slow", [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  auto last = std::make_shared<ProbeTarget>("last");
+  const auto configurationOf = [&factory](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
+    auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+    for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+    return configuration;
+  };
+  const auto next = configurationOf({last});
+  auto replacing = std::make_shared<FirstWriteCallingTarget>("replacing", [&factory, next] { factory->SetConfiguration(next); });
+  factory->SetConfiguration(configurationOf({replacing, slow}));
+  factory->GetLogger("App")->Info("first");
+  slow->flushing.wait();  // the pool flushes the old configuration
+  environment->RaiseProcessExit();
+  if (slow->CloseCount() != 1 || replacing->CloseCount() != 1) {
+    std::fprintf(stderr, "the old configuration was not closed by the end of the exit\n");
+    std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+TEST(LogFactoryConcurrencyDeathTest, TheExitWaitsForAConfigurationThePoolRetires) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileThePoolRetiresAConfiguration(), testing::ExitedWithCode(0), "");
+}
+
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {
   Watchdog watchdog(std::chrono::seconds(120));
   // Starts without a shared factory, so the threads race to make it.
