@@ -32,9 +32,10 @@
 // hold locks that its flush and close need. The exit waits at most the shutdown flush time-out
 // for a retirement the pool has not finished.
 //
-// Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete and no
-// factory lock is held by the thread that made it (when a change is made while that thread holds
-// one, at its release). A handler that throws is written to the internal log at Error.
+// Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete (but for
+// the pool's retirement of a configuration replaced from inside a write) and no factory lock is
+// held by the thread that made it (when a change is made while that thread holds one, at its
+// release). A handler that throws is written to the internal log at Error.
 //
 // Dispose waits at most 500 ms for the factory lock. When another thread holds it longer, Dispose
 // says so at Warn and returns; that thread closes the active configuration when it lets the lock

@@ -714,19 +714,29 @@ class SignallingTarget : public ProbeTarget {
 // A thread inside target X's write sets a configuration while another thread's change holds the
 // change lock and needs X's lock: to close X (which the next configuration drops) or to give the
 // kept X the next configuration. The writer's change does not wait for the change lock: it is made
-// right after the other one, by the thread that holds the lock. Both end; nothing the active
-// configuration holds is closed, what it does not hold is, and the written event is kept.
+// right after the other one, by the thread that holds the lock (a ReplaceConfiguration returns
+// false, and replaces the configuration then, that one being still active). Both end; nothing the
+// active configuration holds is closed, what it does not hold is, and the written event is kept.
 TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeThatNeedsItsTarget) {
   Watchdog watchdog(std::chrono::seconds(120));
   ScopedFlushLockTimeout flushLockTimeout(std::chrono::milliseconds(50));
-  for (const bool kept : {false, true}) {
-    SCOPED_TRACE(kept ? "the other change initialises the kept target" : "the other change closes the target");
+  struct Case {
+    const char* name;
+    bool kept;     // the other change keeps X (else it drops it)
+    bool replace;  // the writer replaces the other change's configuration (else it sets one)
+  };
+  for (const Case& test : {Case{"the other change closes the target", false, false},
+                           Case{"the other change initialises the kept target", true, false},
+                           Case{"the writer replaces what the other change sets", false, true}}) {
+    SCOPED_TRACE(test.name);
     struct State {
       std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
       std::shared_ptr<std::latch> go = std::make_shared<std::latch>(1);
       std::shared_ptr<WaitingWriterTarget> x;
       std::shared_ptr<ProbeTarget> last = std::make_shared<ProbeTarget>("last");
+      std::shared_ptr<LoggingConfiguration> next;
       std::shared_ptr<LoggingConfiguration> writersConfiguration;
+      std::atomic<bool> replaced{true};
     };
     auto state = std::make_shared<State>();
     const auto configurationOf = [&state](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
@@ -734,16 +744,20 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeTha
       for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
       return configuration;
     };
-    state->x = std::make_shared<WaitingWriterTarget>("x", state->go, [weak = std::weak_ptr<State>(state)] {
+    state->x = std::make_shared<WaitingWriterTarget>("x", state->go, [weak = std::weak_ptr<State>(state), test] {
       const auto held = weak.lock();
-      held->factory->SetConfiguration(held->writersConfiguration);
+      if (test.replace) {
+        held->replaced = held->factory->ReplaceConfiguration(held->next, held->writersConfiguration);
+      } else {
+        held->factory->SetConfiguration(held->writersConfiguration);
+      }
     });
     // The other change holds the change lock once `signal` closes (it is closed right before x)
     // or initialises (right before the kept x is given the next configuration).
-    auto signal = std::make_shared<SignallingTarget>("signal", state->go, !kept);
+    auto signal = std::make_shared<SignallingTarget>("signal", state->go, !test.kept);
     auto other = std::make_shared<ProbeTarget>("other");
-    state->factory->SetConfiguration(kept ? configurationOf({state->x}) : configurationOf({signal, state->x}));
-    const auto next = kept ? configurationOf({state->x, signal}) : configurationOf({other});
+    state->factory->SetConfiguration(test.kept ? configurationOf({state->x}) : configurationOf({signal, state->x}));
+    state->next = test.kept ? configurationOf({state->x, signal}) : configurationOf({other});
     state->writersConfiguration = configurationOf({state->x, state->last});
 
     auto writer = std::make_shared<std::thread>([state] {
@@ -751,7 +765,7 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeTha
           Inkwell::AsyncLogEventInfo(std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "App", "written"), nullptr));
     });
     state->x->entered.wait();
-    auto changer = std::make_shared<std::thread>([state, next] { state->factory->SetConfiguration(next); });
+    auto changer = std::make_shared<std::thread>([state] { state->factory->SetConfiguration(state->next); });
     // A hang guard: both changes are made as soon as the write is done.
     const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, changer] {
       writer->join();
@@ -759,9 +773,10 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeTha
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(state->factory->ActiveConfiguration(), state->writersConfiguration);
+    if (test.replace) EXPECT_FALSE(state->replaced.load());
     EXPECT_TRUE(state->x->IsInitialized());
     EXPECT_EQ(state->x->InitializeCount() - state->x->CloseCount(), 1);
-    EXPECT_EQ(state->x->CloseCount(), kept ? 0 : 1);
+    EXPECT_EQ(state->x->CloseCount(), test.kept ? 0 : 1);
     EXPECT_EQ(signal->InitializeCount(), signal->CloseCount());
     EXPECT_EQ(other->InitializeCount(), other->CloseCount());
     const auto logger = state->factory->GetLogger("App");
