@@ -773,7 +773,9 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeTha
     });
     ASSERT_TRUE(ended);
     EXPECT_EQ(state->factory->ActiveConfiguration(), state->writersConfiguration);
-    if (test.replace) EXPECT_FALSE(state->replaced.load());
+    if (test.replace) {
+      EXPECT_FALSE(state->replaced.load());
+    }
     EXPECT_TRUE(state->x->IsInitialized());
     EXPECT_EQ(state->x->InitializeCount() - state->x->CloseCount(), 1);
     EXPECT_EQ(state->x->CloseCount(), test.kept ? 0 : 1);
