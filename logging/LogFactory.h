@@ -16,7 +16,8 @@
 // A thread inside a target's write (or holding a target's lock) never waits for the change lock,
 // since the change in progress may need what that thread holds: when another thread holds it, the
 // change (SetConfiguration, ReplaceConfiguration, ReconfigExistingLoggers and the settings that
-// call it, a first load) is queued and made by that thread, in order, before it lets the lock go.
+// call it, a first load) is queued and made by that thread, in order, before it lets the lock go
+// (it holds the lock throughout, also while such a change waits for writes and flushes).
 // SetConfiguration then returns before the configuration is active, ReplaceConfiguration returns
 // false, and a failure of the queued change goes to the internal log.
 //
