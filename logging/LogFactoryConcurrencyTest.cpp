@@ -868,6 +868,7 @@ class GatedFlushTarget : public ProbeTarget {
 // run and one whose handler is running. The first one's handler never runs; the second one is not
 // destroyed under its handler. Reports a failure on stderr and ends with status 1.
 void DestroyFactoriesWhileTheExitHandlersRun() {
+  Watchdog watchdog(std::chrono::seconds(60));  // a handler waiting for itself aborts the child
   const auto fail = [](const std::string& what) {
     std::fprintf(stderr, "%s\n", what.c_str());
     std::_Exit(1);
@@ -935,6 +936,7 @@ TEST(LogFactoryConcurrencyDeathTest, AFactoryDestroyedWhileTheExitHandlersRunIsN
 // while the pool still flushes it. The exit waits for the retirement: the old configuration is
 // closed when the exit handlers are done.
 void ExitWhileThePoolRetiresAConfiguration() {
+  Watchdog watchdog(std::chrono::seconds(60));
   auto environment = std::make_shared<FakeAppEnvironment>();
   auto factory = std::make_shared<LogFactory>(nullptr, environment);
   auto slow = std::make_shared<GatedFlushTarget>("slow", [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
