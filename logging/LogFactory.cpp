@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstddef>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
+#include "logging/targets/Target.h"
 #include "platform/Exception.h"
 #include "platform/ManualResetEvent.h"
 #include "platform/ThreadPool.h"
@@ -44,56 +47,102 @@ const std::shared_ptr<Internal::IAppEnvironment>& DefaultAppEnvironment() {
 
 // The process-wide LoggerShutdown event: the stop handlers of the factories. The first handler
 // subscribes the exit handler to the process-exit event, the last one to go unsubscribes it.
+//
+// At exit the handlers run one after the other. A handler removed before its turn never runs;
+// Remove waits for a handler of that id that is running on another thread (what it uses goes with
+// the caller). A handler may come with a pin, taken under the lock just before it runs: it keeps
+// what the handler uses whole while it runs, and when it cannot (false: that is being destroyed,
+// and its destructor removes the handler) the handler is skipped.
 class LoggerShutdown {
  public:
+  using Pin = std::function<bool(std::shared_ptr<const void>&)>;
+
   static LoggerShutdown& Instance() {
     static auto* instance = new LoggerShutdown();  // never destroyed: raised at process exit
     return *instance;
   }
 
-  uint64_t Add(std::function<void()> handler, Internal::IAppEnvironment& environment) {
+  uint64_t Add(std::function<void()> handler, Internal::IAppEnvironment& environment, Pin pin = nullptr) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (handlers_.empty()) {
       InternalLogger::Debug("Registered shutdown event handler for ProcessExit.");
       processExit_ = environment.ProcessExit().Add([this] { OnLoggerShutdown(); });
     }
     const uint64_t id = nextId_++;
-    handlers_.emplace_back(id, std::move(handler));
+    handlers_.push_back(Entry{id, std::move(handler), std::move(pin)});
     return id;
   }
 
   void Remove(uint64_t id) {
-    std::lock_guard<std::mutex> guard(mutex_);
-    const auto found = std::find_if(handlers_.begin(), handlers_.end(), [id](const auto& entry) { return entry.first == id; });
-    if (found == handlers_.end()) return;
-    handlers_.erase(found);
-    if (handlers_.empty()) {
-      InternalLogger::Debug("Unregistered shutdown event handler for ProcessExit.");
-      processExit_.Disconnect();
+    std::unique_lock<std::mutex> guard(mutex_);
+    if (EraseEntry(handlers_, id)) {
+      if (handlers_.empty()) {
+        InternalLogger::Debug("Unregistered shutdown event handler for ProcessExit.");
+        processExit_.Disconnect();
+      }
+    } else {
+      EraseEntry(due_, id);  // its turn has not come: it never runs
     }
+    // Not for the handler's own thread: a factory disposed or destroyed inside its own handler.
+    const std::thread::id self = std::this_thread::get_id();
+    finished_.wait(guard, [this, id, self] { return running_ != id || runningThread_ == self; });
   }
 
  private:
+  struct Entry {
+    uint64_t id = 0;
+    std::function<void()> handler;
+    Pin pin;
+  };
+
+  static bool EraseEntry(std::vector<Entry>& entries, uint64_t id) {
+    const auto found = std::find_if(entries.begin(), entries.end(), [id](const Entry& entry) { return entry.id == id; });
+    if (found == entries.end()) return false;
+    entries.erase(found);
+    return true;
+  }
+
   void OnLoggerShutdown() {
-    std::vector<std::pair<uint64_t, std::function<void()>>> handlers;
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      handlers.swap(handlers_);
-      processExit_.Disconnect();
-    }
-    for (const auto& [id, handler] : handlers) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    due_.insert(due_.end(), std::make_move_iterator(handlers_.begin()), std::make_move_iterator(handlers_.end()));
+    handlers_.clear();
+    processExit_.Disconnect();
+    while (!due_.empty()) {
+      Entry entry = std::move(due_.front());
+      due_.erase(due_.begin());
+      std::shared_ptr<const void> pin;
+      if (entry.pin && !entry.pin(pin)) continue;
+      running_ = entry.id;
+      runningThread_ = std::this_thread::get_id();
+      guard.unlock();
+      std::exception_ptr rethrow;
       try {
-        handler();
+        entry.handler();
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-        InternalLogger::Error(error, "LogFactory failed to shutdown properly.");
+        if (ExceptionHelper::MustBeRethrownImmediately(error)) {
+          rethrow = error;
+        } else {
+          InternalLogger::Error(error, "LogFactory failed to shutdown properly.");
+        }
       }
+      // Let go without the lock: the pin may be the last owner, whose destructor removes the handler.
+      pin.reset();
+      entry = Entry{};
+      guard.lock();
+      running_ = 0;
+      runningThread_ = std::thread::id();
+      finished_.notify_all();
+      if (rethrow) std::rethrow_exception(rethrow);
     }
   }
 
   std::mutex mutex_;
-  std::vector<std::pair<uint64_t, std::function<void()>>> handlers_;
+  std::condition_variable finished_;
+  std::vector<Entry> handlers_;  // under mutex_
+  std::vector<Entry> due_;       // taken out at exit, not run yet; under mutex_
+  uint64_t running_ = 0;         // the id of the handler running now (0: none); under mutex_
+  std::thread::id runningThread_;  // under mutex_
   uint64_t nextId_ = 1;
   Platform::EventConnection processExit_;
 };
@@ -118,6 +167,13 @@ bool HoldsNotificationsOf(const LogFactory* factory) noexcept {
   const std::size_t recorded = std::min(tHeld.count, tHeld.factories.size());
   const auto end = tHeld.factories.begin() + static_cast<std::ptrdiff_t>(recorded);
   return std::find(tHeld.factories.begin(), end, factory) != end;
+}
+
+// Whether the calling thread is inside a target's write or holds a target's lock: it may hold
+// what flushing or closing targets needs (a target lock, a wrapper's write lock), so a change made
+// from there neither waits for flushes nor blocks on the change lock.
+bool InsideTargetWork() noexcept {
+  return TargetWithFilterChain::CurrentThreadIsWriting() || Targets::Target::CurrentThreadHoldsALock();
 }
 
 // Releases of the library's holds on factories under way on this thread.
@@ -201,6 +257,110 @@ class LogFactory::NotificationHold {
   LogFactory& factory_;
 };
 
+// ---- The change lock ----
+
+void LogFactory::ChangeLock::lock() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(mutex_);
+  if (owner_ == self) {
+    ++depth_;
+    return;
+  }
+  released_.wait(guard, [this] { return depth_ == 0; });
+  owner_ = self;
+  depth_ = 1;
+}
+
+bool LogFactory::ChangeLock::LockOrQueue(std::function<void()> change) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (owner_ == self || depth_ == 0) {
+    owner_ = self;
+    ++depth_;
+    return true;
+  }
+  queued_.push_back(std::move(change));
+  return false;
+}
+
+void LogFactory::ChangeLock::unlock() {
+  std::unique_lock<std::mutex> guard(mutex_);
+  if (depth_ > 1) {
+    --depth_;
+    return;
+  }
+  // The outermost release: the changes queued meanwhile are made first, still under the lock.
+  while (!queued_.empty()) {
+    std::vector<std::function<void()>> batch;
+    batch.swap(queued_);
+    guard.unlock();
+    for (const auto& change : batch) {
+      try {
+        change();
+      } catch (...) {
+        try {
+          InternalLogger::Error(std::current_exception(), "LogFactory failed to make a queued configuration change.");
+        } catch (...) {
+        }
+      }
+    }
+    guard.lock();
+  }
+  owner_ = std::thread::id();
+  depth_ = 0;
+  guard.unlock();
+  released_.notify_all();
+}
+
+void LogFactory::ChangeLock::UnlockForWait() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (--depth_ > 0) return;
+    owner_ = std::thread::id();
+  }
+  released_.notify_all();
+}
+
+// A configuration change of the calling thread, under the change lock. From inside a target's
+// work the lock is taken only when it is free or already this thread's; otherwise the change is
+// queued for the thread that holds it, and the scope is not entered.
+class LogFactory::ChangeScope {
+ public:
+  ChangeScope(LogFactory& factory, std::function<void()> queued) : lock_(factory.changeLock_) {
+    held_ = Enter(std::move(queued));
+  }
+  ~ChangeScope() {
+    if (held_) lock_.unlock();
+  }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+
+  bool Entered() const noexcept { return held_; }
+  // Lets the lock go while the change waits for writes and flushes.
+  void Suspend() {
+    if (!held_) return;
+    held_ = false;
+    lock_.UnlockForWait();
+  }
+  // Takes the lock again, or queues `queued` (false).
+  bool Resume(std::function<void()> queued) {
+    held_ = Enter(std::move(queued));
+    return held_;
+  }
+
+ private:
+  bool Enter(std::function<void()> queued) {
+    if (!InsideTargetWork()) {
+      lock_.lock();
+      return true;
+    }
+    return lock_.LockOrQueue(std::move(queued));
+  }
+
+  ChangeLock& lock_;
+  bool held_ = false;
+};
+
 // The factory as its formatters see it. Held by the formatters weakly; the factory clears its
 // back pointer when it goes.
 class LogFactory::FactoryFormatting final : public ILogFactoryFormatting {
@@ -258,6 +418,13 @@ LogFactory::~LogFactory() {
   }
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
+  // Its handler may have unsubscribed itself and still be running on the exiting thread.
+  uint64_t lastHandler = 0;
+  {
+    std::lock_guard<std::mutex> guard(shutdownMutex_);
+    lastHandler = lastShutdownHandler_;
+  }
+  if (lastHandler != 0) LoggerShutdown::Instance().Remove(lastHandler);
   formatting_->Detach();
 }
 
@@ -379,8 +546,8 @@ std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
   if (configLoaded_.load(std::memory_order_acquire)) return configuration_.Load();
   NotificationHold hold(*this);
   {
-    std::lock_guard<std::recursive_mutex> change(changeMutex_);
-    if (!configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
+    const ChangeScope change(*this, [this] { Configuration(); });
+    if (change.Entered() && !configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
       if (std::shared_ptr<Config::LoggingConfiguration> loaded = configLoader_->Load(*this)) {
         const std::shared_ptr<Config::LoggingConfiguration> none;
         SetConfigurationIf(&none, std::move(loaded));
@@ -402,7 +569,15 @@ bool LogFactory::ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfi
 bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
                                     std::shared_ptr<Config::LoggingConfiguration> configuration) {
   NotificationHold hold(*this);  // the handlers run once the change is complete and no lock is held
-  std::unique_lock<std::recursive_mutex> change(changeMutex_);
+  std::optional<std::shared_ptr<Config::LoggingConfiguration>> expectedCopy;
+  if (expected != nullptr) expectedCopy = *expected;
+  ChangeScope change(*this, [this, expectedCopy, configuration] {
+    SetConfigurationIf(expectedCopy ? &*expectedCopy : nullptr, configuration);
+  });
+  if (!change.Entered()) {
+    InternalLogger::Debug("LogFactory queued a configuration change from inside a write behind the one in progress.");
+    return false;
+  }
   std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
   if (expected != nullptr && old != *expected) return false;
   if (old && old == configuration && !IsDisposing()) {
@@ -493,7 +668,7 @@ void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::Logging
     configuration->OnConfigurationAssigned(nullptr);
   }
   // With no other configuration to take the events meanwhile, it is closed first.
-  FlushReplacedConfiguration(configuration, kReplacedFlushTimeout, TargetWithFilterChain::CurrentThreadIsWriting());
+  FlushReplacedConfiguration(configuration, kReplacedFlushTimeout, InsideTargetWork());
   configuration->Close();
   std::exception_ptr failure;
   try {
@@ -531,11 +706,14 @@ std::vector<LogFactory::HeldChain> LogFactory::LoggerChainsUnderLock() {
 }
 
 void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old,
-                                     std::vector<HeldChain> oldChains,
-                                     std::unique_lock<std::recursive_mutex>& changeLock) {
+                                     std::vector<HeldChain> oldChains, ChangeScope& change) {
+  // From inside a target's work this thread may hold target and wrapper locks: the old
+  // configuration's flush would wait for them, and closing it here would take target locks in the
+  // reverse order of a write (a wrapper's after its wrapped target's).
+  if (InsideTargetWork() && RetireOnPool(old, oldChains)) return;
   const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
-  const bool writing = TargetWithFilterChain::CurrentThreadIsWriting();
-  changeLock.unlock();
+  const bool writing = InsideTargetWork();
+  change.Suspend();
   // A write holds its chain until it returns: one that took an old chain before the refresh
   // writes into the old targets, which stay open until it is done. The calling thread's own
   // writes go on only once this returns, so they are not waited for.
@@ -556,9 +734,48 @@ void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfig
   }
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   FlushReplacedConfiguration(old, std::max(left, std::chrono::milliseconds(0)), writing);
-  // What the active configuration holds stays open; a change made meanwhile has finished its
-  // activation, and the next one waits for this close.
-  changeLock.lock();
+  // A change made meanwhile has finished its activation, and the next one waits for this close.
+  // From inside a write while another thread holds the change lock, that thread closes it.
+  if (change.Resume([this, old] { CloseRetiredConfiguration(old); })) CloseRetiredConfiguration(old);
+}
+
+namespace {
+
+// A configuration retired on the thread pool: the exit waits for its retirement (at most the
+// shutdown flush time-out) should the pool not have finished it by then.
+struct PendingRetirement {
+  Platform::ManualResetEvent done;
+  uint64_t exitHandler = 0;  // set before the pool can run
+};
+
+}  // namespace
+
+bool LogFactory::RetireOnPool(const std::shared_ptr<Config::LoggingConfiguration>& old,
+                              std::vector<HeldChain>& oldChains) {
+  std::shared_ptr<LogFactory> self = weak_from_this().lock();
+  if (!self) return false;  // no shared_ptr owns the factory: retired on this thread
+  InternalLogger::Debug("LogFactory retires the old configuration on the thread pool: it was replaced from inside a write.");
+  auto pending = std::make_shared<PendingRetirement>();
+  pending->exitHandler = LoggerShutdown::Instance().Add(
+      [pending] { pending->done.WaitOne(ShutdownFlushTimeout().count()); }, *appEnvironment_);
+  Pool()->QueueUserWorkItem([self = std::move(self), old, chains = std::move(oldChains), pending]() mutable {
+    try {
+      ChangeScope change(*self, [self, old] { self->CloseRetiredConfiguration(old); });
+      self->RetireConfiguration(old, std::move(chains), change);
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (!ExceptionHelper::MustBeRethrownImmediately(error)) {
+        InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+      }
+    }
+    pending->done.Set();
+    LoggerShutdown::Instance().Remove(pending->exitHandler);
+  });
+  return true;
+}
+
+void LogFactory::CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old) {
+  // What the active configuration holds stays open.
   old->Close(configuration_.Load().get());
 }
 
@@ -624,7 +841,8 @@ void LogFactory::RefreshLoggersUnderLock() {
 
 void LogFactory::ReconfigExistingLoggers() {
   NotificationHold hold(*this);
-  std::lock_guard<std::recursive_mutex> change(changeMutex_);
+  const ChangeScope change(*this, [this] { ReconfigExistingLoggers(); });
+  if (!change.Entered()) return;
   const std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Load();
   if (configuration) configuration->InitializeAll();
   bool stillActive = true;
@@ -1055,7 +1273,20 @@ std::future<void> LogFactory::DisposeAsync(Platform::CancellationToken cancellat
 void LogFactory::SubscribeShutdown() {
   std::lock_guard<std::mutex> guard(shutdownMutex_);
   if (shutdownHandler_ != 0) return;
-  shutdownHandler_ = LoggerShutdown::Instance().Add([this] { OnStopLogging(); }, *appEnvironment_);
+  // The handler keeps the factory whole while it runs: it owns it when a std::shared_ptr does (the
+  // factory's destructor then never runs meanwhile), and it is skipped when the factory is being
+  // destroyed. A factory no shared_ptr ever owned runs unpinned: its destructor waits instead.
+  const auto pin = [this](std::shared_ptr<const void>& held) {
+    const std::weak_ptr<const LogFactory> weak = weak_from_this();
+    if (std::shared_ptr<const LogFactory> owner = weak.lock()) {
+      held = std::move(owner);
+      return true;
+    }
+    const std::weak_ptr<const LogFactory> none;
+    return !weak.owner_before(none) && !none.owner_before(weak);  // never owned by a shared_ptr
+  };
+  shutdownHandler_ = LoggerShutdown::Instance().Add([this] { OnStopLogging(); }, *appEnvironment_, pin);
+  lastShutdownHandler_ = shutdownHandler_;
 }
 
 void LogFactory::UnsubscribeShutdown() {

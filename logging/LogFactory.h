@@ -13,6 +13,14 @@
 // for writes or flushes. Lock order: change lock, factory lock, configuration, targets. The
 // active configuration is published under the factory lock and read without it.
 //
+// A thread inside a target's write (or holding a target's lock) never waits for the change lock,
+// since the change in progress may need what that thread holds: when another thread holds it, the
+// change (SetConfiguration, ReplaceConfiguration, ReconfigExistingLoggers and the settings that
+// call it, a first load) is queued and made by that thread, in order, before it lets the lock go
+// (it holds the lock throughout, also while such a change waits for writes and flushes).
+// SetConfiguration then returns before the configuration is active, ReplaceConfiguration returns
+// false, and a failure of the queued change goes to the internal log.
+//
 // Replacing the configuration: the new one is initialised (outside the factory lock); if that
 // fails (under ThrowConfigExceptions) it is closed, the active one stays as it was and the failure
 // reaches the caller. Else, under the factory lock, it becomes active and the loggers get its
@@ -20,10 +28,15 @@
 // old chains (within the flush's 15 s; a write made by the calling thread itself is not waited
 // for), flushes the old configuration and closes what of it the active configuration does not
 // hold. The active configuration set again is flushed, closed and initialised anew, in that order.
+// From inside a target's write (on any thread, a wrapper's worker too) the change returns once the
+// new configuration is active, and the thread pool retires the old one as above: this thread may
+// hold locks that its flush and close need. The exit waits at most the shutdown flush time-out
+// for a retirement the pool has not finished.
 //
-// Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete and no
-// factory lock is held by the thread that made it (when a change is made while that thread holds
-// one, at its release). A handler that throws is written to the internal log at Error.
+// Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete (but for
+// the pool's retirement of a configuration replaced from inside a write) and no factory lock is
+// held by the thread that made it (when a change is made while that thread holds one, at its
+// release). A handler that throws is written to the internal log at Error.
 //
 // Dispose waits at most 500 ms for the factory lock. When another thread holds it longer, Dispose
 // says so at Warn and returns; that thread closes the active configuration when it lets the lock
@@ -36,7 +49,9 @@
 //
 // At process exit every factory with AutoShutdown flushes for at most 1.5 seconds and then
 // disposes itself: after a completed flush its configuration is closed (footers written, files
-// closed); after a time-out the targets stay open and a Warn says so.
+// closed); after a time-out the targets stay open and a Warn says so. The stop handler owns its
+// factory while it runs (a factory dropped meanwhile is destroyed as the handler ends); a factory
+// destroyed before its handler's turn is skipped.
 //
 // Example:
 //   auto factory = std::make_shared<Inkwell::LogFactory>();
@@ -48,6 +63,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -151,7 +167,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   void SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration);
   // SetConfiguration only while `expected` is the active configuration (checked under the lock);
   // false, changing nothing, when another one was set meanwhile (a reload never replaces it), and
-  // false when the factory is disposing (the new configuration is closed).
+  // false when the factory is disposing (the new configuration is closed). Also false when the
+  // replacement is queued behind another thread's change (see "Locks" above): it is made then,
+  // while `expected` is still active.
   bool ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& expected,
                             std::shared_ptr<Config::LoggingConfiguration> configuration);
   // Rebuilds every live logger's chains from the active configuration.
@@ -256,6 +274,33 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
  private:
   class FactoryFormatting;
   class NotificationHold;
+  class ChangeScope;
+  // The change lock: re-entrant, one configuration change at a time. A thread inside a target's
+  // work never waits for it (it may hold what the change in progress needs, such as a target's
+  // lock): its change is queued instead, and the thread holding the lock makes the queued changes,
+  // in order, before it lets the lock go.
+  class ChangeLock {
+   public:
+    ChangeLock() = default;
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    // Waits for the lock.
+    void lock();
+    // Takes the lock when it is free or held by this thread; otherwise queues `change` and returns false.
+    bool LockOrQueue(std::function<void()> change);
+    // Lets go of one level; the outermost release first makes the queued changes.
+    void unlock();
+    // Lets go of one level without making the queued changes (whoever releases the lock next
+    // makes them).
+    void UnlockForWait();
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::thread::id owner_;  // under mutex_
+    int depth_ = 0;          // under mutex_
+    std::vector<std::function<void()>> queued_;  // under mutex_
+  };
   // The factory lock: a re-entrant mutex that knows its owner thread. Its outermost release first
   // detaches the configuration a Dispose left to the thread holding it, then closes it and raises
   // the handlers waiting to run.
@@ -320,9 +365,15 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::vector<HeldChain> LoggerChainsUnderLock();
   // After the loggers left the old configuration, without the factory lock: waits for the writes
   // still going through its chains (but the calling thread's own), flushes it, then (under the
-  // change lock) closes what of it the active configuration does not hold.
+  // change lock, taken again) closes what of it the active configuration does not hold. From
+  // inside a target's work all of that is left to the thread pool.
   void RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain> oldChains,
-                           std::unique_lock<std::recursive_mutex>& changeLock);
+                           ChangeScope& change);
+  // From inside a target's work: hands the retirement to the thread pool (which takes the change
+  // lock itself); false, changing nothing, when no shared_ptr owns the factory.
+  bool RetireOnPool(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain>& oldChains);
+  // Under the change lock: closes what of the retired configuration the active one does not hold.
+  void CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old);
   // Under the lock: the live loggers (expired cache entries are dropped).
   std::vector<std::shared_ptr<Logger>> LiveLoggersUnderLock();
   // Under the lock: gives each live logger its rebuilt chains; their handlers run later.
@@ -362,7 +413,7 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::shared_ptr<Platform::IThreadPool> Pool() const;
   std::shared_ptr<Platform::ITimerFactory> Timers() const;
 
-  std::recursive_mutex changeMutex_;  // the change lock: one configuration change at a time
+  ChangeLock changeLock_;
   mutable FactoryLock lock_{*this};
   std::mutex notificationsMutex_;
   std::vector<std::function<void()>> notifications_;  // under notificationsMutex_
@@ -393,8 +444,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   std::atomic<const Platform::CultureInfo*> defaultCulture_{nullptr};
   std::atomic<bool> isDisposing_{false};
   std::atomic<uint64_t> configurationVersion_{0};
-  std::mutex shutdownMutex_;  // guards shutdownHandler_
-  uint64_t shutdownHandler_ = 0;
+  std::mutex shutdownMutex_;  // guards shutdownHandler_ and lastShutdownHandler_
+  uint64_t shutdownHandler_ = 0;      // the subscribed stop handler (0: none)
+  uint64_t lastShutdownHandler_ = 0;  // the last one subscribed, which the destructor waits for
   mutable std::mutex servicesMutex_;
   std::shared_ptr<Platform::IThreadPool> pool_;
   std::shared_ptr<Platform::ITimerFactory> timerFactory_;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <latch>
@@ -13,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "logging/InternalLogEventArgs.h"
@@ -22,7 +25,9 @@
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "logging/targets/wrappers/BufferingTargetWrapper.h"
 #include "testing/BoundedRun.h"
+#include "testing/FakeAppEnvironment.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
 #include "testing/ProbeTarget.h"
@@ -37,6 +42,16 @@ using Inkwell::LogFactory;
 using Inkwell::Logger;
 using Inkwell::LogLevel;
 using Inkwell::Config::LoggingConfiguration;
+
+// Whether the condition holds within a few seconds (for what the thread pool finishes).
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // Counts the completions of the writes that reach it.
 class CountingTarget : public ProbeTarget {
@@ -569,6 +584,384 @@ TEST(LogFactoryConcurrency, AFactoryLeftToAWorkerIsClosedOutsideTheWrite) {
   EXPECT_EQ(wrapped->CloseCount(), 1);
   EXPECT_FALSE(wrapped->closedInsideWrite.load());
   EXPECT_TRUE(weak.expired());
+}
+
+// A target that calls a function from its first write.
+class FirstWriteCallingTarget : public ProbeTarget {
+ public:
+  FirstWriteCallingTarget(std::string name, std::function<void()> call)
+      : ProbeTarget(std::move(name)), call_(std::move(call)) {}
+
+ protected:
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    if (auto call = std::exchange(call_, nullptr)) call();
+  }
+
+ private:
+  std::function<void()> call_;
+};
+
+// A wrapper's worker (the asynchronous wrapper's writer, the buffering wrapper's flush timer)
+// writes into a target that sets another configuration: the worker counts as writing, so the
+// change returns at once (the wrapper's flush would wait for the worker itself) and the thread
+// pool flushes and closes the old configuration (closing the wrapper inside its wrapped target's
+// write would take their locks in the reverse order); later events reach the new one.
+TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  using Inkwell::Targets::Target;
+  using Inkwell::Targets::Wrappers::AsyncTargetWrapper;
+  using Inkwell::Targets::Wrappers::BufferingTargetWrapper;
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Target>(std::shared_ptr<Target>)> wrap;
+  };
+  const std::vector<Case> cases = {
+      {"asynchronous wrapper",
+       [](std::shared_ptr<Target> inner) {
+         auto wrapper = std::make_shared<AsyncTargetWrapper>(std::move(inner));
+         // Long enough that a flush waiting for the worker outlasts the hang guard.
+         wrapper->SetLockTimeouts(std::chrono::seconds(60), std::chrono::seconds(60), std::chrono::seconds(60));
+         return wrapper;
+       }},
+      {"buffering wrapper flushed by its timer",
+       [](std::shared_ptr<Target> inner) {
+         auto wrapper = std::make_shared<BufferingTargetWrapper>(std::move(inner), 100, 10);
+         wrapper->SetFlushLockTimeout(std::chrono::seconds(60));
+         return wrapper;
+       }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    struct State {
+      std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+      std::shared_ptr<ProbeTarget> last = std::make_shared<ProbeTarget>("last");
+      std::promise<std::thread::id> changed;
+    };
+    auto state = std::make_shared<State>();
+    const auto configurationOf = [](const std::shared_ptr<LogFactory>& factory, const std::shared_ptr<Target>& target) {
+      auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+      configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+      return configuration;
+    };
+    auto inner = std::make_shared<FirstWriteCallingTarget>("inner", [weak = std::weak_ptr<State>(state), configurationOf] {
+      const auto held = weak.lock();
+      held->factory->SetConfiguration(configurationOf(held->factory, held->last));
+      held->changed.set_value(std::this_thread::get_id());
+    });
+    std::shared_ptr<Target> wrapper = test.wrap(inner);
+    wrapper->SetName("wrapper");
+    state->factory->SetConfiguration(configurationOf(state->factory, wrapper));
+    const auto logger = state->factory->GetLogger("App");
+    logger->Info("first");
+
+    // A hang guard only: the change does not wait at all.
+    std::future<std::thread::id> changed = state->changed.get_future();
+    ASSERT_EQ(changed.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_NE(changed.get(), std::this_thread::get_id());
+    EXPECT_TRUE(Eventually([&inner, &wrapper] { return inner->CloseCount() == 1 && !wrapper->IsInitialized(); }));
+    EXPECT_EQ(inner->Events().size(), 1u);
+    logger->Info("second");
+    ASSERT_EQ(state->last->Events().size(), 1u);
+    EXPECT_EQ(state->last->Events()[0]->FormattedMessage(), "second");
+    state->factory->Dispose();
+  }
+}
+
+// Inside its first write (holding its target lock) waits for a latch, then calls a function.
+class WaitingWriterTarget : public ProbeTarget {
+ public:
+  WaitingWriterTarget(std::string name, std::shared_ptr<std::latch> go, std::function<void()> call)
+      : ProbeTarget(std::move(name)), go_(std::move(go)), call_(std::move(call)) {}
+  std::latch entered{1};
+
+ protected:
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    if (auto call = std::exchange(call_, nullptr)) {
+      entered.count_down();
+      go_->wait();
+      call();
+    }
+  }
+
+ private:
+  std::shared_ptr<std::latch> go_;
+  std::function<void()> call_;
+};
+
+// Counts a latch down when it is initialised or closed (whichever is asked).
+class SignallingTarget : public ProbeTarget {
+ public:
+  SignallingTarget(std::string name, std::shared_ptr<std::latch> signal, bool onClose)
+      : ProbeTarget(std::move(name)), signal_(std::move(signal)), onClose_(onClose) {}
+
+ protected:
+  void InitializeTarget() override {
+    ProbeTarget::InitializeTarget();
+    if (!onClose_) signal_->count_down();
+  }
+  void CloseTarget() override {
+    if (onClose_) signal_->count_down();
+    ProbeTarget::CloseTarget();
+  }
+
+ private:
+  std::shared_ptr<std::latch> signal_;
+  bool onClose_;
+};
+
+// A thread inside target X's write sets a configuration while another thread's change holds the
+// change lock and needs X's lock: to close X (which the next configuration drops) or to give the
+// kept X the next configuration. The writer's change does not wait for the change lock: it is made
+// right after the other one, by the thread that holds the lock (a ReplaceConfiguration returns
+// false, and replaces the configuration then, that one being still active). Both end; nothing the
+// active configuration holds is closed, what it does not hold is, and the written event is kept.
+TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeThatNeedsItsTarget) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  ScopedFlushLockTimeout flushLockTimeout(std::chrono::milliseconds(50));
+  struct Case {
+    const char* name;
+    bool kept;     // the other change keeps X (else it drops it)
+    bool replace;  // the writer replaces the other change's configuration (else it sets one)
+  };
+  for (const Case& test : {Case{"the other change closes the target", false, false},
+                           Case{"the other change initialises the kept target", true, false},
+                           Case{"the writer replaces what the other change sets", false, true}}) {
+    SCOPED_TRACE(test.name);
+    struct State {
+      std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+      std::shared_ptr<std::latch> go = std::make_shared<std::latch>(1);
+      std::shared_ptr<WaitingWriterTarget> x;
+      std::shared_ptr<ProbeTarget> last = std::make_shared<ProbeTarget>("last");
+      std::shared_ptr<LoggingConfiguration> next;
+      std::shared_ptr<LoggingConfiguration> writersConfiguration;
+      std::atomic<bool> replaced{true};
+    };
+    auto state = std::make_shared<State>();
+    const auto configurationOf = [&state](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
+      auto configuration = std::make_shared<LoggingConfiguration>(state->factory.get());
+      for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+      return configuration;
+    };
+    state->x = std::make_shared<WaitingWriterTarget>("x", state->go, [weak = std::weak_ptr<State>(state), test] {
+      const auto held = weak.lock();
+      if (test.replace) {
+        held->replaced = held->factory->ReplaceConfiguration(held->next, held->writersConfiguration);
+      } else {
+        held->factory->SetConfiguration(held->writersConfiguration);
+      }
+    });
+    // The other change holds the change lock once `signal` closes (it is closed right before x)
+    // or initialises (right before the kept x is given the next configuration).
+    auto signal = std::make_shared<SignallingTarget>("signal", state->go, !test.kept);
+    auto other = std::make_shared<ProbeTarget>("other");
+    state->factory->SetConfiguration(test.kept ? configurationOf({state->x}) : configurationOf({signal, state->x}));
+    state->next = test.kept ? configurationOf({state->x, signal}) : configurationOf({other});
+    state->writersConfiguration = configurationOf({state->x, state->last});
+
+    auto writer = std::make_shared<std::thread>([state] {
+      state->x->WriteAsyncLogEvent(
+          Inkwell::AsyncLogEventInfo(std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "App", "written"), nullptr));
+    });
+    state->x->entered.wait();
+    auto changer = std::make_shared<std::thread>([state] { state->factory->SetConfiguration(state->next); });
+    // A hang guard: both changes are made as soon as the write is done.
+    const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, changer] {
+      writer->join();
+      changer->join();
+    });
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(state->factory->ActiveConfiguration(), state->writersConfiguration);
+    if (test.replace) {
+      EXPECT_FALSE(state->replaced.load());
+    }
+    EXPECT_TRUE(state->x->IsInitialized());
+    EXPECT_EQ(state->x->InitializeCount() - state->x->CloseCount(), 1);
+    EXPECT_EQ(state->x->CloseCount(), test.kept ? 0 : 1);
+    EXPECT_EQ(signal->InitializeCount(), signal->CloseCount());
+    EXPECT_EQ(other->InitializeCount(), other->CloseCount());
+    const auto logger = state->factory->GetLogger("App");
+    logger->Info("later");
+    ASSERT_EQ(state->x->Events().size(), 2u);
+    EXPECT_EQ(state->x->Events()[0]->FormattedMessage(), "written");
+    EXPECT_EQ(state->last->Events().size(), 1u);
+    state->factory->Dispose();
+    EXPECT_EQ(state->x->InitializeCount(), state->x->CloseCount());
+  }
+}
+
+// A change made inside X's write leaves the retirement of the old configuration to the thread
+// pool. Another thread's change comes while the pool flushes it, and needs X's lock (to give the
+// kept X its configuration): it is made in between, and the pool closes the old configuration
+// after it. X, which the then active configuration holds, stays open; what the old configuration
+// alone held is closed.
+TEST(LogFactoryConcurrency, AChangeMadeWhileThePoolRetiresAConfigurationKeepsWhatItHolds) {
+  Watchdog watchdog(std::chrono::seconds(120));
+  struct State {
+    std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+    std::shared_ptr<WaitingWriterTarget> x;
+    std::shared_ptr<LoggingConfiguration> writersConfiguration;
+  };
+  auto state = std::make_shared<State>();
+  const auto configurationOf = [&state](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
+    auto configuration = std::make_shared<LoggingConfiguration>(state->factory.get());
+    for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+    return configuration;
+  };
+  state->x = std::make_shared<WaitingWriterTarget>("x", std::make_shared<std::latch>(0), [weak = std::weak_ptr<State>(state)] {
+    const auto held = weak.lock();
+    held->factory->SetConfiguration(held->writersConfiguration);
+  });
+  auto dropped = std::make_shared<ProbeTarget>("dropped");
+  auto writers = std::make_shared<ProbeTarget>("writers");
+  state->factory->SetConfiguration(configurationOf({state->x, dropped}));
+  state->writersConfiguration = configurationOf({writers});
+  // The pool's flush of the old configuration goes on once the other change holds the lock.
+  auto otherHoldsTheLock = std::make_shared<std::latch>(1);
+  state->x->BlockIn(ProbeTarget::Operation::Flush, otherHoldsTheLock);
+  auto signal = std::make_shared<SignallingTarget>("signal", otherHoldsTheLock, false);
+  const auto next = configurationOf({state->x, signal});
+
+  auto writer = std::make_shared<std::thread>([state] {
+    state->x->WriteAsyncLogEvent(
+        Inkwell::AsyncLogEventInfo(std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "App", "written"), nullptr));
+  });
+  state->x->WaitUntilBlocked();
+  auto changer = std::make_shared<std::thread>([state, next] { state->factory->SetConfiguration(next); });
+  const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, changer] {
+    writer->join();
+    changer->join();
+  });
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(state->factory->ActiveConfiguration(), next);
+  EXPECT_TRUE(Eventually([&dropped] { return dropped->CloseCount() == 1; }));
+  EXPECT_EQ(state->x->InitializeCount(), 1);
+  EXPECT_EQ(state->x->CloseCount(), 0);
+  EXPECT_EQ(writers->InitializeCount(), 1);
+  EXPECT_EQ(writers->CloseCount(), 1);
+  state->factory->GetLogger("App")->Info("later");
+  EXPECT_EQ(state->x->Events().size(), 2u);
+  state->factory->Dispose();
+  EXPECT_EQ(state->x->CloseCount(), 1);
+}
+
+// A target whose flush waits, on the pool thread, for the test to let it complete.
+class GatedFlushTarget : public ProbeTarget {
+ public:
+  GatedFlushTarget(std::string name, std::function<void()> gate) : ProbeTarget(std::move(name)), gate_(std::move(gate)) {}
+  std::latch flushing{1};
+
+ protected:
+  void FlushAsync(Inkwell::AsyncContinuation asyncContinuation) override {
+    flushing.count_down();
+    gate_();
+    ProbeTarget::FlushAsync(std::move(asyncContinuation));
+  }
+
+ private:
+  std::function<void()> gate_;
+};
+
+// In a child process whose first factories take their exit from a test double: the process-exit
+// handlers run while other threads destroy two of the factories, one whose handler is still to
+// run and one whose handler is running. The first one's handler never runs; the second one is not
+// destroyed under its handler. Reports a failure on stderr and ends with status 1.
+void DestroyFactoriesWhileTheExitHandlersRun() {
+  Watchdog watchdog(std::chrono::seconds(60));  // a handler waiting for itself aborts the child
+  const auto fail = [](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::_Exit(1);
+  };
+  InternalLogCapture log(LogLevel::Info);
+  LogFactory::SetShutdownFlushTimeout(std::chrono::milliseconds(500));
+  auto environment = std::make_shared<FakeAppEnvironment>();
+  const auto configure = [](const std::shared_ptr<LogFactory>& factory, const std::shared_ptr<ProbeTarget>& target) {
+    auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+    configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+    factory->SetConfiguration(configuration);
+  };
+  // Their handlers run in this order, the shared factory's (made here rather than by the first
+  // configuration) after the first one.
+  auto first = std::make_shared<LogFactory>(nullptr, environment);
+  Inkwell::LogManager::LogFactory();
+  // Allocated apart from their control blocks, so that a use after destruction reads freed memory.
+  std::shared_ptr<LogFactory> second(new LogFactory(nullptr, environment));
+  std::shared_ptr<LogFactory> third(new LogFactory(nullptr, environment));
+
+  auto secondDestroyed = std::make_shared<std::latch>(1);
+  auto firstGate = std::make_shared<GatedFlushTarget>("first", [secondDestroyed] { secondDestroyed->wait(); });
+  auto secondTarget = std::make_shared<ProbeTarget>("second");
+  // Its flush never completes: the third handler waits for it (the flush time-out) while the
+  // factory is dropped.
+  auto thirdGate = std::make_shared<GatedFlushTarget>("third", [] {});
+  thirdGate->SetNeverCallBack(true);
+  configure(first, firstGate);
+  configure(second, secondTarget);
+  configure(third, thirdGate);
+  const std::weak_ptr<LogFactory> thirdWeak = third;
+
+  std::thread dropSecond([&firstGate, &second, secondDestroyed] {
+    firstGate->flushing.wait();  // the first handler runs, the second one is still to run
+    second.reset();
+    secondDestroyed->count_down();
+  });
+  std::thread dropThird([&thirdGate, &third] {
+    thirdGate->flushing.wait();  // the third handler runs
+    third.reset();
+  });
+  environment->RaiseProcessExit();
+  dropSecond.join();
+  dropThird.join();
+
+  if (!thirdWeak.expired()) fail("the third factory was not destroyed");
+  std::size_t closing = 0;
+  for (const std::string& line : log.Lines()) {
+    if (line == "Info AppDomain Shutting down. LogFactory closing...") ++closing;
+  }
+  if (closing != 3) fail("stop handlers run: " + std::to_string(closing));
+  for (const auto& target : {std::static_pointer_cast<ProbeTarget>(firstGate), secondTarget}) {
+    if (target->CloseCount() != 1) fail(target->Name() + " closed " + std::to_string(target->CloseCount()) + " times");
+  }
+  std::_Exit(0);
+}
+
+TEST(LogFactoryConcurrencyDeathTest, AFactoryDestroyedWhileTheExitHandlersRunIsNotUsedAfterwards) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DestroyFactoriesWhileTheExitHandlersRun(), testing::ExitedWithCode(0), "");
+}
+
+// In a child process whose first factory takes its exit from a test double: a configuration is
+// replaced from inside a write, so the thread pool retires the old one, and the process exits
+// while the pool still flushes it. The exit waits for the retirement: the old configuration is
+// closed when the exit handlers are done.
+void ExitWhileThePoolRetiresAConfiguration() {
+  Watchdog watchdog(std::chrono::seconds(60));
+  auto environment = std::make_shared<FakeAppEnvironment>();
+  auto factory = std::make_shared<LogFactory>(nullptr, environment);
+  auto slow = std::make_shared<GatedFlushTarget>("slow", [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+  auto last = std::make_shared<ProbeTarget>("last");
+  const auto configurationOf = [&factory](const std::vector<std::shared_ptr<ProbeTarget>>& targets) {
+    auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+    for (const auto& target : targets) configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
+    return configuration;
+  };
+  const auto next = configurationOf({last});
+  auto replacing = std::make_shared<FirstWriteCallingTarget>("replacing", [&factory, next] { factory->SetConfiguration(next); });
+  factory->SetConfiguration(configurationOf({replacing, slow}));
+  factory->GetLogger("App")->Info("first");
+  slow->flushing.wait();  // the pool flushes the old configuration
+  environment->RaiseProcessExit();
+  if (slow->CloseCount() != 1 || replacing->CloseCount() != 1) {
+    std::fprintf(stderr, "the old configuration was not closed by the end of the exit\n");
+    std::_Exit(1);
+  }
+  std::_Exit(0);
+}
+
+TEST(LogFactoryConcurrencyDeathTest, TheExitWaitsForAConfigurationThePoolRetires) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(ExitWhileThePoolRetiresAConfiguration(), testing::ExitedWithCode(0), "");
 }
 
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {

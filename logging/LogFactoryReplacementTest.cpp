@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logging/InkwellConfigurationException.h"
@@ -182,8 +183,19 @@ class CallingTarget : public ProbeTarget {
   std::function<void()> call_;
 };
 
+// Whether the condition holds within a few seconds (for what the thread pool finishes).
+bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 // A replacement made by the thread that writes (inside a target's write, or from a handler of a
-// replacement) flushes and closes the old configuration at once instead of waiting for itself.
+// replacement) returns at once instead of waiting for itself; the old configuration is flushed and
+// closed at once (from inside a write, by the thread pool, once the write is done).
 TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself) {
   for (const bool fromHandler : {false, true}) {
     SCOPED_TRACE(fromHandler ? "from a LoggerReconfigured handler" : "from a target's Write");
@@ -216,7 +228,8 @@ TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself
     // A hang guard only: the replacement does not wait at all.
     ASSERT_TRUE(FinishesWithin(std::chrono::seconds(5), act));
     EXPECT_EQ(state->factory->ActiveConfiguration()->FindTargetByName("last"), state->last);
-    EXPECT_EQ(start->CloseCount(), 1);
+    EXPECT_TRUE(Eventually([&start] { return start->CloseCount() == 1; }));
+    EXPECT_EQ(start->Events().size(), fromHandler ? 0u : 1u);
     if (fromHandler) {
       EXPECT_EQ(old->CloseCount(), old->InitializeCount());
     }

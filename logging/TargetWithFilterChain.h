@@ -19,7 +19,9 @@
 //     of the nodes of every level at or above that level.
 //
 // A write in progress marks its chain on the writing thread (WriteScope), so a configuration
-// change made by that very thread knows which of the writes it would wait for are its own.
+// change made by that very thread knows which of the writes it would wait for are its own. A
+// target's write entry points mark the thread too, without a chain: a wrapper's worker thread
+// writing into its wrapped target counts as writing.
 //
 // Example:
 //   auto chains = TargetWithFilterChain::BuildLoggerConfiguration("MyApp.Db", rules, LogLevel::Trace);
@@ -79,7 +81,8 @@ class TargetWithFilterChain {
   static const LevelChainsPtr& EmptyConfiguration();
 
   // Marks, for its lifetime, a write going through the chain that starts at `head` on the calling
-  // thread (a logger's write holds its chain until it returns). Nested writes nest.
+  // thread (a logger's write holds its chain until it returns); null marks a write into a target
+  // with no chain of its own (a target's write entry point). Nested writes nest.
   class WriteScope {
    public:
     explicit WriteScope(const TargetWithFilterChain* head) noexcept;
@@ -89,7 +92,7 @@ class TargetWithFilterChain {
   };
   // How many writes in progress on the calling thread go through the chain that starts at `head`.
   static long WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept;
-  // Whether the calling thread is inside a write through any chain.
+  // Whether the calling thread is inside a write (through a chain, or into a target).
   static bool CurrentThreadIsWriting() noexcept;
 
   // The chains for a logger of that name under the threshold, from the rules in order; null when

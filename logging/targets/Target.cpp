@@ -9,6 +9,7 @@
 #include "logging/InkwellRuntimeException.h"
 #include "logging/InternalLogger.h"
 #include "logging/LogFactoryExceptionSettings.h"
+#include "logging/TargetWithFilterChain.h"
 #include "logging/config/ConfigurationItemFactory.h"
 #include "logging/config/ConfigurationLogFactory.h"
 #include "logging/config/InkwellDependencyResolveException.h"
@@ -43,6 +44,8 @@ namespace {
 // flush and close targets, run after the exiting thread's thread-local objects were destroyed.
 thread_local void* tInnermost = nullptr;
 }  // namespace
+
+bool Target::CurrentThreadHoldsALock() noexcept { return tInnermost != nullptr; }
 
 Target::LockScope::Frame* Target::LockScope::OutermostFrameOf(const Target* target) noexcept {
   Frame* outermost = nullptr;
@@ -329,6 +332,7 @@ std::exception_ptr Target::FailedToInitialize(const std::exception_ptr& initiali
 // ---- Writing ----
 
 void Target::WriteAsyncLogEvent(const AsyncLogEventInfo& logEvent) {
+  const TargetWithFilterChain::WriteScope writing(nullptr);
   const AsyncLogEventInfo wrapped(logEvent.LogEvent(), WrapContinuation(logEvent.Continuation()));
   if (!IsInitialized()) {
     LockScope lock(*this);
@@ -351,6 +355,7 @@ void Target::WriteAsyncLogEvent(const AsyncLogEventInfo& logEvent) {
 
 void Target::WriteAsyncLogEvents(std::vector<AsyncLogEventInfo>& logEvents) {
   if (logEvents.empty()) return;
+  const TargetWithFilterChain::WriteScope writing(nullptr);
   for (AsyncLogEventInfo& logEvent : logEvents) {
     logEvent = AsyncLogEventInfo(logEvent.LogEvent(), WrapContinuation(logEvent.Continuation()));
   }

@@ -30,7 +30,10 @@
 // base, which describes none).
 //
 // Threads: TargetLock is a recursive mutex (overrides and wrappers re-enter it). Flush and Dispose
-// wait for it at most FlushLockTimeout() (15000 ms), polling try_lock. IsInitialized is an atomic;
+// wait for it at most FlushLockTimeout() (15000 ms), polling try_lock. The write entry points mark
+// the calling thread as writing (TargetWithFilterChain::WriteScope) for as long as they run, so a
+// configuration change made from inside any target's write, also on a wrapper's worker thread,
+// knows it may hold locks that flushing or closing targets needs. IsInitialized is an atomic;
 // the scan's results are one immutable snapshot, published whole, read without the lock.
 //
 // Example:
@@ -159,6 +162,10 @@ class Target : public Platform::Object, public Internal::ISupportsInitialize, pu
 
   // ExceptionHelper::MustBeRethrown with this target as context.
   bool ExceptionMustBeRethrown(const std::exception_ptr& exception, std::string_view callerMemberName = {}) const;
+
+  // Whether the calling thread holds the lock of a target through the base's scopes (its writes,
+  // flushes, initialisation and close).
+  static bool CurrentThreadHoldsALock() noexcept;
 
   // How long Flush and Dispose wait for the target lock: 15000 ms unless changed (tests shorten it).
   static std::chrono::milliseconds FlushLockTimeout() noexcept;
