@@ -43,16 +43,6 @@ using Inkwell::Logger;
 using Inkwell::LogLevel;
 using Inkwell::Config::LoggingConfiguration;
 
-// Whether the condition holds within a few seconds (for what the thread pool finishes).
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // Counts the completions of the writes that reach it.
 class CountingTarget : public ProbeTarget {
  public:
@@ -436,21 +426,6 @@ TEST(LogFactoryConcurrency, AHandlerOfANewLoggerThatWaitsForAThreadUsingTheFacto
   factory->Dispose();
 }
 
-// A target that calls a function after each write it took.
-class CallingTarget : public ProbeTarget {
- public:
-  CallingTarget(std::string name, std::function<void()> call) : ProbeTarget(std::move(name)), call_(std::move(call)) {}
-
- protected:
-  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
-    ProbeTarget::Write(logEvent);
-    call_();
-  }
-
- private:
-  std::function<void()> call_;
-};
-
 // Signals when it has been initialised.
 class StartSignallingTarget : public ProbeTarget {
  public:
@@ -587,21 +562,6 @@ TEST(LogFactoryConcurrency, AFactoryLeftToAWorkerIsClosedOutsideTheWrite) {
 }
 
 // A target that calls a function from its first write.
-class FirstWriteCallingTarget : public ProbeTarget {
- public:
-  FirstWriteCallingTarget(std::string name, std::function<void()> call)
-      : ProbeTarget(std::move(name)), call_(std::move(call)) {}
-
- protected:
-  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
-    ProbeTarget::Write(logEvent);
-    if (auto call = std::exchange(call_, nullptr)) call();
-  }
-
- private:
-  std::function<void()> call_;
-};
-
 // A wrapper's worker (the asynchronous wrapper's writer, the buffering wrapper's flush timer)
 // writes into a target that sets another configuration: the worker counts as writing, so the
 // change returns at once (the wrapper's flush would wait for the worker itself) and the thread
@@ -644,11 +604,14 @@ TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself)
       configuration->AddRule(LogLevel::Info, LogLevel::Fatal, target, "*");
       return configuration;
     };
-    auto inner = std::make_shared<FirstWriteCallingTarget>("inner", [weak = std::weak_ptr<State>(state), configurationOf] {
-      const auto held = weak.lock();
-      held->factory->SetConfiguration(configurationOf(held->factory, held->last));
-      held->changed.set_value(std::this_thread::get_id());
-    });
+    auto inner = std::make_shared<CallingTarget>(
+        "inner",
+        [weak = std::weak_ptr<State>(state), configurationOf] {
+          const auto held = weak.lock();
+          held->factory->SetConfiguration(configurationOf(held->factory, held->last));
+          held->changed.set_value(std::this_thread::get_id());
+        },
+        CallingTarget::Calls::AfterFirstWrite);
     std::shared_ptr<Target> wrapper = test.wrap(inner);
     wrapper->SetName("wrapper");
     state->factory->SetConfiguration(configurationOf(state->factory, wrapper));
@@ -947,7 +910,8 @@ void ExitWhileThePoolRetiresAConfiguration() {
     return configuration;
   };
   const auto next = configurationOf({last});
-  auto replacing = std::make_shared<FirstWriteCallingTarget>("replacing", [&factory, next] { factory->SetConfiguration(next); });
+  auto replacing = std::make_shared<CallingTarget>(
+      "replacing", [&factory, next] { factory->SetConfiguration(next); }, CallingTarget::Calls::AfterFirstWrite);
   factory->SetConfiguration(configurationOf({replacing, slow}));
   factory->GetLogger("App")->Info("first");
   slow->flushing.wait();  // the pool flushes the old configuration

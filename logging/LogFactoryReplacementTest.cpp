@@ -168,31 +168,6 @@ TEST(LogFactoryReplacement, AnItemHeldByTwoConfigurationsIsOpenedOnceAndClosedWi
   EXPECT_EQ(only->InitializeCount(), only->CloseCount());
 }
 
-// A target that calls a function from its first write.
-class CallingTarget : public ProbeTarget {
- public:
-  CallingTarget(std::string name, std::function<void()> call) : ProbeTarget(std::move(name)), call_(std::move(call)) {}
-
- protected:
-  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
-    ProbeTarget::Write(logEvent);
-    if (auto call = std::exchange(call_, nullptr)) call();
-  }
-
- private:
-  std::function<void()> call_;
-};
-
-// Whether the condition holds within a few seconds (for what the thread pool finishes).
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // A replacement made by the thread that writes (inside a target's write, or from a handler of a
 // replacement) returns at once instead of waiting for itself; the old configuration is flushed and
 // closed at once (from inside a write, by the thread pool, once the write is done).
@@ -211,7 +186,7 @@ TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself
       held->factory->SetConfiguration(ConfigurationOf(held->factory, LogLevel::Info, {held->last}));
     };
     const std::shared_ptr<ProbeTarget> start =
-        fromHandler ? std::make_shared<ProbeTarget>("start") : std::make_shared<CallingTarget>("start", replace);
+        fromHandler ? std::make_shared<ProbeTarget>("start") : std::make_shared<CallingTarget>("start", replace, CallingTarget::Calls::AfterFirstWrite);
     const auto old = std::make_shared<ProbeTarget>("old");
     state->factory->SetConfiguration(ConfigurationOf(state->factory, LogLevel::Info, {start}));
     state->logger = state->factory->GetLogger("App");

@@ -46,4 +46,15 @@ inline bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()
   return false;
 }
 
+// Whether the condition comes to hold within a few seconds (for what another thread or the thread
+// pool finishes); polls it every millisecond.
+inline bool Eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace TestSupport

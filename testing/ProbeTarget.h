@@ -24,11 +24,13 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <latch>
 #include <memory>
 #include <mutex>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logging/AsyncContinuation.h"
@@ -116,6 +118,29 @@ class ScopedFlushLockTimeout {
 
  private:
   std::chrono::milliseconds previous_;
+};
+
+// A probe that calls a function after a write it took: after each one, or after its first only.
+class CallingTarget : public ProbeTarget {
+ public:
+  enum class Calls { AfterEachWrite, AfterFirstWrite };
+  CallingTarget(std::string name, std::function<void()> call, Calls calls = Calls::AfterEachWrite)
+      : ProbeTarget(std::move(name)), call_(std::move(call)), calls_(calls) {}
+
+ protected:
+  // Under the target lock.
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    if (calls_ == Calls::AfterEachWrite) {
+      call_();
+    } else if (auto call = std::exchange(call_, nullptr)) {
+      call();
+    }
+  }
+
+ private:
+  std::function<void()> call_;
+  const Calls calls_;
 };
 
 }  // namespace TestSupport
