@@ -237,62 +237,68 @@ TEST(VariableLayoutRenderer, AnEventRenderedInsideAnotherEventsRenderingHasABudg
 
 // An internal-log subscriber that logs the warning of a rendering past its bounds: that event is
 // rendered while the rendering that warned is under way, and keeps its variables.
-TEST(VariableLayoutRenderer, AnEventLoggedByAnInternalLogSubscriberKeepsItsVariables) {
-  auto factory = std::make_shared<LogFactory>();
-  auto configuration = std::make_shared<Config::LoggingConfiguration>(factory.get());
-  SetLargeVariables(*configuration);
-  auto memory = std::make_shared<Targets::MemoryTarget>("memory");
-  memory->SetLayout(Layouts::Layout::FromString("${var:dir} ${message}"));
-  configuration->AddRule(LogLevel::Trace, LogLevel::Fatal, memory, "*");
-  factory->SetConfiguration(configuration);
-  const std::shared_ptr<Logger> logger = factory->GetLogger("Relay");
-  TestSupport::InternalLogCapture log(LogLevel::Warn);
-  const Platform::ScopedEventConnection relay = InternalLogger::InternalEventOccurred().Add(
-      [&](const Platform::Object*, const InternalLogEventArgs& args) { logger->Error(args.Message()); });
+// A factory whose memory target (with the given layout) takes what an internal-log subscriber
+// relays at Error: the internal log's messages become events logged while the layout that wrote
+// them still renders "${var:wide}|${var:dir}" (past its bounds) for an Info event. `log` holds
+// the internal log's Warn lines (made before the relay subscribes: it resets the internal log).
+struct RelayedWarnings {
+  explicit RelayedWarnings(const std::string& memoryLayout) {
+    SetLargeVariables(*configuration);
+    memory->SetLayout(Layouts::Layout::FromString(memoryLayout));
+    configuration->AddRule(LogLevel::Trace, LogLevel::Fatal, memory, "*");
+    factory->SetConfiguration(configuration);
+    relay = InternalLogger::InternalEventOccurred().Add(
+        [logger = factory->GetLogger("Relay")](const Platform::Object*, const InternalLogEventArgs& args) {
+          logger->Error(args.Message());
+        });
+  }
+  ~RelayedWarnings() { factory->Dispose(); }
+  RelayedWarnings(const RelayedWarnings&) = delete;
+  RelayedWarnings& operator=(const RelayedWarnings&) = delete;
 
-  const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString("${var:wide}|${var:dir}");
-  layout->Initialize(configuration.get());
-  const std::string text = layout->Render(*LogEvents::MakeEvent(LogLevel::Info, "L", "hello"));
+  // Renders the layout that warns; what it wrote.
+  std::string Render() const {
+    const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString("${var:wide}|${var:dir}");
+    layout->Initialize(configuration.get());
+    return layout->Render(*LogEvents::MakeEvent(LogLevel::Info, "L", "hello"));
+  }
+
+  std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
+  std::shared_ptr<Config::LoggingConfiguration> configuration =
+      std::make_shared<Config::LoggingConfiguration>(factory.get());
+  std::shared_ptr<Targets::MemoryTarget> memory = std::make_shared<Targets::MemoryTarget>("memory");
+  TestSupport::InternalLogCapture log{LogLevel::Warn};
+  Platform::ScopedEventConnection relay;
+};
+
+TEST(VariableLayoutRenderer, AnEventLoggedByAnInternalLogSubscriberKeepsItsVariables) {
+  const RelayedWarnings relayed("${var:dir} ${message}");
+  const std::string text = relayed.Render();
   EXPECT_TRUE(text == std::string(VariableLayoutRenderer::kMaxRenderLength, 'y') + "|") << text.size();
-  EXPECT_EQ(memory->Logs().Snapshot(),
+  EXPECT_EQ(relayed.memory->Logs().Snapshot(),
             std::vector<std::string>{"/var/log Var-LayoutRenderer Name=wide renders more than 1048576 characters or "
                                      "4096 variables; the rest is left out."});
-  factory->Dispose();
 }
 
-// The issue this guards against: an event logged while a variable renders (here by an internal-log
-// subscriber relaying the warning that variable's rendering writes) must render that variable as
-// its own, not take it for a reference to itself.
+// An event logged while a variable renders (here by an internal-log subscriber relaying the warning
+// that variable's rendering writes) renders that variable as its own, rather than taking it for a
+// reference to itself.
 TEST(VariableLayoutRenderer, AnEventLoggedWhileAVariableRendersRendersThatVariableToo) {
   constexpr std::size_t kLimit = VariableLayoutRenderer::kMaxRenderLength;
-  auto factory = std::make_shared<LogFactory>();
-  auto configuration = std::make_shared<Config::LoggingConfiguration>(factory.get());
-  SetLargeVariables(*configuration);
-  auto memory = std::make_shared<Targets::MemoryTarget>("memory");
-  memory->SetLayout(Layouts::Layout::FromString("${var:wide}|${message}"));
-  configuration->AddRule(LogLevel::Trace, LogLevel::Fatal, memory, "*");
-  factory->SetConfiguration(configuration);
-  const std::shared_ptr<Logger> logger = factory->GetLogger("Relay");
-  TestSupport::InternalLogCapture log(LogLevel::Warn);
-  const Platform::ScopedEventConnection relay = InternalLogger::InternalEventOccurred().Add(
-      [&](const Platform::Object*, const InternalLogEventArgs& args) { logger->Error(args.Message()); });
-
-  const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString("${var:wide}|${var:dir}");
-  layout->Initialize(configuration.get());
-  const std::string text = layout->Render(*LogEvents::MakeEvent(LogLevel::Info, "L", "hello"));
+  const RelayedWarnings relayed("${var:wide}|${message}");
+  const std::string text = relayed.Render();
   EXPECT_TRUE(text == std::string(kLimit, 'y') + "|") << text.size();
   // The relayed event passes the bounds of its own rendering too: the memory target's renderer
   // warns in turn, and that warning is relayed from inside it.
   const std::string warning =
       "Var-LayoutRenderer Name=wide renders more than 1048576 characters or 4096 variables; the rest is left out.";
-  const std::vector<std::string> written = memory->Logs().Snapshot();
+  const std::vector<std::string> written = relayed.memory->Logs().Snapshot();
   ASSERT_EQ(written.size(), 2u);
   for (const std::string& line : written) {
     EXPECT_EQ(line.size(), kLimit + 1 + warning.size());
     EXPECT_TRUE(line == std::string(kLimit, 'y') + "|" + warning) << line.substr(0, 80);
   }
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Warn " + warning, "Warn " + warning}));
-  factory->Dispose();
+  EXPECT_EQ(relayed.log.Lines(), (std::vector<std::string>{"Warn " + warning, "Warn " + warning}));
 }
 
 // While variable v renders, a renderer in its value renders an event through a layout once: another
