@@ -160,6 +160,44 @@ void SetLargeVariables(Config::LoggingConfiguration& configuration) {
   configuration.Variables().Set("dir", Layouts::Layout::FromString("/var/log"));
 }
 
+// A rendering made from inside another one: the renderer that LayoutAround puts in a layout
+// renders `layout` (or its one renderer on its own) the first time it is rendered, for the event
+// being rendered or for `newEvent`, and keeps what that wrote.
+struct InnerRendering {
+  std::shared_ptr<Layouts::Layout> layout;
+  std::shared_ptr<LogEventInfo> newEvent;  // null: the event being rendered
+  bool rendererAlone = false;
+  bool rendered = false;
+  std::string text;
+};
+
+// A layout of `before`, the renderer that makes `inner`, and `after` (layout texts; "" for none),
+// with `text` as its text form.
+std::shared_ptr<Layouts::SimpleLayout> LayoutAround(const std::string& before, InnerRendering& inner,
+                                                    const std::string& after, const std::string& text) {
+  const auto renderInner = [&inner](const LogEventInfo& event, Config::LoggingConfiguration*) {
+    if (inner.rendered) return Platform::Value();
+    inner.rendered = true;
+    const LogEventInfo& innerEvent = inner.newEvent ? *inner.newEvent : event;
+    if (inner.rendererAlone) {
+      inner.text = std::dynamic_pointer_cast<Layouts::SimpleLayout>(inner.layout)->Renderers()[0]->Render(innerEvent);
+    } else {
+      inner.text = inner.layout->Render(innerEvent);
+    }
+    return Platform::Value();
+  };
+  Layouts::SimpleLayout::RendererList renderers;
+  const auto append = [&renderers](const std::string& part) {
+    if (part.empty()) return;
+    const auto parsed = std::dynamic_pointer_cast<Layouts::SimpleLayout>(Layouts::Layout::FromString(part));
+    for (const auto& renderer : parsed->Renderers()) renderers.push_back(renderer);
+  };
+  append(before);
+  renderers.push_back(std::make_shared<FuncLayoutRenderer>("nested", renderInner));
+  append(after);
+  return std::make_shared<Layouts::SimpleLayout>(renderers, text);
+}
+
 // An event rendered while another event's rendering is under way on the thread (a renderer or an
 // internal-log subscriber that logs) draws on a budget of its own, and the one under way gets its
 // own back as it was; renderings of the same event, one in another, share one budget.
@@ -195,43 +233,22 @@ TEST(VariableLayoutRenderer, AnEventRenderedInsideAnotherEventsRenderingHasABudg
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto outerEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "outer");
-    const auto newEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "nested");
-    std::shared_ptr<Layouts::Layout> nested;
+    InnerRendering inner;
+    inner.rendererAlone = row.rendererAlone;
+    if (!row.sameEvent) inner.newEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "nested");
     if (row.nested != nullptr) {
-      nested = Layouts::Layout::FromString(row.nested);
-      nested->Initialize(&configuration);
+      inner.layout = Layouts::Layout::FromString(row.nested);
+      inner.layout->Initialize(&configuration);
     }
-    std::string inner;
-    bool renderedNested = false;
-    const auto renderNested = [&](const LogEventInfo& event, Config::LoggingConfiguration*) {
-      if (renderedNested) return Platform::Value();
-      renderedNested = true;
-      const LogEventInfo& nestedEvent = row.sameEvent ? event : *newEvent;
-      if (row.rendererAlone) {
-        inner = std::dynamic_pointer_cast<Layouts::SimpleLayout>(nested)->Renderers()[0]->Render(nestedEvent);
-      } else {
-        inner = nested->Render(nestedEvent);
-      }
-      return Platform::Value();
-    };
-    Layouts::SimpleLayout::RendererList renderers;
-    for (const char* part : {row.before, "", row.after}) {
-      if (*part == '\0') {
-        renderers.push_back(std::make_shared<FuncLayoutRenderer>("nested", renderNested));
-        continue;
-      }
-      const auto parsed = std::dynamic_pointer_cast<Layouts::SimpleLayout>(Layouts::Layout::FromString(part));
-      for (const auto& renderer : parsed->Renderers()) renderers.push_back(renderer);
-    }
-    const auto outer = std::make_shared<Layouts::SimpleLayout>(renderers, std::string("outer"));
+    const auto outer = LayoutAround(row.before, inner, row.after, "outer");
     outer->Initialize(&configuration);
-    if (!nested) nested = outer;
+    if (!inner.layout) inner.layout = outer;
     const std::string text = outer->Render(*outerEvent);
-    EXPECT_TRUE(renderedNested);
+    EXPECT_TRUE(inner.rendered);
     EXPECT_EQ(text.size(), row.outer.size());
     EXPECT_TRUE(text == row.outer);
-    EXPECT_EQ(inner.size(), row.inner.size());
-    EXPECT_TRUE(inner == row.inner);
+    EXPECT_EQ(inner.text.size(), row.inner.size());
+    EXPECT_TRUE(inner.text == row.inner);
   }
 }
 
@@ -335,41 +352,21 @@ TEST(VariableLayoutRenderer, AnEventRenderedWhileAVariableRendersHasReferencesOf
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const auto outerEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "outer");
-    const auto newEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "nested");
     Config::LoggingConfiguration configuration;
     const std::shared_ptr<Layouts::Layout> outer = Layouts::Layout::FromString("${var:v}|${message}");
-    std::shared_ptr<Layouts::Layout> nested = row.nested ? Layouts::Layout::FromString(row.nested) : outer;
-    std::string inner;
-    bool renderedNested = false;
-    const auto renderNested = [&](const LogEventInfo& event, Config::LoggingConfiguration*) {
-      if (renderedNested) return Platform::Value();
-      renderedNested = true;
-      const LogEventInfo& nestedEvent = row.sameEvent ? event : *newEvent;
-      if (row.rendererAlone) {
-        inner = std::dynamic_pointer_cast<Layouts::SimpleLayout>(nested)->Renderers()[0]->Render(nestedEvent);
-      } else {
-        inner = nested->Render(nestedEvent);
-      }
-      return Platform::Value();
-    };
-    // v = "v(" <the renderer above> "${var:V})": V is v again (names ignore case).
-    Layouts::SimpleLayout::RendererList renderers;
-    for (const char* part : {"v(", "", "${var:V})"}) {
-      if (*part == '\0') {
-        renderers.push_back(std::make_shared<FuncLayoutRenderer>("nested", renderNested));
-        continue;
-      }
-      const auto parsed = std::dynamic_pointer_cast<Layouts::SimpleLayout>(Layouts::Layout::FromString(part));
-      for (const auto& renderer : parsed->Renderers()) renderers.push_back(renderer);
-    }
-    configuration.Variables().Set("v", std::make_shared<Layouts::SimpleLayout>(renderers, std::string("v")));
+    InnerRendering inner;
+    inner.layout = row.nested ? Layouts::Layout::FromString(row.nested) : outer;
+    inner.rendererAlone = row.rendererAlone;
+    if (!row.sameEvent) inner.newEvent = LogEvents::MakeEvent(LogLevel::Info, "L", "nested");
+    // v = "v(" <the renderer that makes the inner rendering> "${var:V})": V is v again (names ignore case).
+    configuration.Variables().Set("v", LayoutAround("v(", inner, "${var:V})", "v"));
     configuration.Variables().Set("loop", Layouts::Layout::FromString("l${var:loop}"));
     outer->Initialize(&configuration);
-    nested->Initialize(&configuration);
+    inner.layout->Initialize(&configuration);
     TestSupport::InternalLogCapture log(LogLevel::Warn);
     EXPECT_EQ(outer->Render(*outerEvent), "v()|outer");
-    EXPECT_TRUE(renderedNested);
-    EXPECT_EQ(inner, row.inner);
+    EXPECT_TRUE(inner.rendered);
+    EXPECT_EQ(inner.text, row.inner);
     EXPECT_EQ(log.Lines(), row.warnings);
   }
 }
