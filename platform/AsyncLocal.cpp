@@ -2,45 +2,32 @@
 
 #include <algorithm>
 
+#include "platform/ThreadLocalSlot.h"
+
 namespace Platform::FlowInternal {
 
 namespace {
 
-// The thread's values live in tSlot; tCurrent points at them while tSlot lives. exit() destroys
-// the exiting thread's thread-local objects before the exit handlers run, and those still queue
-// work (which captures the flow): so the values are reached only through tCurrent, a plain pointer
-// that outlives them and reads as "no values" once the thread's objects are gone. Values set on
-// the thread after that are dropped.
-struct Slot {
-  std::shared_ptr<const Values> values;
-  ~Slot();
-};
-
-thread_local Slot tSlot;
-thread_local std::shared_ptr<const Values>* tCurrent = nullptr;
-thread_local bool tSlotGone = false;
-
-Slot::~Slot() {
-  tCurrent = nullptr;
-  tSlotGone = true;
-}
-
-// The thread's slot, bound on first use; null once it is gone.
-std::shared_ptr<const Values>* OwnSlot() noexcept {
-  if (!tCurrent && !tSlotGone) tCurrent = &tSlot.values;
-  return tCurrent;
-}
+// exit() destroys the exiting thread's thread-local objects before the exit handlers run, and those
+// still queue work (which captures the flow): the values then read as "no values", and values set
+// on the thread after that are dropped.
+struct ValuesTag;
+using ValuesSlot = ThreadLocalSlot<std::shared_ptr<const Values>, ValuesTag>;
 
 }  // namespace
 
-std::shared_ptr<const Values> Current() noexcept { return tCurrent ? *tCurrent : nullptr; }
+std::shared_ptr<const Values> Current() noexcept {
+  const std::shared_ptr<const Values>* own = ValuesSlot::Find();
+  return own ? *own : nullptr;
+}
 
 void Install(std::shared_ptr<const Values> values) noexcept {
-  if (auto* slot = OwnSlot()) *slot = std::move(values);
+  if (auto* own = ValuesSlot::Get()) *own = std::move(values);
 }
 
 std::shared_ptr<const void> Get(uint64_t slot) noexcept {
-  const Values* values = tCurrent ? tCurrent->get() : nullptr;
+  const std::shared_ptr<const Values>* own = ValuesSlot::Find();
+  const Values* values = own ? own->get() : nullptr;
   if (!values) return nullptr;
   auto found = std::lower_bound(values->slots.begin(), values->slots.end(), slot,
                                 [](const auto& entry, uint64_t id) { return entry.first < id; });
@@ -49,7 +36,7 @@ std::shared_ptr<const void> Get(uint64_t slot) noexcept {
 }
 
 void Set(uint64_t slot, std::shared_ptr<const void> value) {
-  std::shared_ptr<const Values>* own = OwnSlot();
+  std::shared_ptr<const Values>* own = ValuesSlot::Get();
   if (!own) return;
   auto next = std::make_shared<Values>();
   if (*own) next->slots = (*own)->slots;

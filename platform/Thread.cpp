@@ -5,28 +5,18 @@
 
 #include <atomic>
 
+#include "platform/ThreadLocalSlot.h"
+
 namespace Platform::Thread {
 
 namespace {
 
 thread_local int32_t tManagedId = 0;
 
-// The name lives in tNameSlot; tName points at it while tNameSlot lives. exit() destroys the
-// exiting thread's thread-local objects before the exit handlers run, and those may still render
-// the thread's name: tName, a plain pointer that outlives the slot, then reads as no name.
-struct NameSlot {
-  std::string name;
-  ~NameSlot();
-};
-
-thread_local NameSlot tNameSlot;
-thread_local const std::string* tName = nullptr;
-thread_local bool tNameSlotGone = false;
-
-NameSlot::~NameSlot() {
-  tName = nullptr;
-  tNameSlotGone = true;
-}
+// exit() destroys the exiting thread's thread-local objects before the exit handlers run, and those
+// may still render the thread's name: it then reads as no name.
+struct NameTag;
+using NameSlot = ThreadLocalSlot<std::string, NameTag>;
 
 const std::string& NoName() noexcept {
   static const auto* const empty = new std::string();  // never destroyed: read while the process exits
@@ -47,12 +37,13 @@ int32_t CurrentManagedThreadId() noexcept {
 
 bool IsMainThread() noexcept { return CurrentManagedThreadId() == 1; }
 
-const std::string& CurrentName() noexcept { return tName ? *tName : NoName(); }
+const std::string& CurrentName() noexcept {
+  const std::string* name = NameSlot::Find();
+  return name ? *name : NoName();
+}
 
 void SetCurrentName(std::string_view name) {
-  if (tNameSlotGone) return;
-  tNameSlot.name.assign(name);
-  tName = &tNameSlot.name;
+  if (std::string* own = NameSlot::Get()) own->assign(name);
 }
 
 }  // namespace Platform::Thread
