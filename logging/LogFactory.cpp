@@ -1,9 +1,7 @@
 #include "logging/LogFactory.h"
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
-#include <cstddef>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -19,6 +17,7 @@
 #include "logging/internal/AsyncHelpers.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/LibraryRegistration.h"
+#include "logging/internal/PointerStack.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
 #include "logging/targets/Target.h"
@@ -148,26 +147,8 @@ class LoggerShutdown {
 };
 
 // The factories whose handlers the calling thread holds back: it is inside a change of theirs, or
-// raising their handlers. Plain data, so nothing is destroyed when the thread ends. Holds nested
-// deeper than the array are counted but not recorded.
-struct HeldFactories {
-  std::array<const LogFactory*, 8> factories{};
-  std::size_t count = 0;
-};
-thread_local HeldFactories tHeld;
-
-void PushHold(const LogFactory* factory) noexcept {
-  if (tHeld.count < tHeld.factories.size()) tHeld.factories[tHeld.count] = factory;
-  ++tHeld.count;
-}
-
-void PopHold() noexcept { --tHeld.count; }
-
-bool HoldsNotificationsOf(const LogFactory* factory) noexcept {
-  const std::size_t recorded = std::min(tHeld.count, tHeld.factories.size());
-  const auto end = tHeld.factories.begin() + static_cast<std::ptrdiff_t>(recorded);
-  return std::find(tHeld.factories.begin(), end, factory) != end;
-}
+// raising their handlers.
+thread_local Internal::PointerStack<const LogFactory, 8> tHeld;
 
 // Whether the calling thread is inside a target's write or holds a target's lock: it may hold
 // what flushing or closing targets needs (a target lock, a wrapper's write lock), so a change made
@@ -245,9 +226,9 @@ void CloseLeftConfiguration(LeftConfiguration& left, bool atExit) {
 // outermost hold of the thread ends.
 class LogFactory::NotificationHold {
  public:
-  explicit NotificationHold(LogFactory& factory) noexcept : factory_(factory) { PushHold(&factory); }
+  explicit NotificationHold(LogFactory& factory) noexcept : factory_(factory) { tHeld.Push(&factory); }
   ~NotificationHold() {
-    PopHold();
+    tHeld.Pop();
     factory_.RaisePendingNotifications();
   }
   NotificationHold(const NotificationHold&) = delete;
@@ -710,9 +691,9 @@ void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfig
   // From inside a target's work this thread may hold target and wrapper locks: the old
   // configuration's flush would wait for them, and closing it here would take target locks in the
   // reverse order of a write (a wrapper's after its wrapped target's).
-  if (InsideTargetWork() && RetireOnPool(old, oldChains)) return;
-  const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
   const bool writing = InsideTargetWork();
+  if (writing && RetireOnPool(old, oldChains)) return;
+  const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
   change.Suspend();
   // A write holds its chain until it returns: one that took an old chain before the refresh
   // writes into the old targets, which stay open until it is done. The calling thread's own
@@ -863,9 +844,9 @@ void LogFactory::Notify(std::function<void()> notification) {
 
 void LogFactory::RaisePendingNotifications() noexcept {
   if (!hasNotifications_.load(std::memory_order_acquire)) return;
-  if (lock_.HeldByCurrentThread() || HoldsNotificationsOf(this)) return;
+  if (lock_.HeldByCurrentThread() || tHeld.Count(this) > 0) return;
   // Changes a handler makes queue their handlers behind the ones running: they run in order.
-  PushHold(this);
+  tHeld.Push(this);
   for (;;) {
     std::vector<std::function<void()>> batch;
     {
@@ -885,7 +866,7 @@ void LogFactory::RaisePendingNotifications() noexcept {
       }
     }
   }
-  PopHold();
+  tHeld.Pop();
 }
 
 std::vector<std::string> LogFactory::GetCandidateConfigFilePaths(std::optional<std::string_view> fileName) const {

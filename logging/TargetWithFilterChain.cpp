@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <map>
 #include <optional>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "logging/config/LoggingRule.h"
 #include "logging/filters/Filter.h"
 #include "logging/internal/CopyOnWriteList.h"
+#include "logging/internal/PointerStack.h"
 #include "logging/targets/Target.h"
 
 namespace Inkwell {
@@ -146,28 +146,18 @@ Internal::CallSiteClassNameCache& TargetWithFilterChain::CallSiteClassNameCache(
 
 namespace {
 
-// The chains the calling thread writes through now, innermost last. Plain data, so nothing is
-// destroyed when the thread ends (also while the process exits). Writes nested deeper than the
-// array are counted but not recorded.
-struct ThreadWrites {
-  std::array<const TargetWithFilterChain*, 32> heads{};
-  std::size_t depth = 0;
-};
-thread_local ThreadWrites tWrites;
+// The chains the calling thread writes through now, innermost last (a write of a target outside
+// any chain marks null).
+thread_local Internal::PointerStack<const TargetWithFilterChain, 32> tWrites;
 
 }  // namespace
 
-TargetWithFilterChain::WriteScope::WriteScope(const TargetWithFilterChain* head) noexcept {
-  if (tWrites.depth < tWrites.heads.size()) tWrites.heads[tWrites.depth] = head;
-  ++tWrites.depth;
-}
+TargetWithFilterChain::WriteScope::WriteScope(const TargetWithFilterChain* head) noexcept { tWrites.Push(head); }
 
-TargetWithFilterChain::WriteScope::~WriteScope() { --tWrites.depth; }
+TargetWithFilterChain::WriteScope::~WriteScope() { tWrites.Pop(); }
 
 long TargetWithFilterChain::WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept {
-  const std::size_t recorded = std::min(tWrites.depth, tWrites.heads.size());
-  const auto end = tWrites.heads.begin() + static_cast<std::ptrdiff_t>(recorded);
-  return static_cast<long>(std::count(tWrites.heads.begin(), end, head));
+  return static_cast<long>(tWrites.Count(head));
 }
 
 bool TargetWithFilterChain::CurrentThreadIsWriting() noexcept { return tWrites.depth > 0; }
