@@ -1,6 +1,7 @@
 #include "logging/config/LoggingConfiguration.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "logging/InternalLogger.h"
@@ -424,15 +425,13 @@ void LoggingConfiguration::CheckForMissingServiceTypes(const ServiceType& servic
 
 namespace {
 
-// The configuration a layout or a renderer was initialised with, or null for other items.
-LoggingConfiguration* BoundConfigurationOf(const Platform::Object& item, bool& isLayoutItem) {
-  isLayoutItem = true;
+// The configuration a layout or a renderer was initialised with (null: none); nothing for other items.
+std::optional<LoggingConfiguration*> LayoutItemConfiguration(const Platform::Object& item) {
   if (const auto* layout = dynamic_cast<const Layouts::Layout*>(&item)) return layout->LoggingConfiguration();
   if (const auto* renderer = dynamic_cast<const LayoutRenderers::LayoutRenderer*>(&item)) {
     return renderer->LoggingConfiguration();
   }
-  isLayoutItem = false;
-  return nullptr;
+  return std::nullopt;
 }
 
 // Binds an item that `from` initialised and `to` keeps to `to`: a target takes the configuration
@@ -443,8 +442,7 @@ void Rebind(Platform::Object& item, Internal::ISupportsInitialize& initializable
     if (target->LoggingConfiguration() == from) target->Initialize(to);
     return;
   }
-  bool isLayoutItem = false;
-  if (BoundConfigurationOf(item, isLayoutItem) != from || !isLayoutItem) return;
+  if (LayoutItemConfiguration(item) != from) return;
   initializable.Close();
   initializable.Initialize(to);
 }
@@ -454,12 +452,13 @@ void Rebind(Platform::Object& item, Internal::ISupportsInitialize& initializable
 void LoggingConfiguration::BindSharedItems() {
   for (const auto& item : ConfigurationItems()) {
     auto* initializable = dynamic_cast<Internal::ISupportsInitialize*>(item.get());
-    if (initializable == nullptr || dynamic_cast<const Targets::Target*>(item.get()) != nullptr) continue;
-    bool isLayoutItem = false;
-    LoggingConfiguration* bound = BoundConfigurationOf(*item, isLayoutItem);
-    if (!isLayoutItem || bound == nullptr || bound == this) continue;
+    if (initializable == nullptr) continue;
+    // Layouts and renderers that another configuration initialised (targets take this one's
+    // pointer as it initialises them).
+    const std::optional<LoggingConfiguration*> bound = LayoutItemConfiguration(*item);
+    if (!bound || *bound == nullptr || *bound == this) continue;
     try {
-      Rebind(*item, *initializable, bound, this);
+      Rebind(*item, *initializable, *bound, this);
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
