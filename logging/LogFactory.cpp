@@ -17,7 +17,6 @@
 #include "logging/internal/AsyncHelpers.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/LibraryRegistration.h"
-#include "logging/internal/PointerStack.h"
 #include "logging/message_templates/ILogMessageFormatter.h"
 #include "logging/message_templates/LogMessageTemplateFormatter.h"
 #include "logging/targets/Target.h"
@@ -36,6 +35,31 @@ std::atomic<int64_t> gDisposeLockTimeoutMs{500};
 // A replaced configuration's time for the writes still on it and its flush.
 constexpr std::chrono::milliseconds kReplacedFlushTimeout = std::chrono::seconds(15);
 std::atomic<int64_t> gShutdownFlushTimeoutMs{1500};
+// When the exit handlers have to be done (steady clock ticks): one shutdown flush time-out from
+// their start, for all of their flushing and waiting.
+std::atomic<std::chrono::steady_clock::rep> gExitDeadline{0};
+
+// The time `timeout` from now (the clock's far end for a time-out longer than it can hold).
+std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::milliseconds timeout) {
+  const auto now = std::chrono::steady_clock::now();
+  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now);
+  return timeout >= room ? std::chrono::steady_clock::time_point::max() : now + timeout;
+}
+
+std::chrono::milliseconds TimeLeftUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
+// What is left of the exit handlers' time.
+std::chrono::milliseconds ExitTimeLeft() {
+  return TimeLeftUntil(std::chrono::steady_clock::time_point(
+      std::chrono::steady_clock::duration(gExitDeadline.load(std::memory_order_relaxed))));
+}
+
+// Changes the calling thread is making now (of any factory): a change it asks for meanwhile is
+// posted, made after the one under way.
+thread_local int tMakingChanges = 0;
 
 // The process-wide application environment of factories made without one (never destroyed).
 const std::shared_ptr<Internal::IAppEnvironment>& DefaultAppEnvironment() {
@@ -103,6 +127,8 @@ class LoggerShutdown {
 
   void OnLoggerShutdown() {
     std::unique_lock<std::mutex> guard(mutex_);
+    gExitDeadline.store((std::chrono::steady_clock::now() + LogFactory::ShutdownFlushTimeout()).time_since_epoch().count(),
+                        std::memory_order_relaxed);
     due_.insert(due_.end(), std::make_move_iterator(handlers_.begin()), std::make_move_iterator(handlers_.end()));
     handlers_.clear();
     processExit_.Disconnect();
@@ -146,13 +172,9 @@ class LoggerShutdown {
   Platform::EventConnection processExit_;
 };
 
-// The factories whose handlers the calling thread holds back: it is inside a change of theirs, or
-// raising their handlers.
-thread_local Internal::PointerStack<const LogFactory, 8> tHeld;
-
 // Whether the calling thread is inside a target's write or holds a target's lock: it may hold
-// what flushing or closing targets needs (a target lock, a wrapper's write lock), so a change made
-// from there neither waits for flushes nor blocks on the change lock.
+// what initialising, flushing or closing targets needs (a target lock, a wrapper's write lock), so
+// a change asked for there is posted, and a flush there does not wait for the changes.
 bool InsideTargetWork() noexcept {
   return TargetWithFilterChain::CurrentThreadIsWriting() || Targets::Target::CurrentThreadHoldsALock();
 }
@@ -169,15 +191,14 @@ struct FlushWait {
 // Flushes the configuration's targets and waits for them at most `timeout`; the continuation runs
 // once, with "LogFactory Flush Timeout" after a time-out. Whether the flush completed.
 bool FlushAndWait(Config::LoggingConfiguration& configuration, std::chrono::milliseconds timeout,
-                  const AsyncContinuation& continuation, bool onCallingThread) {
+                  const AsyncContinuation& continuation) {
   auto wait = std::make_shared<FlushWait>();
   wait->continuation = continuation;
-  const Config::LoggingConfiguration::TimeoutAction pending = configuration.FlushAllTargets(
-      [wait](const std::exception_ptr& error) {
+  const Config::LoggingConfiguration::TimeoutAction pending =
+      configuration.FlushAllTargets([wait](const std::exception_ptr& error) {
         wait->continuation(error);
         wait->done.Set();
-      },
-      onCallingThread);
+      });
   if (!pending) {
     continuation(nullptr);
     return true;
@@ -188,159 +209,48 @@ bool FlushAndWait(Config::LoggingConfiguration& configuration, std::chrono::mill
   return completed;
 }
 
-// The configuration of a factory that a library hold destroyed: closed once, by the pool, or at
-// process exit (after a flush of at most the shutdown time-out) when the pool has not done it.
+// The configuration of a factory that a library hold destroyed: flushed and closed once, by a
+// thread of its own or by the exit handler, whichever comes first; after a flush that did not
+// complete in time the targets stay open.
 struct LeftConfiguration {
-  std::mutex mutex;  // held while it is closed, so the exit waits for a close under way
-  std::shared_ptr<Config::LoggingConfiguration> configuration;  // under mutex; null once closed
-  std::atomic<uint64_t> exitHandler{0};  // set before the pool can run
+  std::mutex mutex;  // held while it is flushed and closed
+  std::shared_ptr<Config::LoggingConfiguration> configuration;  // under mutex; null once taken
+  std::atomic<uint64_t> exitHandler{0};  // set before its thread starts
 };
 
 void CloseLeftConfiguration(LeftConfiguration& left, bool atExit) {
-  uint64_t exitHandler = 0;
-  {
-    std::lock_guard<std::mutex> guard(left.mutex);
-    if (const std::shared_ptr<Config::LoggingConfiguration> configuration = std::move(left.configuration)) {
-      try {
-        const auto ignore = [](const std::exception_ptr&) {};
-        if (!atExit || FlushAndWait(*configuration, LogFactory::ShutdownFlushTimeout(), ignore, true)) {
-          configuration->Close();
-        } else {
-          InternalLogger::Warn(
-              "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
-        }
-      } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-        InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
-      }
+  std::unique_lock<std::mutex> guard(left.mutex, std::defer_lock);
+  if (!atExit) {
+    guard.lock();
+  } else {
+    // The exit waits for a close under way on the other thread only while its time lasts.
+    while (!guard.try_lock()) {
+      if (ExitTimeLeft() <= std::chrono::milliseconds(0)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  if (!atExit) exitHandler = left.exitHandler.exchange(0);
-  if (exitHandler != 0) LoggerShutdown::Instance().Remove(exitHandler);
+  if (const std::shared_ptr<Config::LoggingConfiguration> configuration = std::move(left.configuration)) {
+    try {
+      const auto ignore = [](const std::exception_ptr&) {};
+      if (FlushAndWait(*configuration, atExit ? ExitTimeLeft() : kReplacedFlushTimeout, ignore)) {
+        configuration->Close();
+      } else {
+        InternalLogger::Warn(
+            "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
+      }
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+    }
+  }
+  guard.unlock();
+  if (!atExit) {
+    if (const uint64_t exitHandler = left.exitHandler.exchange(0)) LoggerShutdown::Instance().Remove(exitHandler);
+  }
 }
 
 }  // namespace
-
-// Holds back the factory's handlers while the calling thread makes a change; they run when the
-// outermost hold of the thread ends.
-class LogFactory::NotificationHold {
- public:
-  explicit NotificationHold(LogFactory& factory) noexcept : factory_(factory) { tHeld.Push(&factory); }
-  ~NotificationHold() {
-    tHeld.Pop();
-    factory_.RaisePendingNotifications();
-  }
-  NotificationHold(const NotificationHold&) = delete;
-  NotificationHold& operator=(const NotificationHold&) = delete;
-
- private:
-  LogFactory& factory_;
-};
-
-// ---- The change lock ----
-
-void LogFactory::ChangeLock::lock() {
-  const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock<std::mutex> guard(mutex_);
-  if (owner_ == self) {
-    ++depth_;
-    return;
-  }
-  released_.wait(guard, [this] { return depth_ == 0; });
-  owner_ = self;
-  depth_ = 1;
-}
-
-bool LogFactory::ChangeLock::LockOrQueue(std::function<void()> change) {
-  const std::thread::id self = std::this_thread::get_id();
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (owner_ == self || depth_ == 0) {
-    owner_ = self;
-    ++depth_;
-    return true;
-  }
-  queued_.push_back(std::move(change));
-  return false;
-}
-
-void LogFactory::ChangeLock::unlock() {
-  std::unique_lock<std::mutex> guard(mutex_);
-  if (depth_ > 1) {
-    --depth_;
-    return;
-  }
-  // The outermost release: the changes queued meanwhile are made first, still under the lock.
-  while (!queued_.empty()) {
-    std::vector<std::function<void()>> batch;
-    batch.swap(queued_);
-    guard.unlock();
-    for (const auto& change : batch) {
-      try {
-        change();
-      } catch (...) {
-        try {
-          InternalLogger::Error(std::current_exception(), "LogFactory failed to make a queued configuration change.");
-        } catch (...) {
-        }
-      }
-    }
-    guard.lock();
-  }
-  owner_ = std::thread::id();
-  depth_ = 0;
-  guard.unlock();
-  released_.notify_all();
-}
-
-void LogFactory::ChangeLock::UnlockForWait() {
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (--depth_ > 0) return;
-    owner_ = std::thread::id();
-  }
-  released_.notify_all();
-}
-
-// A configuration change of the calling thread, under the change lock. From inside a target's
-// work the lock is taken only when it is free or already this thread's; otherwise the change is
-// queued for the thread that holds it, and the scope is not entered.
-class LogFactory::ChangeScope {
- public:
-  ChangeScope(LogFactory& factory, std::function<void()> queued) : lock_(factory.changeLock_) {
-    held_ = Enter(std::move(queued));
-  }
-  ~ChangeScope() {
-    if (held_) lock_.unlock();
-  }
-  ChangeScope(const ChangeScope&) = delete;
-  ChangeScope& operator=(const ChangeScope&) = delete;
-
-  bool Entered() const noexcept { return held_; }
-  // Lets the lock go while the change waits for writes and flushes.
-  void Suspend() {
-    if (!held_) return;
-    held_ = false;
-    lock_.UnlockForWait();
-  }
-  // Takes the lock again, or queues `queued` (false).
-  bool Resume(std::function<void()> queued) {
-    held_ = Enter(std::move(queued));
-    return held_;
-  }
-
- private:
-  bool Enter(std::function<void()> queued) {
-    if (!InsideTargetWork()) {
-      lock_.lock();
-      return true;
-    }
-    return lock_.LockOrQueue(std::move(queued));
-  }
-
-  ChangeLock& lock_;
-  bool held_ = false;
-};
 
 // The factory as its formatters see it. Held by the formatters weakly; the factory clears its
 // back pointer when it goes.
@@ -390,10 +300,10 @@ LogFactory::LogFactory(std::shared_ptr<ILoggingConfigurationLoader> configLoader
 LogFactory::~LogFactory() {
   try {
     // Let go by the library (a target inside a write, say): the thread may hold target locks.
-    if (tLibraryReleases > 0) {
-      DisposeOnPool();
+    if (tLibraryReleases > 0 || InsideTargetWork()) {
+      DisposeLeftConfiguration();
     } else {
-      DisposeInternal(true);
+      DisposeInternal(true, std::nullopt);
     }
   } catch (...) {
   }
@@ -521,87 +431,209 @@ void LogFactory::OnServiceTypeRegistered(const Config::ServiceType& serviceType)
   if (serviceType == Config::ServiceType::Of<IValueFormatter>()) RefreshValueFormatter();
 }
 
-// ---- Configuration ----
+// ---- Changes ----
 
-std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
-  if (configLoaded_.load(std::memory_order_acquire)) return configuration_.Load();
-  NotificationHold hold(*this);
+bool LogFactory::MayMakeChangesHere() const noexcept {
+  return tMakingChanges == 0 && !InsideTargetWork() && !lock_.HeldByCurrentThread();
+}
+
+std::optional<bool> LogFactory::MakeChange(std::function<bool(Notifications&)> make,
+                                           std::optional<std::chrono::milliseconds> wait) {
+  auto change = std::make_shared<Change>();
+  change->make = std::move(make);
+  std::shared_ptr<LogFactory> self;  // owned by the thread that makes a posted change
+  const bool here = MayMakeChangesHere() || !(self = weak_from_this().lock());
+  bool startThread = false;
   {
-    const ChangeScope change(*this, [this] { Configuration(); });
-    if (change.Entered() && !configLoaded_.load(std::memory_order_acquire) && !IsDisposing()) {
-      if (std::shared_ptr<Config::LoggingConfiguration> loaded = configLoader_->Load(*this)) {
-        const std::shared_ptr<Config::LoggingConfiguration> none;
-        SetConfigurationIf(&none, std::move(loaded));
+    std::lock_guard<std::mutex> guard(changeMutex_);
+    change->waited = here;
+    changes_.push_back(change);
+    ++changesAsked_;
+    if (!here && changer_ == std::thread::id() && !changeThreadStarting_) {
+      changeThreadStarting_ = true;
+      startThread = true;
+    }
+  }
+  if (!here) {
+    InternalLogger::Debug("LogFactory posted a configuration change: this thread may hold what it needs.");
+    if (startThread) {
+      try {
+        std::thread([self = std::move(self)] {
+          try {
+            self->MakeQueuedChanges(nullptr, std::nullopt, true);
+          } catch (...) {
+          }
+        }).detach();
+      } catch (...) {
+        {
+          std::lock_guard<std::mutex> guard(changeMutex_);
+          changeThreadStarting_ = false;
+        }
+        // The next change asked for makes it.
+        InternalLogger::Error(std::current_exception(), "LogFactory could not start a thread to make a configuration change.");
+      }
+    }
+    return std::nullopt;
+  }
+  if (!MakeQueuedChanges(change.get(), wait, false)) return std::nullopt;
+  RunNotifications(change->notifications);
+  if (change->failure) std::rethrow_exception(change->failure);
+  return change->result;
+}
+
+bool LogFactory::MakeQueuedChanges(Change* until, std::optional<std::chrono::milliseconds> wait, bool changeThread) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(changeMutex_);
+  const auto free = [this, until] { return changer_ == std::thread::id() || (until != nullptr && until->made); };
+  if (!wait) {
+    changeProgress_.wait(guard, free);
+  } else if (!changeProgress_.wait_for(guard, *wait, free)) {
+    // Left to the thread making changes, which makes this one too and runs its handlers.
+    until->waited = false;
+    return false;
+  }
+  if (until != nullptr && until->made) return true;
+  changer_ = self;
+  if (changeThread) changeThreadStarting_ = false;
+  Notifications notifications;  // of the changes made here that nobody waits for
+  std::vector<std::exception_ptr> failures;
+  while (!changes_.empty()) {
+    const std::shared_ptr<Change> next = std::move(changes_.front());
+    changes_.pop_front();
+    guard.unlock();
+    ++tMakingChanges;
+    try {
+      next->result = next->make(next->notifications);
+    } catch (...) {
+      next->failure = std::current_exception();
+    }
+    --tMakingChanges;
+    guard.lock();
+    next->made = true;
+    ++changesMade_;
+    if (!next->waited) {
+      std::move(next->notifications.begin(), next->notifications.end(), std::back_inserter(notifications));
+      if (next->failure) failures.push_back(next->failure);
+    }
+    changeProgress_.notify_all();
+  }
+  changer_ = std::thread::id();
+  guard.unlock();
+  changeProgress_.notify_all();
+  for (const std::exception_ptr& failure : failures) {
+    try {
+      InternalLogger::Error(failure, "LogFactory failed to make a queued configuration change.");
+    } catch (...) {
+    }
+  }
+  RunNotifications(notifications);
+  return true;
+}
+
+bool LogFactory::WaitForChanges(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock<std::mutex> guard(changeMutex_);
+  const uint64_t asked = changesAsked_;
+  if (changesMade_ >= asked) return true;
+  // They may need what this thread holds.
+  if (!MayMakeChangesHere()) return false;
+  return changeProgress_.wait_until(guard, deadline, [this, asked] { return changesMade_ >= asked; });
+}
+
+void LogFactory::RunNotifications(Notifications& notifications) noexcept {
+  for (const auto& notification : notifications) {
+    try {
+      notification();
+    } catch (...) {
+      try {
+        InternalLogger::Error(std::current_exception(), "LogFactory event handler failed.");
+      } catch (...) {
       }
     }
   }
+  notifications.clear();
+}
+
+// ---- Configuration ----
+
+std::shared_ptr<Config::LoggingConfiguration> LogFactory::Configuration() {
+  if (configLoaded_.load(std::memory_order_acquire) || IsDisposing()) return configuration_.Load();
+  MakeChange([this](Notifications& notifications) {
+    if (configLoaded_.load(std::memory_order_acquire) || IsDisposing()) return false;
+    std::shared_ptr<Config::LoggingConfiguration> loaded = configLoader_->Load(*this);
+    if (!loaded) return false;
+    const std::shared_ptr<Config::LoggingConfiguration> none;
+    return SetConfigurationNow(&none, loaded, notifications);
+  });
   return configuration_.Load();
 }
 
 void LogFactory::SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration) {
-  SetConfigurationIf(nullptr, std::move(configuration));
+  MakeChange([this, configuration = std::move(configuration)](Notifications& notifications) {
+    return SetConfigurationNow(nullptr, configuration, notifications);
+  });
 }
 
 bool LogFactory::ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& expected,
                                       std::shared_ptr<Config::LoggingConfiguration> configuration) {
-  return SetConfigurationIf(&expected, std::move(configuration));
+  return MakeChange([this, expected, configuration = std::move(configuration)](Notifications& notifications) {
+           return SetConfigurationNow(&expected, configuration, notifications);
+         }).value_or(false);
 }
 
-bool LogFactory::SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
-                                    std::shared_ptr<Config::LoggingConfiguration> configuration) {
-  NotificationHold hold(*this);  // the handlers run once the change is complete and no lock is held
-  std::optional<std::shared_ptr<Config::LoggingConfiguration>> expectedCopy;
-  if (expected != nullptr) expectedCopy = *expected;
-  ChangeScope change(*this, [this, expectedCopy, configuration] {
-    SetConfigurationIf(expectedCopy ? &*expectedCopy : nullptr, configuration);
-  });
-  if (!change.Entered()) {
-    InternalLogger::Debug("LogFactory queued a configuration change from inside a write behind the one in progress.");
-    return false;
-  }
-  std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
-  if (expected != nullptr && old != *expected) return false;
-  if (old && old == configuration && !IsDisposing()) {
-    ReopenActiveConfiguration(configuration);
+void LogFactory::ReconfigExistingLoggers() {
+  MakeChange([this](Notifications& notifications) {
+    ReconfigExistingLoggersNow(notifications);
     return true;
-  }
-  // Initialised before it is published: one that fails never becomes active.
-  if (configuration && !IsDisposing()) InitializeForActivation(*configuration);
+  });
+}
 
-  std::vector<HeldChain> oldChains;
-  bool activated = false;
-  {
-    std::lock_guard<FactoryLock> guard(lock_);
-    // Only Dispose (or a first load) changes the active configuration without the change lock.
-    const std::shared_ptr<Config::LoggingConfiguration> current = configuration_.Load();
-    if (!IsDisposing() && (expected == nullptr || current == *expected)) {
-      old = current;
-      if (old) {
-        InternalLogger::Info("Closing old configuration.");
-        old->OnConfigurationAssigned(nullptr);
-        oldChains = LoggerChainsUnderLock();
-      }
-      // The loggers leave the old configuration before it is flushed and closed: an event logged
-      // meanwhile lands in the new one or in the old one while it is still open.
-      PublishUnderLock(configuration);
-      Notify([this, configuration, old] {
-        configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
-      });
-      activated = true;
-    }
-  }
-  if (!activated) {
+bool LogFactory::SetConfigurationNow(const std::shared_ptr<Config::LoggingConfiguration>* expected,
+                                     const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                                     Notifications& notifications) {
+  // Only changes, made one at a time, set the active configuration.
+  const std::shared_ptr<Config::LoggingConfiguration> old = configuration_.Load();
+  if (expected != nullptr && old != *expected) return false;
+  if (IsDisposing()) {
+    // Disposal closes what is active: a configuration activated now would stay open.
     if (configuration && configuration != old) {
-      // Disposal closes what is active: a configuration activated now would stay open.
-      if (IsDisposing()) {
-        InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
-      }
+      InternalLogger::Info("LogFactory is disposed: closing the configuration instead of activating it.");
       CloseUnactivatedConfiguration(*configuration);
     }
     return false;
   }
-  if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
-  if (old) RetireConfiguration(old, std::move(oldChains), change);
+  if (old && old == configuration) {
+    ReopenActiveConfiguration(configuration, notifications);
+    return true;
+  }
+  // Initialised before it is published: one that fails never becomes active.
+  if (configuration) InitializeForActivation(*configuration);
+  std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains;
+  {
+    std::lock_guard<FactoryLock> guard(lock_);
+    if (old) {
+      InternalLogger::Info("Closing old configuration.");
+      old->OnConfigurationAssigned(nullptr);
+      oldChains = LoggerChainsUnderLock();
+    }
+    // The loggers leave the old configuration before it is flushed and closed: an event logged
+    // meanwhile lands in the new one or in the old one while it is still open.
+    PublishUnderLock(configuration, notifications);
+  }
+  notifications.push_back([this, configuration, old] {
+    configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
+  });
+  std::exception_ptr failure;
+  if (configuration) {
+    // The layouts and renderers it shares with the old one render with its variables from now on.
+    try {
+      configuration->BindSharedItems();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
+  }
+  if (old) RetireConfiguration(old, std::move(oldChains));
+  if (failure) std::rethrow_exception(failure);
   return true;
 }
 
@@ -610,7 +642,6 @@ void LogFactory::InitializeForActivation(Config::LoggingConfiguration& configura
   if (configuration.DefaultCultureInfo() == nullptr) configuration.SetDefaultCultureInfo(DefaultCultureInfo());
   try {
     configuration.InitializeAll();
-    configuration.BindSharedItems();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     // Not activated: what it initialised is closed, what the active configuration holds stays
@@ -620,7 +651,8 @@ void LogFactory::InitializeForActivation(Config::LoggingConfiguration& configura
   }
 }
 
-void LogFactory::PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration) {
+void LogFactory::PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                                  Notifications& notifications) {
   if (configuration) {
     if (!everActivated_) {
       everActivated_ = true;
@@ -638,18 +670,18 @@ void LogFactory::PublishUnderLock(const std::shared_ptr<Config::LoggingConfigura
     configuration_.Store(nullptr);
     configLoaded_.store(false, std::memory_order_release);
   }
-  RefreshLoggersUnderLock();
+  RefreshLoggersUnderLock(notifications);
 }
 
-void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration) {
+void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                                           Notifications& notifications) {
   {
     std::lock_guard<FactoryLock> guard(lock_);
-    if (configuration_.Load() != configuration || IsDisposing()) return;
     InternalLogger::Info("Closing old configuration.");
     configuration->OnConfigurationAssigned(nullptr);
   }
   // With no other configuration to take the events meanwhile, it is closed first.
-  FlushReplacedConfiguration(configuration, kReplacedFlushTimeout, InsideTargetWork());
+  FlushConfiguration(configuration, kReplacedFlushTimeout, nullptr);
   configuration->Close();
   std::exception_ptr failure;
   try {
@@ -657,51 +689,35 @@ void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::Logging
   } catch (...) {
     failure = std::current_exception();
   }
-  bool active = false;
   {
     std::lock_guard<FactoryLock> guard(lock_);
-    active = configuration_.Load() == configuration && !IsDisposing();
-    if (active) {
-      PublishUnderLock(configuration);
-      Notify([this, configuration] {
-        configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, configuration});
-      });
-    }
+    PublishUnderLock(configuration, notifications);
   }
-  // Disposed meanwhile: the disposal closed it, and what was initialised since is closed here.
-  if (!active) CloseUnactivatedConfiguration(*configuration);
+  notifications.push_back([this, configuration] {
+    configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, configuration});
+  });
   if (failure) std::rethrow_exception(failure);
-  if (active) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
+  InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
 }
 
-std::vector<LogFactory::HeldChain> LogFactory::LoggerChainsUnderLock() {
-  std::vector<HeldChain> chains;
+std::vector<std::weak_ptr<const TargetWithFilterChain>> LogFactory::LoggerChainsUnderLock() {
+  std::vector<std::weak_ptr<const TargetWithFilterChain>> chains;
   for (const auto& logger : LiveLoggersUnderLock()) {
     for (const LogLevel& level : LogLevel::AllLoggingLevels()) {
-      if (TargetWithFilterChain::NodePtr head = logger->GetTargetsForLevel(level)) {
-        chains.push_back(HeldChain{head, head.get()});
-      }
+      if (TargetWithFilterChain::NodePtr head = logger->GetTargetsForLevel(level)) chains.emplace_back(head);
     }
   }
   return chains;
 }
 
 void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old,
-                                     std::vector<HeldChain> oldChains, ChangeScope& change) {
-  // From inside a target's work this thread may hold target and wrapper locks: the old
-  // configuration's flush would wait for them, and closing it here would take target locks in the
-  // reverse order of a write (a wrapper's after its wrapped target's).
-  const bool writing = InsideTargetWork();
-  if (writing && RetireOnPool(old, oldChains)) return;
+                                     std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains) {
   const auto deadline = std::chrono::steady_clock::now() + kReplacedFlushTimeout;
-  change.Suspend();
   // A write holds its chain until it returns: one that took an old chain before the refresh
-  // writes into the old targets, which stay open until it is done. The calling thread's own
-  // writes go on only once this returns, so they are not waited for.
+  // writes into the old targets, which stay open until it is done. (This thread writes nothing:
+  // a thread inside a write posts its changes.)
   for (int attempt = 0;; ++attempt) {
-    std::erase_if(oldChains, [](const HeldChain& held) {
-      return held.chain.use_count() <= TargetWithFilterChain::WritesOnCurrentThread(held.head);
-    });
+    std::erase_if(oldChains, [](const auto& chain) { return chain.expired(); });
     if (oldChains.empty()) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       InternalLogger::Warn("Closing old configuration while writes through it have not finished.");
@@ -713,71 +729,9 @@ void LogFactory::RetireConfiguration(const std::shared_ptr<Config::LoggingConfig
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  FlushReplacedConfiguration(old, std::max(left, std::chrono::milliseconds(0)), writing);
-  // A change made meanwhile has finished its activation, and the next one waits for this close.
-  // From inside a write while another thread holds the change lock, that thread closes it.
-  if (change.Resume([this, old] { CloseRetiredConfiguration(old); })) CloseRetiredConfiguration(old);
-}
-
-namespace {
-
-// A configuration retired on the thread pool: the exit waits for its retirement (at most the
-// shutdown flush time-out) should the pool not have finished it by then.
-struct PendingRetirement {
-  Platform::ManualResetEvent done;
-  uint64_t exitHandler = 0;  // set before the pool can run
-};
-
-}  // namespace
-
-bool LogFactory::RetireOnPool(const std::shared_ptr<Config::LoggingConfiguration>& old,
-                              std::vector<HeldChain>& oldChains) {
-  std::shared_ptr<LogFactory> self = weak_from_this().lock();
-  if (!self) return false;  // no shared_ptr owns the factory: retired on this thread
-  InternalLogger::Debug("LogFactory retires the old configuration on the thread pool: it was replaced from inside a write.");
-  auto pending = std::make_shared<PendingRetirement>();
-  pending->exitHandler = LoggerShutdown::Instance().Add(
-      [pending] { pending->done.WaitOne(ShutdownFlushTimeout().count()); }, *appEnvironment_);
-  Pool()->QueueUserWorkItem([self = std::move(self), old, chains = std::move(oldChains), pending]() mutable {
-    try {
-      ChangeScope change(*self, [self, old] { self->CloseRetiredConfiguration(old); });
-      self->RetireConfiguration(old, std::move(chains), change);
-    } catch (...) {
-      const std::exception_ptr error = std::current_exception();
-      if (!ExceptionHelper::MustBeRethrownImmediately(error)) {
-        InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
-      }
-    }
-    pending->done.Set();
-    LoggerShutdown::Instance().Remove(pending->exitHandler);
-  });
-  return true;
-}
-
-void LogFactory::CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old) {
+  FlushConfiguration(old, TimeLeftUntil(deadline), nullptr);
   // What the active configuration holds stays open.
-  old->Close(configuration_.Load().get());
-}
-
-void LogFactory::FlushReplacedConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
-                                            std::chrono::milliseconds timeout, bool writing) {
-  if (!writing) {
-    FlushConfiguration(configuration, timeout, nullptr);
-    return;
-  }
-  // A thread inside a write may hold the lock of a target being flushed, and a flush completes
-  // only once that lock is let go: it would wait for itself. Each target's flush starts here, on
-  // this thread; what completes at once is done, the rest completes after the write (the close
-  // writes out what the targets hold anyway).
-  InternalLogger::Debug("LogFactory Starting Flush of the replaced configuration from inside a write");
-  try {
-    configuration->FlushAllTargets([](const std::exception_ptr&) {}, true);
-  } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    InternalLogger::Error(error, "LogFactory failed to flush targets.");
-  }
+  CloseUnactivatedConfiguration(*old);
 }
 
 void LogFactory::CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration) {
@@ -811,62 +765,20 @@ TargetWithFilterChain::LevelChainsPtr LogFactory::BuildLoggerConfiguration(std::
                        : TargetWithFilterChain::EmptyConfiguration();
 }
 
-void LogFactory::RefreshLoggersUnderLock() {
+void LogFactory::RefreshLoggersUnderLock(Notifications& notifications) {
   const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
   for (const auto& logger : LiveLoggersUnderLock()) {
     if (logger->InstallConfiguration(BuildLoggerConfiguration(logger->Name()), version)) {
-      Notify([logger] { logger->RaiseLoggerReconfigured(); });
+      notifications.push_back([logger] { logger->RaiseLoggerReconfigured(); });
     }
   }
 }
 
-void LogFactory::ReconfigExistingLoggers() {
-  NotificationHold hold(*this);
-  const ChangeScope change(*this, [this] { ReconfigExistingLoggers(); });
-  if (!change.Entered()) return;
+void LogFactory::ReconfigExistingLoggersNow(Notifications& notifications) {
   const std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Load();
   if (configuration) configuration->InitializeAll();
-  bool stillActive = true;
-  {
-    std::lock_guard<FactoryLock> guard(lock_);
-    stillActive = configuration_.Load() == configuration;
-    RefreshLoggersUnderLock();
-  }
-  // Disposed meanwhile: what was initialised again is closed.
-  if (configuration && !stillActive) CloseUnactivatedConfiguration(*configuration);
-}
-
-void LogFactory::Notify(std::function<void()> notification) {
-  std::lock_guard<std::mutex> guard(notificationsMutex_);
-  notifications_.push_back(std::move(notification));
-  hasNotifications_.store(true, std::memory_order_release);
-}
-
-void LogFactory::RaisePendingNotifications() noexcept {
-  if (!hasNotifications_.load(std::memory_order_acquire)) return;
-  if (lock_.HeldByCurrentThread() || tHeld.Count(this) > 0) return;
-  // Changes a handler makes queue their handlers behind the ones running: they run in order.
-  tHeld.Push(this);
-  for (;;) {
-    std::vector<std::function<void()>> batch;
-    {
-      std::lock_guard<std::mutex> guard(notificationsMutex_);
-      batch.swap(notifications_);
-      hasNotifications_.store(false, std::memory_order_release);
-    }
-    if (batch.empty()) break;
-    for (const auto& notification : batch) {
-      try {
-        notification();
-      } catch (...) {
-        try {
-          InternalLogger::Error(std::current_exception(), "LogFactory event handler failed.");
-        } catch (...) {
-        }
-      }
-    }
-  }
-  tHeld.Pop();
+  std::lock_guard<FactoryLock> guard(lock_);
+  RefreshLoggersUnderLock(notifications);
 }
 
 std::vector<std::string> LogFactory::GetCandidateConfigFilePaths(std::optional<std::string_view> fileName) const {
@@ -906,8 +818,7 @@ std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::t
     LiveLoggersUnderLock();  // drops expired entries, so "empty" means no live logger
     firstLogger = !configuration_.Load() && loggerCache_.empty();
   }
-  // Loading takes the change lock, which comes before the factory lock: not from under it.
-  if (firstLogger && !lock_.HeldByCurrentThread()) Configuration();
+  if (firstLogger) Configuration();
 
   std::shared_ptr<Logger> logger;
   try {
@@ -923,6 +834,7 @@ std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::t
   }
   if (!logger) logger = std::make_shared<Logger>();
 
+  bool reconfigured = false;
   {
     std::lock_guard<FactoryLock> guard(lock_);
     // Another thread may have made it meanwhile: one logger per name and type.
@@ -931,10 +843,18 @@ std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::t
     }
     const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
     logger->Initialize(key.name, weak_from_this().lock());
-    if (logger->InstallConfiguration(BuildLoggerConfiguration(key.name), version)) {
-      Notify([logger] { logger->RaiseLoggerReconfigured(); });
-    }
+    reconfigured = logger->InstallConfiguration(BuildLoggerConfiguration(key.name), version);
     loggerCache_[key] = logger;
+  }
+  // Its handlers (its constructor may have subscribed one) run without the lock: a thread that
+  // still holds it (an internal-log subscriber) leaves them to the thread making changes.
+  if (reconfigured && lock_.HeldByCurrentThread()) {
+    MakeChange([logger](Notifications& notifications) {
+      notifications.push_back([logger] { logger->RaiseLoggerReconfigured(); });
+      return true;
+    });
+  } else if (reconfigured) {
+    logger->RaiseLoggerReconfigured();
   }
   if (firstLogger && !configuration_.Load()) InternalLogger::Info("Inkwell Configuration has not been loaded.");
   return logger;
@@ -957,15 +877,21 @@ bool LogFactory::FlushConfiguration(std::shared_ptr<Config::LoggingConfiguration
   const AsyncContinuation continuation = Internal::AsyncHelpers::PreventMultipleCalls(std::move(asyncContinuation));
   try {
     InternalLogger::Debug("LogFactory Starting Flush with timeout={0} secs", static_cast<double>(timeout.count()) / 1000.0);
+    bool changesMade = true;
     if (!configuration) {
+      // What the changes asked for before still have to write (a replaced configuration's
+      // events) is part of the flush.
+      const auto deadline = DeadlineAfter(timeout);
+      changesMade = WaitForChanges(deadline);
+      timeout = TimeLeftUntil(deadline);
       std::lock_guard<FactoryLock> guard(lock_);
       if (configLoaded_.load(std::memory_order_acquire)) configuration = configuration_.Load();
     }
-    if (!configuration) {
-      continuation(nullptr);
-      return true;
-    }
-    return FlushAndWait(*configuration, timeout, continuation, false);
+    const AsyncContinuation flushed = changesMade ? continuation : [](const std::exception_ptr&) {};
+    const bool completed = !configuration || FlushAndWait(*configuration, timeout, flushed);
+    if (!configuration) flushed(nullptr);
+    if (!changesMade) continuation(std::make_exception_ptr(InkwellRuntimeException("LogFactory Flush Timeout")));
+    return changesMade && completed;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
@@ -1066,53 +992,54 @@ std::future<void> LogFactory::FlushAsync(Platform::CancellationToken cancellatio
 
 // ---- Disposal and shutdown ----
 
-void LogFactory::Dispose() { DisposeInternal(true); }
+void LogFactory::Dispose() { DisposeInternal(true, DisposeLockTimeout()); }
 
-void LogFactory::DisposeInternal(bool flushed) {
+void LogFactory::DisposeInternal(bool flushed, std::optional<std::chrono::milliseconds> wait) {
   if (isDisposing_.exchange(true, std::memory_order_acq_rel)) return;
-  NotificationHold hold(*this);  // ConfigurationChanged (none, old) after the close
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
-
-  bool owned = lock_.try_lock();
-  const auto deadline = std::chrono::steady_clock::now() + DisposeLockTimeout();
-  while (!owned && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    owned = lock_.try_lock();
-  }
-  if (!owned) {
-    // Tried once more and left under the hand-off mutex: the holder's last release of the lock,
-    // which takes that mutex too, then sees the close it has to do.
-    std::lock_guard<std::mutex> handoff(handoffMutex_);
-    owned = lock_.try_lock();
-    if (!owned) {
-      closeLeftToHolder_ = true;
-      closeLeftFlushed_ = flushed;
-    }
-  }
-  if (!owned) {
+  const bool made = MakeChange(
+                        [this, flushed](Notifications& notifications) {
+                          DisposeNow(flushed, notifications);
+                          return true;
+                        },
+                        wait)
+                        .has_value();
+  if (!made && MayMakeChangesHere()) {
     InternalLogger::Warn(
         "LogFactory could not take its lock to close the configuration: the thread holding the lock closes it when it "
         "releases the lock.");
-    return;
   }
-  std::shared_ptr<Config::LoggingConfiguration> detached;
-  {
-    std::lock_guard<FactoryLock> guard(lock_, std::adopt_lock);
-    detached = DetachForDisposalUnderLock(flushed);
-  }
-  CompleteDisposal(detached);
 }
 
-std::shared_ptr<Config::LoggingConfiguration> LogFactory::DetachForDisposalUnderLock(bool flushed) {
+void LogFactory::DisposeNow(bool flushed, Notifications& notifications) {
+  std::shared_ptr<Config::LoggingConfiguration> detached;
+  {
+    std::lock_guard<FactoryLock> guard(lock_);
+    detached = DetachForDisposalUnderLock(flushed, notifications);
+  }
+  if (detached) {
+    try {
+      detached->Close();
+    } catch (...) {
+      const std::exception_ptr error = std::current_exception();
+      if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
+      InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
+    }
+  }
+  InternalLogger::Info("LogFactory has been disposed.");
+}
+
+std::shared_ptr<Config::LoggingConfiguration> LogFactory::DetachForDisposalUnderLock(bool flushed,
+                                                                                    Notifications& notifications) {
   std::shared_ptr<Config::LoggingConfiguration> detached;
   if (const std::shared_ptr<Config::LoggingConfiguration> active = configuration_.Load()) {
     if (flushed) {
       try {
         active->OnConfigurationAssigned(nullptr);
         configuration_.Store(nullptr);  // still counted as loaded, so nothing is loaded again
-        RefreshLoggersUnderLock();
-        Notify([this, active] {
+        RefreshLoggersUnderLock(notifications);
+        notifications.push_back([this, active] {
           configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{nullptr, active});
         });
         detached = active;
@@ -1126,60 +1053,11 @@ std::shared_ptr<Config::LoggingConfiguration> LogFactory::DetachForDisposalUnder
           "Target flush timeout. One or more targets did not complete flush operation, skipping target close.");
     }
   }
-  Notify([this] { configurationChanged_.Clear(); });
+  notifications.push_back([this] { configurationChanged_.Clear(); });
   return detached;
 }
 
-void LogFactory::CompleteDisposal(const std::shared_ptr<Config::LoggingConfiguration>& detached) {
-  if (detached) {
-    try {
-      detached->Close();
-    } catch (...) {
-      const std::exception_ptr error = std::current_exception();
-      if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-      InternalLogger::Error(error, "LogFactory failed to close Inkwell LoggingConfiguration.");
-    }
-  }
-  InternalLogger::Info("LogFactory has been disposed.");
-}
-
-void LogFactory::FactoryLock::unlock() {
-  if (depth_ > 1) {
-    --depth_;
-    mutex_.unlock();
-    return;
-  }
-  std::shared_ptr<Config::LoggingConfiguration> detached;
-  bool disposed = false;
-  {
-    // The last release: a Dispose that gave up waiting may have left its close to this thread.
-    std::unique_lock<std::mutex> handoff(owner_.handoffMutex_);
-    if (owner_.closeLeftToHolder_) {
-      owner_.closeLeftToHolder_ = false;
-      const bool flushed = owner_.closeLeftFlushed_;
-      handoff.unlock();
-      try {
-        detached = owner_.DetachForDisposalUnderLock(flushed);
-      } catch (...) {
-        // Nothing leaves a release of the lock; the detach logged its failure.
-      }
-      disposed = true;
-      handoff.lock();
-    }
-    --depth_;
-    ownerThread_.store(std::thread::id(), std::memory_order_relaxed);
-    mutex_.unlock();
-  }
-  if (disposed) {
-    try {
-      owner_.CompleteDisposal(detached);
-    } catch (...) {
-    }
-  }
-  owner_.RaisePendingNotifications();
-}
-
-void LogFactory::DisposeOnPool() {
+void LogFactory::DisposeLeftConfiguration() {
   if (isDisposing_.exchange(true, std::memory_order_acq_rel)) return;
   repositoryConnection_.Disconnect();
   UnsubscribeShutdown();
@@ -1187,13 +1065,13 @@ void LogFactory::DisposeOnPool() {
   std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Exchange(nullptr);
   if (!configuration) return;
   configuration->OnConfigurationAssigned(nullptr);
-  InternalLogger::Debug("LogFactory let go by the library: its configuration is closed on the thread pool.");
+  InternalLogger::Debug("LogFactory let go by the library: its configuration is closed by a thread of its own.");
   auto left = std::make_shared<LeftConfiguration>();
   left->configuration = std::move(configuration);
-  // Registered before the pool can run, so the pool's close finds the handler to remove.
+  // Registered before the thread starts, so that its close finds the handler to remove.
   left->exitHandler.store(
       LoggerShutdown::Instance().Add([left] { CloseLeftConfiguration(*left, true); }, *appEnvironment_));
-  Pool()->QueueUserWorkItem([left] { CloseLeftConfiguration(*left, false); });
+  std::thread([left] { CloseLeftConfiguration(*left, false); }).detach();
 }
 
 std::shared_ptr<LogFactory> LogFactory::HoldForLibrary(std::shared_ptr<LogFactory> factory) {
@@ -1210,7 +1088,7 @@ std::future<void> LogFactory::DisposeAsync(Platform::CancellationToken cancellat
   auto promise = std::make_shared<std::promise<void>>();
   std::future<void> future = promise->get_future();
   if (!configuration_.Load() || IsDisposing()) {
-    DisposeInternal(false);
+    DisposeInternal(false, DisposeLockTimeout());
     promise->set_value();
     return future;
   }
@@ -1241,7 +1119,7 @@ std::future<void> LogFactory::DisposeAsync(Platform::CancellationToken cancellat
     }
     self->Pool()->QueueUserWorkItem([self, settle, flushed] {
       try {
-        self->DisposeInternal(flushed);
+        self->DisposeInternal(flushed, DisposeLockTimeout());
         settle(nullptr);
       } catch (...) {
         settle(std::current_exception());
@@ -1282,8 +1160,9 @@ void LogFactory::UnsubscribeShutdown() {
 void LogFactory::OnStopLogging() {
   try {
     InternalLogger::Info("AppDomain Shutting down. LogFactory closing...");
-    const bool flushed = FlushInternal(ShutdownFlushTimeout(), nullptr);
-    DisposeInternal(flushed);
+    // Every factory's flush and disposal share the exit handlers' time.
+    const bool flushed = FlushInternal(ExitTimeLeft(), nullptr);
+    DisposeInternal(flushed, std::min(ExitTimeLeft(), DisposeLockTimeout()));
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;

@@ -5,52 +5,44 @@
 // its per-level target chains, rebuilds them when the configuration or the threshold changes,
 // flushes and closes the targets, and shuts itself down when the process ends (AutoShutdown).
 //
-// Locks: a re-entrant factory lock guards the configuration pointer, the logger cache and the
-// settings that shape chains; it is held only for that bookkeeping, never while targets are
-// initialised, written, flushed or closed and never while handlers run. A second re-entrant lock
-// (the change lock) makes configuration changes one at a time: it is held while a configuration
-// is initialised and activated and while a replaced one is closed, not while the replacement waits
-// for writes or flushes. Lock order: change lock, factory lock, configuration, targets. The
-// active configuration is published under the factory lock and read without it.
+// Changes: every configuration change (SetConfiguration, ReplaceConfiguration, the first load,
+// ReconfigExistingLoggers and the settings that call it, Dispose) joins one queue per factory and
+// is made in the order asked for, one at a time, with the retirement of the configuration it
+// replaces: the new one is initialised (a failure under ThrowConfigExceptions closes what it
+// initialised, leaves the active one as it was and reaches the caller), becomes active under the
+// factory lock with the loggers' new chains and takes over the kept layouts, then the factory
+// waits for the writes still going through the old chains, flushes the old configuration (15 s in
+// all) and closes what of it the active one does not hold.
 //
-// A thread inside a target's write (or holding a target's lock) never waits for the change lock,
-// since the change in progress may need what that thread holds: when another thread holds it, the
-// change (SetConfiguration, ReplaceConfiguration, ReconfigExistingLoggers and the settings that
-// call it, a first load) is queued and made by that thread, in order, before it lets the lock go
-// (it holds the lock throughout, also while such a change waits for writes and flushes).
-// SetConfiguration then returns before the configuration is active, ReplaceConfiguration returns
-// false, and a failure of the queued change goes to the internal log.
+// An ordinary thread makes its change itself (and any queued ahead of it) and returns once it is
+// complete. A thread that may hold what a change needs posts its change and returns at once: one
+// inside a target's write or holding a target's lock (a wrapper's worker too), one holding the
+// factory lock (an internal-log subscriber) and one making another change. A thread of the
+// factory's own, never a pool worker, or the next thread that makes a change, makes it shortly
+// after, in order; SetConfiguration then returns before it is active and ReplaceConfiguration
+// returns false. A factory no std::shared_ptr owns makes every change on the asking thread.
 //
-// Replacing the configuration: the new one is initialised (outside the factory lock); if that
-// fails (under ThrowConfigExceptions) it is closed, the active one stays as it was and the failure
-// reaches the caller. Else, under the factory lock, it becomes active and the loggers get its
-// chains; then, without the factory lock, the factory waits for the writes still going through the
-// old chains (within the flush's 15 s; a write made by the calling thread itself is not waited
-// for), flushes the old configuration and closes what of it the active configuration does not
-// hold. The active configuration set again is flushed, closed and initialised anew, in that order.
-// From inside a target's write (on any thread, a wrapper's worker too) the change returns once the
-// new configuration is active, and the thread pool retires the old one as above: this thread may
-// hold locks that its flush and close need. The exit waits at most the shutdown flush time-out
-// for a retirement the pool has not finished.
+// Handlers of LoggerReconfigured and ConfigurationChanged run on the thread that made the change
+// (the asking thread, for a change it waited for), once it is complete and that thread holds no
+// lock; a handler that throws is written to the internal log at Error. The factory lock guards
+// the bookkeeping only (the configuration pointer, the logger cache, the candidate paths); lock
+// order: changes, factory lock, configuration, targets.
 //
-// Handlers of LoggerReconfigured and ConfigurationChanged run after the change is complete (but for
-// the pool's retirement of a configuration replaced from inside a write) and no factory lock is
-// held by the thread that made it (when a change is made while that thread holds one, at its
-// release). A handler that throws is written to the internal log at Error.
-//
-// Dispose waits at most 500 ms for the factory lock. When another thread holds it longer, Dispose
-// says so at Warn and returns; that thread closes the active configuration when it lets the lock
-// go. A disposing factory activates no configuration: one set then is closed instead.
+// Flush waits, within its time-out, for the changes asked for before it (but on a thread that
+// would post a change: it cannot wait for them), and says true only when they and the active
+// configuration's flush are done. Dispose is a change too: made after those asked before it; it
+// waits at most 500 ms to make it, and otherwise leaves it to the thread making changes.
 //
 // A factory destroyed without Dispose closes its configuration in its destructor, unless its last
 // owner was a pointer the library held (LoggingConfiguration::LogFactory() and the like, read by a
-// target inside a write): then the configuration is closed on the thread pool, or at process exit
-// should the pool not have done it by then.
+// target inside a write): then a thread of its own flushes it (at most 15 s) and closes it.
 //
-// At process exit every factory with AutoShutdown flushes for at most 1.5 seconds and then
-// disposes itself: after a completed flush its configuration is closed (footers written, files
-// closed); after a time-out the targets stay open and a Warn says so. The stop handler owns its
-// factory while it runs (a factory dropped meanwhile is destroyed as the handler ends); a factory
+// At process exit every factory with AutoShutdown flushes (with the changes still pending) and
+// then disposes itself, all factories within one shutdown flush time-out (1.5 s) from the start
+// of the exit handlers: after a completed flush its configuration is closed (footers written,
+// files closed); after a time-out the targets stay open and a Warn says so. A configuration left
+// by a library hold is flushed and closed within the same time. The stop handler owns its factory
+// while it runs (a factory dropped meanwhile is destroyed as the handler ends); a factory
 // destroyed before its handler's turn is skipped.
 //
 // Example:
@@ -65,6 +57,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -165,11 +159,10 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   // new configuration fails to initialise and the policy rethrows (ThrowConfigExceptions), the
   // failure is thrown, what it initialised is closed and the active configuration stays.
   void SetConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration);
-  // SetConfiguration only while `expected` is the active configuration (checked under the lock);
-  // false, changing nothing, when another one was set meanwhile (a reload never replaces it), and
-  // false when the factory is disposing (the new configuration is closed). Also false when the
-  // replacement is queued behind another thread's change (see "Locks" above): it is made then,
-  // while `expected` is still active.
+  // SetConfiguration only while `expected` is the active configuration (checked as the change is
+  // made); false, changing nothing, when another one was set meanwhile (a reload never replaces
+  // it), and false when the factory is disposing (the new configuration is closed). Also false
+  // when the change is posted (see "Changes" above): it is made then, if `expected` is still active.
   bool ReplaceConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& expected,
                             std::shared_ptr<Config::LoggingConfiguration> configuration);
   // Rebuilds every live logger's chains from the active configuration.
@@ -242,7 +235,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
 
   // ---- Flush and shutdown ----
 
-  // Flushes every target, waiting at most the time-out (default 15 s); false when it ran out.
+  // Waits for the changes asked for before it and flushes every target, at most the time-out
+  // (default 15 s) in all; false when it ran out.
   bool Flush(std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Flushes and then calls the continuation (with the failure, "LogFactory Flush Timeout" after a
   // time-out).
@@ -250,8 +244,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   // Flushes without blocking. The future fails with OperationCanceledException "Inkwell LogFactory
   // Flush Timeout" after 15 s when the token cannot be cancelled, or when the token is cancelled.
   std::future<void> FlushAsync(Platform::CancellationToken cancellationToken = {});
-  // Disposes once: closes the active configuration (its targets) and drops the subscribers. When
-  // the lock stays held by another thread, that thread does it as it releases the lock.
+  // Disposes once, after the changes asked for before it: closes the active configuration (its
+  // targets) and drops the subscribers. When another thread goes on making changes for longer than
+  // 500 ms, that thread disposes the factory after them.
   void Dispose();
   // Flushes without blocking, then disposes on the thread pool (at most 15 s).
   std::future<void> DisposeAsync(Platform::CancellationToken cancellationToken = {});
@@ -264,67 +259,42 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
 
   // ---- Test hooks ----
 
-  // The factory lock's wait in Dispose (500 ms).
+  // How long Dispose waits to make its change itself (500 ms).
   static std::chrono::milliseconds DisposeLockTimeout() noexcept;
   static void SetDisposeLockTimeout(std::chrono::milliseconds timeout) noexcept;
-  // The flush limit at process exit (1.5 s).
+  // The time the exit handlers have, in all, to flush and close (1.5 s).
   static std::chrono::milliseconds ShutdownFlushTimeout() noexcept;
   static void SetShutdownFlushTimeout(std::chrono::milliseconds timeout) noexcept;
 
  private:
   class FactoryFormatting;
-  class NotificationHold;
-  class ChangeScope;
-  // The change lock: re-entrant, one configuration change at a time. A thread inside a target's
-  // work never waits for it (it may hold what the change in progress needs, such as a target's
-  // lock): its change is queued instead, and the thread holding the lock makes the queued changes,
-  // in order, before it lets the lock go.
-  class ChangeLock {
-   public:
-    ChangeLock() = default;
-    ChangeLock(const ChangeLock&) = delete;
-    ChangeLock& operator=(const ChangeLock&) = delete;
-    // Waits for the lock.
-    void lock();
-    // Takes the lock when it is free or held by this thread; otherwise queues `change` and returns false.
-    bool LockOrQueue(std::function<void()> change);
-    // Lets go of one level; the outermost release first makes the queued changes.
-    void unlock();
-    // Lets go of one level without making the queued changes (whoever releases the lock next
-    // makes them).
-    void UnlockForWait();
-
-   private:
-    std::mutex mutex_;
-    std::condition_variable released_;
-    std::thread::id owner_;  // under mutex_
-    int depth_ = 0;          // under mutex_
-    std::vector<std::function<void()>> queued_;  // under mutex_
+  // Handler calls of a change, made once it is complete and its thread holds no lock.
+  using Notifications = std::vector<std::function<void()>>;
+  // A change asked for and its outcome (see "Changes" above).
+  struct Change {
+    std::function<bool(Notifications&)> make;
+    bool waited = false;  // the asking thread waits for it and runs its handlers; under changeMutex_
+    bool made = false;    // under changeMutex_
+    bool result = false;  // set by the thread that made it, before `made`
+    std::exception_ptr failure;
+    Notifications notifications;
   };
-  // The factory lock: a re-entrant mutex that knows its owner thread. Its outermost release first
-  // detaches the configuration a Dispose left to the thread holding it, then closes it and raises
-  // the handlers waiting to run.
+  // The factory lock: a re-entrant mutex that knows its owner thread.
   class FactoryLock {
    public:
-    explicit FactoryLock(LogFactory& owner) noexcept : owner_(owner) {}
-    FactoryLock(const FactoryLock&) = delete;
-    FactoryLock& operator=(const FactoryLock&) = delete;
     void lock() {
       mutex_.lock();
       if (++depth_ == 1) ownerThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     }
-    bool try_lock() {
-      if (!mutex_.try_lock()) return false;
-      if (++depth_ == 1) ownerThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-      return true;
+    void unlock() {
+      if (--depth_ == 0) ownerThread_.store(std::thread::id(), std::memory_order_relaxed);
+      mutex_.unlock();
     }
-    void unlock();
     bool HeldByCurrentThread() const noexcept {
       return ownerThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
 
    private:
-    LogFactory& owner_;
     std::recursive_mutex mutex_;
     int depth_ = 0;                                 // under mutex_
     std::atomic<std::thread::id> ownerThread_{};  // written by the owner only
@@ -345,82 +315,77 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
                                               const LoggerFactory& create);
   // Under the lock: the chains a logger of that name gets now.
   TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(std::string_view name);
-  // SetConfiguration, or ReplaceConfiguration when `expected` is given.
-  bool SetConfigurationIf(const std::shared_ptr<Config::LoggingConfiguration>* expected,
-                          std::shared_ptr<Config::LoggingConfiguration> configuration);
-  // Under the change lock: initialises a configuration about to be activated; when that throws,
-  // closes what it initialised (leaving what the active configuration holds) and throws on.
+  // Asks for a change: made here (waiting at most `wait` for the changes ahead of it, else left
+  // to the thread making them) or posted; its result, or nothing when it is not made on return.
+  std::optional<bool> MakeChange(std::function<bool(Notifications&)> make,
+                                 std::optional<std::chrono::milliseconds> wait = std::nullopt);
+  // Whether the calling thread may make changes: it holds nothing a change may need.
+  bool MayMakeChangesHere() const noexcept;
+  // Makes the queued changes, in order, until none is left; first waits for the thread making
+  // changes now, unless `until` is made meanwhile, or `wait` passes (false).
+  bool MakeQueuedChanges(Change* until, std::optional<std::chrono::milliseconds> wait, bool changeThread);
+  // Waits for the changes asked for so far, at most until `deadline`; whether they are made.
+  bool WaitForChanges(std::chrono::steady_clock::time_point deadline);
+  static void RunNotifications(Notifications& notifications) noexcept;
+  // The changes themselves, made one at a time.
+  bool SetConfigurationNow(const std::shared_ptr<Config::LoggingConfiguration>* expected,
+                           const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                           Notifications& notifications);
+  void ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                                 Notifications& notifications);
+  void ReconfigExistingLoggersNow(Notifications& notifications);
+  void DisposeNow(bool flushed, Notifications& notifications);
+  // Initialises a configuration about to be activated; when that throws, closes what it
+  // initialised (leaving what the active configuration holds) and throws on.
   void InitializeForActivation(Config::LoggingConfiguration& configuration);
   // Under the lock: makes the (initialised) configuration, or none, the active one and gives the
   // loggers its chains.
-  void PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
-  // The active configuration set again: flushed, closed and initialised anew.
-  void ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration);
-  // A chain head the loggers write through, held weakly, and its address.
-  struct HeldChain {
-    std::weak_ptr<const TargetWithFilterChain> chain;
-    const TargetWithFilterChain* head;
-  };
+  void PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration, Notifications& notifications);
   // Under the lock: the chains the live loggers write through now.
-  std::vector<HeldChain> LoggerChainsUnderLock();
-  // After the loggers left the old configuration, without the factory lock: waits for the writes
-  // still going through its chains (but the calling thread's own), flushes it, then (under the
-  // change lock, taken again) closes what of it the active configuration does not hold. From
-  // inside a target's work all of that is left to the thread pool.
-  void RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain> oldChains,
-                           ChangeScope& change);
-  // From inside a target's work: hands the retirement to the thread pool (which takes the change
-  // lock itself); false, changing nothing, when no shared_ptr owns the factory.
-  bool RetireOnPool(const std::shared_ptr<Config::LoggingConfiguration>& old, std::vector<HeldChain>& oldChains);
-  // Under the change lock: closes what of the retired configuration the active one does not hold.
-  void CloseRetiredConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old);
+  std::vector<std::weak_ptr<const TargetWithFilterChain>> LoggerChainsUnderLock();
+  // Waits for the writes still going through the old chains, flushes the old configuration and
+  // closes what of it the active configuration does not hold.
+  void RetireConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& old,
+                           std::vector<std::weak_ptr<const TargetWithFilterChain>> oldChains);
+  // Closes a configuration that did not become active (or is retired), but what the active one holds.
+  void CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration);
   // Under the lock: the live loggers (expired cache entries are dropped).
   std::vector<std::shared_ptr<Logger>> LiveLoggersUnderLock();
   // Under the lock: gives each live logger its rebuilt chains; their handlers run later.
-  void RefreshLoggersUnderLock();
-  // Queues a handler call; it runs once the thread that made the change holds no factory lock.
-  void Notify(std::function<void()> notification);
-  // Runs the queued handler calls, unless the calling thread is inside a change or holds the lock.
-  void RaisePendingNotifications() noexcept;
+  void RefreshLoggersUnderLock(Notifications& notifications);
   void RebuildMessageFormatters();
   void RefreshValueFormatter();
   void OnServiceTypeRegistered(const Config::ServiceType& serviceType);
   bool FlushInternal(std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation);
-  // Flushes the configuration (null: the active one, when one was loaded).
+  // Flushes the configuration (null: the active one, after the changes asked for before).
   bool FlushConfiguration(std::shared_ptr<Config::LoggingConfiguration> configuration,
                           std::chrono::milliseconds timeout, AsyncContinuation asyncContinuation);
   // Starts a flush of the active configuration; `done` runs once with the outcome (at once when
   // there is nothing to flush).
   void StartFlushAsync(const Platform::CancellationToken& cancellationToken,
                        std::function<void(const std::exception_ptr&)> done);
-  void DisposeInternal(bool flushed);
-  // Under the lock: takes the active configuration out (unless a flush timed out), leaves the
-  // loggers without targets and queues the end of the disposal; returns what is to be closed.
-  std::shared_ptr<Config::LoggingConfiguration> DetachForDisposalUnderLock(bool flushed);
-  // Without the lock: closes what the disposal detached and reports the disposal.
-  void CompleteDisposal(const std::shared_ptr<Config::LoggingConfiguration>& detached);
-  // In the destructor, when the last owner was a library hold: the configuration is closed on the pool.
-  void DisposeOnPool();
-  // Flushes a configuration that is being replaced: waits at most `timeout`, or, from inside a
-  // write (`writing`), starts the flushes on this thread without waiting for them.
-  void FlushReplacedConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
-                                  std::chrono::milliseconds timeout, bool writing);
-  // Closes a configuration that did not become active, but what the active one holds.
-  void CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration);
+  // Disposes once; waits at most `wait` to make the disposal itself.
+  void DisposeInternal(bool flushed, std::optional<std::chrono::milliseconds> wait);
+  // Under the lock: takes the active configuration out (unless a flush timed out) and leaves the
+  // loggers without targets; returns what is to be closed.
+  std::shared_ptr<Config::LoggingConfiguration> DetachForDisposalUnderLock(bool flushed, Notifications& notifications);
+  // In the destructor, when the thread may hold target locks: the configuration is flushed and
+  // closed by a thread of its own.
+  void DisposeLeftConfiguration();
   void OnStopLogging();
   void SubscribeShutdown();
   void UnsubscribeShutdown();
   std::shared_ptr<Platform::IThreadPool> Pool() const;
   std::shared_ptr<Platform::ITimerFactory> Timers() const;
 
-  ChangeLock changeLock_;
-  mutable FactoryLock lock_{*this};
-  std::mutex notificationsMutex_;
-  std::vector<std::function<void()>> notifications_;  // under notificationsMutex_
-  std::atomic<bool> hasNotifications_{false};
-  std::mutex handoffMutex_;         // the close a Dispose left: set under it, taken at the last release
-  bool closeLeftToHolder_ = false;  // under handoffMutex_
-  bool closeLeftFlushed_ = true;    // under handoffMutex_
+  std::mutex changeMutex_;
+  std::condition_variable changeProgress_;
+  std::deque<std::shared_ptr<Change>> changes_;  // asked for, not made yet; under changeMutex_
+  std::thread::id changer_;                      // the thread making changes now; under changeMutex_
+  bool changeThreadStarting_ = false;  // a change thread started and not yet making them; under changeMutex_
+  uint64_t changesAsked_ = 0;          // under changeMutex_
+  uint64_t changesMade_ = 0;           // under changeMutex_
+  mutable FactoryLock lock_;
   std::unordered_map<LoggerCacheKey, std::weak_ptr<Logger>, LoggerCacheKeyHash> loggerCache_;
   std::shared_ptr<ILoggingConfigurationLoader> configLoader_;
   std::shared_ptr<Internal::IAppEnvironment> appEnvironment_;

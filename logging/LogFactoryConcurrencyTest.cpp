@@ -227,13 +227,11 @@ class SlowStartTarget : public ProbeTarget {
   std::shared_ptr<std::latch> release_;
 };
 
-// Dispose runs while another thread replaces the configuration. While the replacement initialises
-// the new configuration or flushes the old one it holds no factory lock: Dispose closes what is
-// active at once, and the replacing thread closes what it was activating or retiring. When the
-// replacing thread does hold the factory lock longer than Dispose waits for it (here: inside an
-// internal-log subscriber), Dispose says so and returns, and that thread closes what it activated.
-// Afterwards no configuration is active, every target that was initialised is closed, and no later
-// configuration becomes active.
+// Dispose runs while another thread replaces the configuration (it initialises the new one,
+// flushes the old one, or blocks inside an internal-log subscriber under the factory lock) for
+// longer than Dispose waits to make its change: Dispose says so and returns, and the replacing
+// thread disposes the factory once its change is complete. Afterwards no configuration is active,
+// every target that was initialised is closed, and no later configuration becomes active.
 TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
   Watchdog watchdog(std::chrono::seconds(120));
   ScopedDisposeLockTimeout shortWait(std::chrono::milliseconds(50));
@@ -286,9 +284,8 @@ TEST(LogFactoryConcurrency, DisposeDuringAReplacementLeavesNothingActive) {
     });
     waitUntilHeld();
     factory->Dispose();
-    const bool handedOver = holder == Holder::Lock;
-    EXPECT_EQ(log.Contains("Warn LogFactory could not take its lock to close the configuration"), handedOver);
-    EXPECT_EQ(log.Contains("Info LogFactory has been disposed."), !handedOver);
+    EXPECT_TRUE(log.Contains("Warn LogFactory could not take its lock to close the configuration"));
+    EXPECT_FALSE(log.Contains("Info LogFactory has been disposed."));
     release->count_down();
     replacing.join();
     subscriber.Disconnect();
@@ -564,9 +561,10 @@ TEST(LogFactoryConcurrency, AFactoryLeftToAWorkerIsClosedOutsideTheWrite) {
 // A target that calls a function from its first write.
 // A wrapper's worker (the asynchronous wrapper's writer, the buffering wrapper's flush timer)
 // writes into a target that sets another configuration: the worker counts as writing, so the
-// change returns at once (the wrapper's flush would wait for the worker itself) and the thread
-// pool flushes and closes the old configuration (closing the wrapper inside its wrapped target's
-// write would take their locks in the reverse order); later events reach the new one.
+// change is posted and returns at once (the wrapper's flush would wait for the worker itself, and
+// closing the wrapper inside its wrapped target's write would take their locks in the reverse
+// order); another thread flushes and closes the old configuration, and later events reach the new
+// one.
 TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself) {
   Watchdog watchdog(std::chrono::seconds(120));
   using Inkwell::Targets::Target;
@@ -674,12 +672,12 @@ class SignallingTarget : public ProbeTarget {
   bool onClose_;
 };
 
-// A thread inside target X's write sets a configuration while another thread's change holds the
-// change lock and needs X's lock: to close X (which the next configuration drops) or to give the
-// kept X the next configuration. The writer's change does not wait for the change lock: it is made
-// right after the other one, by the thread that holds the lock (a ReplaceConfiguration returns
-// false, and replaces the configuration then, that one being still active). Both end; nothing the
-// active configuration holds is closed, what it does not hold is, and the written event is kept.
+// A thread inside target X's write sets a configuration while another thread's change is under way
+// and needs X's lock: to close X (which the next configuration drops) or to give the kept X the
+// next configuration. The writer's change is posted: it is made right after the other one, by the
+// thread making that one (a ReplaceConfiguration returns false, and replaces the configuration
+// then, that one being still active). Both end; nothing the active configuration holds is closed,
+// what it does not hold is, and the written event is kept.
 TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeThatNeedsItsTarget) {
   Watchdog watchdog(std::chrono::seconds(120));
   ScopedFlushLockTimeout flushLockTimeout(std::chrono::milliseconds(50));
@@ -754,12 +752,11 @@ TEST(LogFactoryConcurrency, AChangeFromInsideAWriteDoesNotDeadlockWithAChangeTha
   }
 }
 
-// A change made inside X's write leaves the retirement of the old configuration to the thread
-// pool. Another thread's change comes while the pool flushes it, and needs X's lock (to give the
-// kept X its configuration): it is made in between, and the pool closes the old configuration
-// after it. X, which the then active configuration holds, stays open; what the old configuration
-// alone held is closed.
-TEST(LogFactoryConcurrency, AChangeMadeWhileThePoolRetiresAConfigurationKeepsWhatItHolds) {
+// A change made inside X's write is posted; another thread asks for a change while the posted one
+// still flushes the configuration it replaced: that change waits, and is made after the posted one
+// is complete, in the order asked for. The posted change closes what its configuration drops (X
+// too); the next one opens X again, and the event written in X is kept.
+TEST(LogFactoryConcurrency, AChangeAskedForWhileAPostedChangeRetiresItsConfigurationComesAfterIt) {
   Watchdog watchdog(std::chrono::seconds(120));
   struct State {
     std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
@@ -780,33 +777,41 @@ TEST(LogFactoryConcurrency, AChangeMadeWhileThePoolRetiresAConfigurationKeepsWha
   auto writers = std::make_shared<ProbeTarget>("writers");
   state->factory->SetConfiguration(configurationOf({state->x, dropped}));
   state->writersConfiguration = configurationOf({writers});
-  // The pool's flush of the old configuration goes on once the other change holds the lock.
-  auto otherHoldsTheLock = std::make_shared<std::latch>(1);
-  state->x->BlockIn(ProbeTarget::Operation::Flush, otherHoldsTheLock);
-  auto signal = std::make_shared<SignallingTarget>("signal", otherHoldsTheLock, false);
-  const auto next = configurationOf({state->x, signal});
+  // The posted change's flush of the old configuration goes on when the test lets it.
+  auto flushGoesOn = std::make_shared<std::latch>(1);
+  state->x->BlockIn(ProbeTarget::Operation::Flush, flushGoesOn);
+  const auto next = configurationOf({state->x});
 
   auto writer = std::make_shared<std::thread>([state] {
     state->x->WriteAsyncLogEvent(
         Inkwell::AsyncLogEventInfo(std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "App", "written"), nullptr));
   });
   state->x->WaitUntilBlocked();
-  auto changer = std::make_shared<std::thread>([state, next] { state->factory->SetConfiguration(next); });
+  auto made = std::make_shared<std::atomic<bool>>(false);
+  auto changer = std::make_shared<std::thread>([state, next, made] {
+    state->factory->SetConfiguration(next);
+    made->store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(made->load());
+  EXPECT_EQ(state->factory->ActiveConfiguration(), state->writersConfiguration);
+  flushGoesOn->count_down();
   const bool ended = FinishesWithin(std::chrono::seconds(10), [writer, changer] {
     writer->join();
     changer->join();
   });
   ASSERT_TRUE(ended);
   EXPECT_EQ(state->factory->ActiveConfiguration(), next);
-  EXPECT_TRUE(Eventually([&dropped] { return dropped->CloseCount() == 1; }));
-  EXPECT_EQ(state->x->InitializeCount(), 1);
-  EXPECT_EQ(state->x->CloseCount(), 0);
+  EXPECT_EQ(dropped->CloseCount(), 1);
   EXPECT_EQ(writers->InitializeCount(), 1);
   EXPECT_EQ(writers->CloseCount(), 1);
-  state->factory->GetLogger("App")->Info("later");
-  EXPECT_EQ(state->x->Events().size(), 2u);
-  state->factory->Dispose();
   EXPECT_EQ(state->x->CloseCount(), 1);
+  EXPECT_EQ(state->x->InitializeCount(), 2);
+  state->factory->GetLogger("App")->Info("later");
+  ASSERT_EQ(state->x->Events().size(), 2u);
+  EXPECT_EQ(state->x->Events()[0]->FormattedMessage(), "written");
+  state->factory->Dispose();
+  EXPECT_EQ(state->x->CloseCount(), 2);
 }
 
 // A target whose flush waits, on the pool thread, for the test to let it complete.
@@ -895,10 +900,10 @@ TEST(LogFactoryConcurrencyDeathTest, AFactoryDestroyedWhileTheExitHandlersRunIsN
 }
 
 // In a child process whose first factory takes its exit from a test double: a configuration is
-// replaced from inside a write, so the thread pool retires the old one, and the process exits
-// while the pool still flushes it. The exit waits for the retirement: the old configuration is
-// closed when the exit handlers are done.
-void ExitWhileThePoolRetiresAConfiguration() {
+// replaced from inside a write, so the change is posted, and the process exits while the posted
+// change still flushes the old configuration. The exit waits for the change: the old
+// configuration is closed when the exit handlers are done.
+void ExitWhileAPostedChangeRetiresAConfiguration() {
   Watchdog watchdog(std::chrono::seconds(60));
   auto environment = std::make_shared<FakeAppEnvironment>();
   auto factory = std::make_shared<LogFactory>(nullptr, environment);
@@ -914,7 +919,7 @@ void ExitWhileThePoolRetiresAConfiguration() {
       "replacing", [&factory, next] { factory->SetConfiguration(next); }, CallingTarget::Calls::AfterFirstWrite);
   factory->SetConfiguration(configurationOf({replacing, slow}));
   factory->GetLogger("App")->Info("first");
-  slow->flushing.wait();  // the pool flushes the old configuration
+  slow->flushing.wait();  // the posted change flushes the old configuration
   environment->RaiseProcessExit();
   if (slow->CloseCount() != 1 || replacing->CloseCount() != 1) {
     std::fprintf(stderr, "the old configuration was not closed by the end of the exit\n");
@@ -923,9 +928,9 @@ void ExitWhileThePoolRetiresAConfiguration() {
   std::_Exit(0);
 }
 
-TEST(LogFactoryConcurrencyDeathTest, TheExitWaitsForAConfigurationThePoolRetires) {
+TEST(LogFactoryConcurrencyDeathTest, TheExitWaitsForAPostedChangeThatRetiresAConfiguration) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ExitWhileThePoolRetiresAConfiguration(), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(ExitWhileAPostedChangeRetiresAConfiguration(), testing::ExitedWithCode(0), "");
 }
 
 TEST(LogFactoryConcurrency, OneSharedFactoryAndOneLoggerPerNameWhateverTheRace) {

@@ -168,9 +168,10 @@ TEST(LogFactoryReplacement, AnItemHeldByTwoConfigurationsIsOpenedOnceAndClosedWi
   EXPECT_EQ(only->InitializeCount(), only->CloseCount());
 }
 
-// A replacement made by the thread that writes (inside a target's write, or from a handler of a
-// replacement) returns at once instead of waiting for itself; the old configuration is flushed and
-// closed at once (from inside a write, by the thread pool, once the write is done).
+// A replacement asked for by the thread that writes (inside a target's write, or from a handler of
+// a replacement) returns at once instead of waiting for itself. From a handler it is made there and
+// then (the handler holds no lock); from inside a write it is posted, and made by another thread,
+// which flushes and closes the old configuration once the write is done.
 TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself) {
   for (const bool fromHandler : {false, true}) {
     SCOPED_TRACE(fromHandler ? "from a LoggerReconfigured handler" : "from a target's Write");
@@ -202,7 +203,12 @@ TEST(LogFactoryReplacement, AReplacementFromTheWritingThreadDoesNotWaitForItself
 
     // A hang guard only: the replacement does not wait at all.
     ASSERT_TRUE(FinishesWithin(std::chrono::seconds(5), act));
-    EXPECT_EQ(state->factory->ActiveConfiguration()->FindTargetByName("last"), state->last);
+    if (fromHandler) {
+      EXPECT_EQ(state->factory->ActiveConfiguration()->FindTargetByName("last"), state->last);
+    } else {
+      EXPECT_TRUE(Eventually(
+          [&state] { return state->factory->ActiveConfiguration()->FindTargetByName("last") == state->last; }));
+    }
     EXPECT_TRUE(Eventually([&start] { return start->CloseCount() == 1; }));
     EXPECT_EQ(start->Events().size(), fromHandler ? 0u : 1u);
     if (fromHandler) {

@@ -328,9 +328,10 @@ TEST(LogFactory, DisposeAsyncFlushesThenClosesOnThePool) {
   EXPECT_TRUE(factory->IsDisposing());
 }
 
-// A factory whose last owner the library let go (and so closes its configuration on the pool) is
-// closed at exit when the pool has not done it by then.
-TEST(LogFactoryDeathTest, AFactoryLeftToThePoolIsClosedAtExit) {
+// A factory whose last owner the library let go has its configuration flushed and closed by a
+// thread of its own; when the process exits at once, the exit handlers do it, or wait for that
+// thread to be done: either way the queued line and the close are written.
+TEST(LogFactoryDeathTest, AFactoryLeftToTheLibraryIsClosedAlsoWhenTheProcessExitsAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // The child runs this test again from its start: it finds the file through its parent's id.
   const auto fileOf = [](pid_t parent) { return "/tmp/quillon-factory-exit-" + std::to_string(parent) + ".log"; };
@@ -339,7 +340,6 @@ TEST(LogFactoryDeathTest, AFactoryLeftToThePoolIsClosedAtExit) {
   EXPECT_EXIT(
       {
         const std::string childPath = fileOf(getppid());
-        ScopedThreadPool idle(std::make_shared<ManualThreadPool>());  // never runs what is queued
         auto factory = std::make_shared<LogFactory>();
         auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
         auto target = std::make_shared<HeldLinesTarget>("held", childPath, false);

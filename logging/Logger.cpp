@@ -81,7 +81,7 @@ void Logger::WriteValueToTargets(const LogLevel& level, const Platform::Value& v
 
 void Logger::WriteEvent(const TargetWithFilterChain::NodePtr& head, const std::shared_ptr<LogEventInfo>& logEvent) {
   const std::shared_ptr<LogFactory> factory = Factory();
-  const TargetWithFilterChain::WriteScope writing(head.get());
+  const TargetWithFilterChain::WriteScope writing;
   try {
     Internal::LoggerImpl::Write(&GetType(), head, logEvent, factory.get());
   } catch (...) {

@@ -10,7 +10,6 @@
 #include "logging/config/LoggingRule.h"
 #include "logging/filters/Filter.h"
 #include "logging/internal/CopyOnWriteList.h"
-#include "logging/internal/PointerStack.h"
 #include "logging/targets/Target.h"
 
 namespace Inkwell {
@@ -146,21 +145,17 @@ Internal::CallSiteClassNameCache& TargetWithFilterChain::CallSiteClassNameCache(
 
 namespace {
 
-// The chains the calling thread writes through now, innermost last (a write of a target outside
-// any chain marks null).
-thread_local Internal::PointerStack<const TargetWithFilterChain, 32> tWrites;
+// The writes under way on the calling thread (plain data: still readable once exit() has
+// destroyed the exiting thread's thread-local objects).
+thread_local int tWrites = 0;
 
 }  // namespace
 
-TargetWithFilterChain::WriteScope::WriteScope(const TargetWithFilterChain* head) noexcept { tWrites.Push(head); }
+TargetWithFilterChain::WriteScope::WriteScope() noexcept { ++tWrites; }
 
-TargetWithFilterChain::WriteScope::~WriteScope() { tWrites.Pop(); }
+TargetWithFilterChain::WriteScope::~WriteScope() { --tWrites; }
 
-long TargetWithFilterChain::WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept {
-  return static_cast<long>(tWrites.Count(head));
-}
-
-bool TargetWithFilterChain::CurrentThreadIsWriting() noexcept { return tWrites.depth > 0; }
+bool TargetWithFilterChain::CurrentThreadIsWriting() noexcept { return tWrites > 0; }
 
 const FilterList& TargetWithFilterChain::EmptyFilterList() {
   return Internal::CopyOnWriteList<std::shared_ptr<Filters::Filter>>::EmptyList();

@@ -18,10 +18,9 @@
 //   - a rule with a FinalMinLevel, filters and no targets puts its filters in front of the filters
 //     of the nodes of every level at or above that level.
 //
-// A write in progress marks its chain on the writing thread (WriteScope), so a configuration
-// change made by that very thread knows which of the writes it would wait for are its own. A
-// target's write entry points mark the thread too, without a chain: a wrapper's worker thread
-// writing into its wrapped target counts as writing.
+// A write in progress marks the writing thread (WriteScope), so a configuration change asked for
+// by that very thread is left to another one. A target's write entry points mark the thread too:
+// a wrapper's worker thread writing into its wrapped target counts as writing.
 //
 // Example:
 //   auto chains = TargetWithFilterChain::BuildLoggerConfiguration("MyApp.Db", rules, LogLevel::Trace);
@@ -80,18 +79,15 @@ class TargetWithFilterChain {
   // The one shared configuration without any chain.
   static const LevelChainsPtr& EmptyConfiguration();
 
-  // Marks, for its lifetime, a write going through the chain that starts at `head` on the calling
-  // thread (a logger's write holds its chain until it returns); null marks a write into a target
-  // with no chain of its own (a target's write entry point). Nested writes nest.
+  // Marks, for its lifetime, a write on the calling thread (a logger's write through its chain, or
+  // a write into a target). Nested writes nest.
   class WriteScope {
    public:
-    explicit WriteScope(const TargetWithFilterChain* head) noexcept;
+    WriteScope() noexcept;
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
   };
-  // How many writes in progress on the calling thread go through the chain that starts at `head`.
-  static long WritesOnCurrentThread(const TargetWithFilterChain* head) noexcept;
   // Whether the calling thread is inside a write (through a chain, or into a target).
   static bool CurrentThreadIsWriting() noexcept;
 

@@ -434,17 +434,19 @@ std::optional<LoggingConfiguration*> LayoutItemConfiguration(const Platform::Obj
   return std::nullopt;
 }
 
-// Binds an item that `from` initialised and `to` keeps to `to`: a target takes the configuration
-// pointer (it stays open), a layout or renderer is closed and initialised again.
-void Rebind(Platform::Object& item, Internal::ISupportsInitialize& initializable, const LoggingConfiguration* from,
-            LoggingConfiguration* to) {
+// Binds an item that `from` initialised and `to` keeps to `to`, without a moment bound to none: a
+// target takes the configuration pointer, a layout or renderer renders with `to` from now on (all
+// of them stay open).
+void Rebind(Platform::Object& item, const LoggingConfiguration* from, LoggingConfiguration* to) {
   if (auto* target = dynamic_cast<Targets::Target*>(&item)) {
     if (target->LoggingConfiguration() == from) target->Initialize(to);
-    return;
+  } else if (LayoutItemConfiguration(item) == from) {
+    if (auto* layout = dynamic_cast<Layouts::Layout*>(&item)) {
+      layout->Rebind(to);
+    } else if (auto* renderer = dynamic_cast<LayoutRenderers::LayoutRenderer*>(&item)) {
+      renderer->Rebind(to);
+    }
   }
-  if (LayoutItemConfiguration(item) != from) return;
-  initializable.Close();
-  initializable.Initialize(to);
 }
 
 }  // namespace
@@ -458,7 +460,7 @@ void LoggingConfiguration::BindSharedItems() {
     const std::optional<LoggingConfiguration*> bound = LayoutItemConfiguration(*item);
     if (!bound || *bound == nullptr || *bound == this) continue;
     try {
-      Rebind(*item, *initializable, *bound, this);
+      Rebind(*item, *bound, this);
     } catch (...) {
       const std::exception_ptr error = std::current_exception();
       if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
@@ -482,7 +484,7 @@ void LoggingConfiguration::Close(LoggingConfiguration* keptBy) {
     if (initializable == nullptr) continue;
     if (std::binary_search(kept.begin(), kept.end(), item.get())) {
       try {
-        Rebind(*item, *initializable, this, keptBy);
+        Rebind(*item, this, keptBy);
       } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
@@ -560,8 +562,7 @@ void LoggingConfiguration::CheckUnusedTargets() {
       rules.size(), named.size(), unused);
 }
 
-LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncContinuation asyncContinuation,
-                                                                          bool onCallingThread) {
+LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncContinuation asyncContinuation) {
   std::vector<TargetPtr> pending = RuleTargets(true);
   if (pending.empty()) {
     asyncContinuation(nullptr);
@@ -574,7 +575,7 @@ LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncC
   state->continuation = std::move(asyncContinuation);
   const std::shared_ptr<Platform::IThreadPool> pool = ThreadPool();
   for (const auto& target : pending) {
-    auto flush = [state, target] {
+    pool->QueueUserWorkItem([state, target] {
       try {
         target->Flush([state, target](const std::exception_ptr& error) { CompleteFlush(state, target, error); });
       } catch (...) {
@@ -582,12 +583,7 @@ LoggingConfiguration::TimeoutAction LoggingConfiguration::FlushAllTargets(AsyncC
         if (Internal::ExceptionHelper::MustBeRethrownImmediately(error)) throw;
         CompleteFlush(state, target, error);
       }
-    };
-    if (onCallingThread) {
-      flush();
-    } else {
-      pool->QueueUserWorkItem(std::move(flush));
-    }
+    });
   }
 
   return [state] {

@@ -194,8 +194,8 @@ class LoggingConfiguration {
 
   void InitializeAll();
   // Items of this configuration that are still bound to another configuration (layouts and
-  // renderers the configuration it replaces initialised) are bound to this one: closed and
-  // initialised again with it. Targets rebind themselves in InitializeAll.
+  // renderers the configuration it replaces initialised) are bound to this one, each in one step
+  // (a render meanwhile uses the one or the other). Targets rebind themselves in InitializeAll.
   void BindSharedItems();
   // Closes every item, in discovery order.
   void Close();
@@ -210,10 +210,8 @@ class LoggingConfiguration {
 
   using TimeoutAction = std::function<void()>;
   // Flushes the rules' targets; returns the action to run when the caller's wait times out (empty
-  // when there was nothing to flush and the continuation already ran). With `onCallingThread` each
-  // target's Flush is called right here instead of on the pool (for a caller that may hold target
-  // locks itself).
-  TimeoutAction FlushAllTargets(AsyncContinuation asyncContinuation, bool onCallingThread = false);
+  // when there was nothing to flush and the continuation already ran).
+  TimeoutAction FlushAllTargets(AsyncContinuation asyncContinuation);
 
   virtual std::string ToString() const;
 

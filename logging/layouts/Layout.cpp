@@ -76,6 +76,16 @@ void Layout::Close() {
   CloseLayout();
 }
 
+void Layout::Rebind(Config::LoggingConfiguration* configuration) {
+  if (isShared_) return;
+  std::lock_guard lock(initMutex_);
+  if (!isInitialized_.load(std::memory_order_acquire)) {
+    Initialize(configuration);
+    return;
+  }
+  configuration_.store(configuration, std::memory_order_release);
+}
+
 void Layout::InitializeLayout() { PerformObjectScanning(); }
 
 void Layout::PerformObjectScanning() {

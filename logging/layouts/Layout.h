@@ -111,6 +111,10 @@ class Layout : public Platform::Object, public Internal::ISupportsInitialize {
   // Nothing unless initialised; clears the configuration and IsInitialized and calls CloseLayout,
   // so a later use initialises again.
   void Close() override;
+  // Hands an initialised layout to another configuration (one that keeps it from the one it
+  // replaces) in one step: a render meanwhile uses the one or the other, never none; what the
+  // layout worked out when it was initialised stays. One not initialised is initialised with it.
+  void Rebind(Config::LoggingConfiguration* configuration);
 
   // ---- Rendering ----
 

@@ -38,6 +38,15 @@ void LayoutRenderer::InitializeOnFirstUse() {
   Initialize(LoggingConfiguration());
 }
 
+void LayoutRenderer::Rebind(Config::LoggingConfiguration* configuration) {
+  std::lock_guard lock(initMutex_);
+  if (!isInitialized_.load(std::memory_order_acquire)) {
+    Initialize(configuration);
+    return;
+  }
+  configuration_.store(configuration, std::memory_order_release);
+}
+
 void LayoutRenderer::Close() {
   std::lock_guard lock(initMutex_);
   if (!isInitialized_.load(std::memory_order_acquire)) return;

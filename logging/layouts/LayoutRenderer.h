@@ -76,6 +76,10 @@ class LayoutRenderer : public Platform::Object, public Internal::ISupportsInitia
   // When initialised: clears the configuration, the value formatter and IsInitialized, then calls
   // CloseLayoutRenderer.
   void Close() override;
+  // Hands an initialised renderer to another configuration (one that keeps it from the one it
+  // replaces) in one step: a render meanwhile uses the one or the other, never none; what the
+  // renderer worked out when it was initialised stays. One not initialised is initialised with it.
+  void Rebind(Config::LoggingConfiguration* configuration);
 
   // ---- Rendering ----
 

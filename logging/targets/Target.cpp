@@ -332,7 +332,7 @@ std::exception_ptr Target::FailedToInitialize(const std::exception_ptr& initiali
 // ---- Writing ----
 
 void Target::WriteAsyncLogEvent(const AsyncLogEventInfo& logEvent) {
-  const TargetWithFilterChain::WriteScope writing(nullptr);
+  const TargetWithFilterChain::WriteScope writing;
   const AsyncLogEventInfo wrapped(logEvent.LogEvent(), WrapContinuation(logEvent.Continuation()));
   if (!IsInitialized()) {
     LockScope lock(*this);
@@ -355,7 +355,7 @@ void Target::WriteAsyncLogEvent(const AsyncLogEventInfo& logEvent) {
 
 void Target::WriteAsyncLogEvents(std::vector<AsyncLogEventInfo>& logEvents) {
   if (logEvents.empty()) return;
-  const TargetWithFilterChain::WriteScope writing(nullptr);
+  const TargetWithFilterChain::WriteScope writing;
   for (AsyncLogEventInfo& logEvent : logEvents) {
     logEvent = AsyncLogEventInfo(logEvent.LogEvent(), WrapContinuation(logEvent.Continuation()));
   }
