@@ -339,7 +339,8 @@ int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
     // Only the names this target gives: app.log continues in app_03.log, never in app3.log or
     // app_2024-03-05.log.
     const ArchiveNamePattern ownNames = ArchiveNamePattern::Of(
-        parts.fileName, std::vector<NameByte>(parts.baseName.size(), NameByte::Literal), ArchiveSuffixFormat(), false);
+        parts.fileName, std::vector<NameByte>(parts.baseName.size(), NameByte::Literal), {}, ArchiveSuffixFormat(),
+        false);
     std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
     if (names.empty()) return 0;
 

@@ -606,6 +606,108 @@ TEST_F(FileTargetArchiving, CleanUpFindsOlderFilesWhateverTextLiesBetweenTheDate
   for (const CleanUpCase& c : cases) ExpectCleanUp(c);
 }
 
+TEST_F(FileTargetArchiving, LettersOfADateAreOnlyWhatItsRendererWritesThere) {
+  // Where a date renderer writes letters, the naming holds what that renderer can write there (the
+  // names of days or of months, in its culture and case, or its format's own letters): a file of
+  // another target or of a user with other letters there is no candidate.
+  const auto keep = [](int files) {
+    return [files](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(files); };
+  };
+  const CleanUpCase cases[] = {
+      {"the day's name", "app-${date:format=dddd}.log", keep(1),
+       {"app-Friday.log", "app-Saturday.log"},
+       {"app-errors.log", "app-audit.log", "app-Info.log", "app-January.log"},
+       {"app-Saturday.log", "app-Tuesday.log"}},
+      {"the day's name, by age", "app-${date:format=dddd}.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveDays(2); },
+       {"app-Friday.log", "app-Saturday.log"},
+       {"app-errors.log", "app-Info.log"},
+       {"app-Tuesday.log"}},
+      {"nothing but the day's name", "${date:format=dddd}.log", keep(1),
+       {"Friday.log", "Saturday.log"},
+       {"app.log", "errors.log", "March.log"},
+       {"Saturday.log", "Tuesday.log"}},
+      {"the month's name", "app-${date:format=MMMM}.log", keep(1),
+       {"app-January.log", "app-February.log"},
+       {"app-errors.log", "app-audit.log", "app-Info.log", "app-Friday.log"},
+       {"app-February.log", "app-March.log"}},
+      {"abbreviated names, each in its place", "app-${date:format=ddd}-${date:format=MMM}.log", keep(1),
+       {"app-Fri-Mar.log", "app-Sat-Mar.log"},
+       {"app-Friday-Mar.log", "app-Mar-Fri.log", "app-err-Mar.log"},
+       {"app-Sat-Mar.log", "app-Tue-Mar.log"}},
+      {"another culture", "app-${date:format=MMMM:culture=de-DE}.log", keep(1),
+       {"app-Januar.log", "app-Februar.log"},
+       {"app-January.log", "app-errors.log"},
+       {"app-Februar.log", "app-M\xc3\xa4rz.log"}},
+      {"another case", "app-${lowercase:${date:format=dddd}}.log", keep(1),
+       {"app-friday.log", "app-saturday.log"},
+       {"app-Friday.log", "app-errors.log"},
+       {"app-saturday.log", "app-tuesday.log"}},
+      {"the day's name beside a level's", "app-${date:format=yyyyMMdd}-${date:format=dddd}.log", keep(1),
+       {"app-20240301-Friday.log", "app-20240302-Saturday.log"},
+       {"app-20240301-Info.log", "app-20240302-Error.log"},
+       {"app-20240302-Saturday.log", "app-20240305-Tuesday.log"}},
+      {"a level's beside the day's name", "app-${date:format=yyyyMMdd}-${level}.log", keep(1),
+       {"app-20240301-Info.log", "app-20240302-Info.log"},
+       {"app-20240301-Friday.log", "app-20240302-Saturday.log"},
+       {"app-20240302-Info.log", "app-20240305-Info.log"}},
+      {"the format's own letter", "app-${date:format=yyyyMMdd'T'HH}.log", keep(1),
+       {"app-20240301T08.log", "app-20240302T09.log"},
+       {"app-20240301X08.log", "app-20240301Tx08.log"},
+       {"app-20240302T09.log", "app-20240305T10.log"}},
+      {"before and after noon", "app-${date:format=yyyyMMdd-hhtt}.log", keep(1),
+       {"app-20240301-08PM.log", "app-20240302-09AM.log"},
+       {"app-20240301-08XM.log", "app-20240301-08Info.log"},
+       {"app-20240302-09AM.log", "app-20240305-10AM.log"}},
+      {"the day's name in the archive name", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder& folder) {
+         t.SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder.File("old-${date:format=dddd}.log")));
+         t.SetArchiveAboveSize(1000);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"old-Friday.log", "old-Saturday.log", "old-Sunday.log"},
+       {"old-errors.log", "old-Info.log"},
+       {"app.log", "old-Saturday.log", "old-Sunday.log"}},
+  };
+  for (const CleanUpCase& c : cases) ExpectCleanUp(c);
+}
+
+TEST_F(FileTargetArchiving, TargetsNamedByDayMonthAndLevelShareAFolder) {
+  // Each target trims its own older files and leaves the others' alone, the open logs included: a
+  // log deleted under its target would lose what was written to it.
+  const auto make = [this](const std::string& fileName) {
+    auto target = MakeTarget(fileName);
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    target->SetMaxArchiveFiles(1);
+    target->Initialize(nullptr);
+    return target;
+  };
+  const auto store = [this](const std::string& name, DateTime born) {
+    folder_.WriteFile(name, Platform::Bytes{'o', '\n'});
+    files_.SetBirthTime(folder_.File(name), born);
+  };
+  store("app-January.log", Utc(2024, 1, 31, 8));
+  store("app-February.log", Utc(2024, 2, 29, 8));
+  store("app-Saturday.log", Utc(2024, 3, 2, 8));
+  store("app-Sunday.log", Utc(2024, 3, 3, 8));
+  files_.SetBirthTime(folder_.File("app-Info.log"), Utc(2024, 3, 1, 8));
+  files_.SetBirthTime(folder_.File("app-Tuesday.log"), Utc(2024, 3, 1, 9));
+  const auto level = make("app-${level}.log");
+  const auto day = make("app-${date:format=dddd}.log");
+  const auto month = make("app-${date:format=MMMM}.log");
+
+  const DateTime tuesday = Utc(2024, 3, 5, 10);
+  Write(*level, "level one", tuesday);
+  Write(*day, "day one", tuesday);
+  Write(*month, "month one", tuesday);
+  Write(*level, "level two", tuesday);
+  Write(*day, "day two", tuesday);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app-February.log", "app-Info.log", "app-March.log", "app-Sunday.log",
+                                                "app-Tuesday.log"}));
+  EXPECT_EQ(Read("app-Info.log"), "level one\nlevel two\n");
+  EXPECT_EQ(Read("app-Tuesday.log"), "day one\nday two\n");
+}
+
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {
   const DateTime monday(2024, 3, 4, 15, 30, 20, DateTimeKind::Local);  // a Monday
   struct Case {

@@ -146,14 +146,39 @@ std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::SuffixTokens(std::str
 }
 
 ArchiveNamePattern ArchiveNamePattern::Of(std::string_view fileName, const std::vector<NameByte>& kinds,
-                                          std::string_view suffixFormat, bool dated) {
+                                          const std::vector<DateLetters>& dates, std::string_view suffixFormat,
+                                          bool dated) {
   const ArchivePathParts parts = ArchivePathParts::Of(fileName);
   ArchiveNamePattern pattern;
+  for (const DateLetters& date : dates) {
+    std::vector<std::u32string>& runs = pattern.words_.emplace_back();
+    for (const std::string& run : date.runs) {
+      const std::vector<char32_t> points = CodePointsOf(run);
+      if (!points.empty()) runs.emplace_back(points.begin(), points.end());
+    }
+  }
+  // The list of what the date renderers can write at a byte, if any.
+  const auto wordsAt = [&](std::size_t offset) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      if (dates[i].from <= offset && offset < dates[i].to && !pattern.words_[i].empty()) return i;
+    }
+    return std::nullopt;
+  };
   for (const Platform::Utf8CodePoint point : Platform::CodePoints(parts.baseName)) {
     if (NameCharVaries(point.value, NameByteAt(kinds, point.offset))) {
-      const Kind kind = Platform::IsDigit(point.value) ? Kind::Digits : Kind::Letters;
-      if (pattern.base_.empty() || pattern.base_.back().kind != kind) pattern.base_.push_back({kind, 0, 1, kUnbounded});
-      continue;
+      if (Platform::IsDigit(point.value)) {
+        if (pattern.base_.empty() || pattern.base_.back().kind != Kind::Digits) {
+          pattern.base_.push_back({Kind::Digits, 0, 1, kUnbounded});
+        }
+        continue;
+      }
+      // A date's letter: one run of letters stands for one of the runs its renderers can write.
+      if (const std::optional<std::size_t> words = wordsAt(point.offset)) {
+        if (pattern.base_.empty() || pattern.base_.back().kind != Kind::Words || pattern.base_.back().words != *words) {
+          pattern.base_.push_back({Kind::Words, 0, 1, 1, *words});
+        }
+        continue;
+      }
     }
     pattern.base_.push_back({Kind::Char, point.value, 1, 1});
   }
@@ -162,9 +187,10 @@ ArchiveNamePattern ArchiveNamePattern::Of(std::string_view fileName, const std::
   return pattern;
 }
 
-bool ArchiveNamePattern::MatchTokens(const std::vector<Token>& tokens, const std::vector<char32_t>& name) {
+bool ArchiveNamePattern::MatchTokens(const std::vector<Token>& tokens, const std::vector<char32_t>& name) const {
   // failed[t * (n + 1) + i]: tokens from t on cannot match the name from i on. Each pair is tried
-  // once, so a name costs at most tokens x length x length steps.
+  // once, so a name costs at most tokens x length x (length, or the letters of a token's words)
+  // steps.
   const std::size_t n = name.size();
   std::vector<bool> failed((tokens.size() + 1) * (n + 1), false);
   const auto fits = [](const Token& token, char32_t point) {
@@ -173,6 +199,7 @@ bool ArchiveNamePattern::MatchTokens(const std::vector<Token>& tokens, const std
       case Kind::Digits: return Platform::IsDigit(point);
       case Kind::Letters: return Platform::IsLetter(point);
       case Kind::Any: return point != U'/';
+      case Kind::Words: break;
     }
     return false;
   };
@@ -180,6 +207,16 @@ bool ArchiveNamePattern::MatchTokens(const std::vector<Token>& tokens, const std
     if (t == tokens.size()) return i == n;
     if (failed[t * (n + 1) + i]) return false;
     const Token& token = tokens[t];
+    if (token.kind == Kind::Words) {
+      const auto at = name.begin() + static_cast<std::ptrdiff_t>(i);
+      for (const std::u32string& word : words_[token.words]) {
+        if (word.size() <= n - i && std::equal(word.begin(), word.end(), at) && self(self, t + 1, i + word.size())) {
+          return true;
+        }
+      }
+      failed[t * (n + 1) + i] = true;
+      return false;
+    }
     std::size_t count = 0;
     while (count < token.max && i + count < n && fits(token, name[i + count])) ++count;
     // The longest run first, down to the shortest allowed.

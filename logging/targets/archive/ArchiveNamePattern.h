@@ -3,20 +3,22 @@
 // rendered it, then nothing or the archive suffix, then the extension:
 //  - in the base name the layout's own text stands for itself ("svc1" stays "svc1", so svc10.log
 //    is not svc1.log's), a run of digits that a renderer wrote stands for any run of digits (a
-//    date, a counter), a run of letters that a date renderer wrote for any run of letters (names
-//    of days and months), and other rendered characters stand for themselves;
+//    date, a counter), a run of letters that a date renderer wrote for any one of the runs that
+//    renderer can write there (the names of days or months of its culture: DateLetters), and
+//    other rendered characters stand for themselves;
 //  - in the suffix the format's text stands for itself and each hole for what it can render:
 //    "_{0:00}" is "_" and two or more digits, "_{1:yyyyMMdd}" "_" and eight digits. A hole whose
 //    renderings differ in shape ("{1:FFF}", "{0,3}") stands for any text without "/". A format that
 //    cannot be formatted stands for "_{0:00}", which names are then given instead.
 //
-//   ArchiveNamePattern own = ArchiveNamePattern::Of("svc1.log", {}, "_{0:00}", false);
+//   ArchiveNamePattern own = ArchiveNamePattern::Of("svc1.log", {}, {}, "_{0:00}", false);
 //   own.Matches("svc1.log");     // true
 //   own.Matches("svc1_07.log");  // true
 //   own.Matches("svc10.log");    // false
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,26 +30,30 @@ class ArchiveNamePattern {
  public:
   // fileName: the last part of the file's cleaned path. kinds: one per byte of its base name, what
   // the file-name layout wrote as its own text and what renderers wrote (empty: not known, every
-  // byte counts as rendered). dated: whether archives are named with a date ({1} renders an empty
+  // byte counts as rendered). dates: what the date renderers can write where they wrote letters
+  // (bytes of the base name). dated: whether archives are named with a date ({1} renders an empty
   // text without).
   static ArchiveNamePattern Of(std::string_view fileName, const std::vector<NameByte>& kinds,
-                               std::string_view suffixFormat, bool dated);
+                               const std::vector<DateLetters>& dates, std::string_view suffixFormat, bool dated);
 
   // Whether the naming gives name (case-sensitive, as folders are listed).
   bool Matches(std::string_view name) const;
 
  private:
-  enum class Kind { Char, Digits, Letters, Any };
+  // Words: one of the runs words_[words].
+  enum class Kind { Char, Digits, Letters, Words, Any };
   struct Token {
     Kind kind = Kind::Char;
     char32_t ch = 0;
     std::size_t min = 1;
     std::size_t max = 1;
+    std::size_t words = 0;
   };
   static std::vector<Token> Shape(std::string_view text);
   static std::vector<Token> SuffixTokens(std::string_view format, bool dated);
-  static bool MatchTokens(const std::vector<Token>& tokens, const std::vector<char32_t>& name);
+  bool MatchTokens(const std::vector<Token>& tokens, const std::vector<char32_t>& name) const;
 
+  std::vector<std::vector<std::u32string>> words_;
   std::vector<Token> base_;
   std::vector<Token> suffix_;
   std::vector<Token> extension_;

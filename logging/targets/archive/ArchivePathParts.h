@@ -27,6 +27,16 @@ inline bool NameCharVaries(char32_t point, NameByte kind) {
   return (kind != NameByte::Literal && Platform::IsDigit(point)) || (kind == NameByte::Date && Platform::IsLetter(point));
 }
 
+// What date renderers wrote at bytes [from, to) of a base name, and every run of letters they can
+// write there: the names of days or of months in their culture and case, their format's own
+// letters ("T" of "yyyyMMdd'T'HH"), "AM" and "PM". Where a date's letters have no such list, they
+// stand for themselves.
+struct DateLetters {
+  std::size_t from = 0;
+  std::size_t to = 0;
+  std::vector<std::string> runs;
+};
+
 // The kind of byte `offset` of a name (Rendered past the end of `kinds`).
 inline NameByte NameByteAt(const std::vector<NameByte>& kinds, std::size_t offset) {
   return offset < kinds.size() ? kinds[offset] : NameByte::Rendered;

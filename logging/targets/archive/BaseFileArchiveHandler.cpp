@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "logging/InternalLogger.h"
+#include "logging/LogEventInfo.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/PlatformDetector.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "platform/CultureInfo.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
 #include "platform/Format.h"
@@ -84,11 +86,56 @@ bool IsDateRenderer(const std::string& renderer) {
          Platform::IndexOfIgnoreCase(renderer, "${shortdate") != std::string::npos;
 }
 
+void AddLetterRuns(std::string_view text, std::vector<std::string>& runs) {
+  std::size_t start = 0;
+  std::size_t end = 0;  // of the run being read; start == end: none
+  const auto close = [&] {
+    if (end > start) runs.emplace_back(text.substr(start, end - start));
+  };
+  for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
+    if (!Platform::IsLetter(point.value)) continue;
+    if (point.offset != end) {
+      close();
+      start = point.offset;
+    }
+    end = point.offset + point.length;
+  }
+  close();
+}
+
+// What the date renderers of `rendererText` wrote as `rendered` can write there as letters: the
+// runs of letters they write for a stamp in every month, on every day of the week, before and after
+// noon, and those they wrote now. When the text does not compile or render again, only what they
+// wrote now.
+DateLetters DateLettersOf(const std::string& rendererText, std::string_view rendered, std::size_t from) {
+  DateLetters letters{from, from + rendered.size(), {}};
+  AddLetterRuns(rendered, letters.runs);
+  try {
+    const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString(rendererText);
+    const std::shared_ptr<LogEventInfo> sample = LogEventInfo::CreateNullEvent();
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 7; ++day) {
+        for (const int hour : {1, 13}) {
+          sample->SetTimeStamp(Platform::DateTime(2024, month, day, hour, 0, 0));
+          AddLetterRuns(layout->Render(*sample), letters.runs);
+        }
+      }
+    }
+  } catch (...) {
+    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+  }
+  std::sort(letters.runs.begin(), letters.runs.end());
+  letters.runs.erase(std::unique(letters.runs.begin(), letters.runs.end()), letters.runs.end());
+  return letters;
+}
+
 // The kind of each byte of `rendered`: the literal pieces found in order (the first at the start,
 // the last at the end, those between leftmost) are Literal; what lies between two of them is Date
 // when every renderer there is a date renderer, else Rendered. Empty when the pieces are not all
-// there.
-std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view rendered) {
+// there. `dates` receives, for each stretch of Date bytes that holds a letter, what its renderers
+// can write there.
+std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view rendered,
+                                  std::vector<DateLetters>& dates) {
   const std::vector<std::string>& literals = pieces.literals;
   const std::string& first = literals.front();
   if (literals.size() == 1) {
@@ -103,22 +150,38 @@ std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view r
   const std::size_t end = rendered.size() - last.size();
   mark(0, first.size(), NameByte::Literal);
   mark(end, rendered.size(), NameByte::Literal);
-  // The gap after the literal piece last found, and whether its renderers all write dates.
+  // The gap after the literal piece last found, its renderers, and whether they all write dates.
   std::size_t gap = first.size();
-  bool dated = IsDateRenderer(pieces.renderers.front());
+  std::string gapRenderers = pieces.renderers.front();
+  bool dated = IsDateRenderer(gapRenderers);
+  const auto markGap = [&](std::size_t to) {
+    if (!dated) return;
+    mark(gap, to, NameByte::Date);
+    const std::string_view text = rendered.substr(gap, to - gap);
+    for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
+      if (!Platform::IsLetter(point.value)) continue;
+      dates.push_back(DateLettersOf(gapRenderers, text, gap));
+      break;
+    }
+  };
   for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
     if (literals[i].empty()) {
+      gapRenderers += pieces.renderers[i];
       dated = dated && IsDateRenderer(pieces.renderers[i]);
       continue;
     }
     const std::size_t at = rendered.substr(0, end).find(literals[i], gap);
-    if (at == std::string_view::npos) return {};
-    if (dated) mark(gap, at, NameByte::Date);
+    if (at == std::string_view::npos) {
+      dates.clear();
+      return {};
+    }
+    markGap(at);
     mark(at, at + literals[i].size(), NameByte::Literal);
     gap = at + literals[i].size();
-    dated = IsDateRenderer(pieces.renderers[i]);
+    gapRenderers = pieces.renderers[i];
+    dated = IsDateRenderer(gapRenderers);
   }
-  if (dated) mark(gap, end, NameByte::Date);
+  markGap(end);
   return kinds;
 }
 
@@ -139,23 +202,35 @@ BaseFileArchiveHandler::CleanupWildcard BaseFileArchiveHandler::GetCleanupWildca
                                                                                    const Layouts::Layout* layout) {
   const ArchivePathParts parts = ArchivePathParts::Of(filePath);
   std::vector<NameByte> kinds;
+  std::vector<DateLetters> baseDates;
   if (const std::optional<LayoutPieces> pieces = PiecesOf(layout)) {
-    const std::vector<NameByte> bytes = NameBytesOf(*pieces, renderedName);
+    std::vector<DateLetters> dates;
+    const std::vector<NameByte> bytes = NameBytesOf(*pieces, renderedName, dates);
     if (!bytes.empty() && EndsWithCleanedName(renderedName, parts.fileName)) {
-      const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(renderedName.size() - parts.fileName.size());
+      const std::size_t start = renderedName.size() - parts.fileName.size();
+      const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
       kinds.assign(from, from + static_cast<std::ptrdiff_t>(parts.baseName.size()));
+      // The stretches as bytes of the base name.
+      for (DateLetters& date : dates) {
+        const std::size_t to = std::min(date.to, start + parts.baseName.size());
+        if (date.from >= to || to <= start) continue;
+        date.from = date.from > start ? date.from - start : 0;
+        date.to = to - start;
+        baseDates.push_back(std::move(date));
+      }
     }
   }
   std::string wildcard = FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, kinds);
   const bool varies = parts.BaseNameVaries(kinds);
-  return {std::move(wildcard), varies, std::move(kinds)};
+  return {std::move(wildcard), varies, std::move(kinds), std::move(baseDates)};
 }
 
 BaseFileArchiveHandler::BaseFileArchiveHandler(FileTarget& target) : target_(target) {}
 
-ArchiveNamePattern BaseFileArchiveHandler::OwnNames(const std::string& filePath, const std::vector<NameByte>& kinds,
+ArchiveNamePattern BaseFileArchiveHandler::OwnNames(const std::string& filePath, const CleanupWildcard& cleanup,
                                                     bool dated) const {
-  return ArchiveNamePattern::Of(ArchivePathParts::Of(filePath).fileName, kinds, target_.ArchiveSuffixFormat(), dated);
+  return ArchiveNamePattern::Of(ArchivePathParts::Of(filePath).fileName, cleanup.kinds, cleanup.dates,
+                                target_.ArchiveSuffixFormat(), dated);
 }
 
 bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard,

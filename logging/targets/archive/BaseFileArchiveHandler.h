@@ -55,19 +55,24 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   // and the names of days and months that date renderers write, become "*". A layout whose text
   // does not line up with the name (not a SimpleLayout, say) counts as rendered throughout.
   // `kinds` holds one entry per byte of the base name: the layout's own text, a date renderer's or
-  // another renderer's (empty when that is not known).
+  // another renderer's (empty when that is not known). `dates` holds, where date renderers wrote
+  // letters, every run of letters they can write there (found by rendering them again for a stamp
+  // in each month, on each day of the week, before and after noon), so that a day's or a month's
+  // name stands for the others and never for other words ("app-Tuesday.log" is not
+  // "app-errors.log").
   struct CleanupWildcard {
     std::string wildcard;
     bool varies = false;
     std::vector<NameByte> kinds;
+    std::vector<DateLetters> dates;
   };
   static CleanupWildcard GetCleanupWildcard(const std::string& filePath, std::string_view renderedName,
                                             const Layouts::Layout* layout);
 
   // The names this target gives the file of filePath and its archives: the file-name layout's own
-  // text and what its renderers wrote (`kinds`, as GetCleanupWildcard finds them), the target's
-  // ArchiveSuffixFormat, with a date when the archives are named with one.
-  ArchiveNamePattern OwnNames(const std::string& filePath, const std::vector<NameByte>& kinds, bool dated) const;
+  // text and what its renderers wrote and can write (as GetCleanupWildcard finds them), the
+  // target's ArchiveSuffixFormat, with a date when the archives are named with one.
+  ArchiveNamePattern OwnNames(const std::string& filePath, const CleanupWildcard& cleanup, bool dated) const;
 
  protected:
   FileTarget& target_;

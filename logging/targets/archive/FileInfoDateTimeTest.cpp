@@ -101,8 +101,9 @@ TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
 }
 
 TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
-  // The base name's own text stays as it is, digits that renderers wrote match any digits, and the
-  // suffix matches what its holes can render; the plain name is always the target's own.
+  // The base name's own text stays as it is, digits that renderers wrote match any digits, letters
+  // of a date one of the runs its renderers can write, and the suffix matches what its holes can
+  // render; the plain name is always the target's own.
   struct Case {
     const char* fileName;
     const char* kinds;  // per byte of the base name: 'L' the layout's own text, 'r' rendered, 'd' a date; nullptr: not known
@@ -110,7 +111,10 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
     bool dated;
     std::vector<const char*> own;
     std::vector<const char*> other;
+    std::vector<std::string> dateLetters = {};  // what each stretch of 'd' can hold as letters
   };
+  const std::vector<std::string> daysAndMay = {"Friday",   "Monday",  "Saturday", "Sunday",
+                                               "Thursday", "Tuesday", "Wednesday", "May"};
   const Case cases[] = {
       {"svc1.log", "LLLL", "_{0:00}", false,
        {"svc1.log", "svc1_01.log", "svc1_99.log", "svc1_100.log", "svc1_2147483647.log"},
@@ -129,7 +133,11 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
       {"2024-03-05.log", nullptr, "_{0:00}", false, {"2023-12-31.log", "2023-12-31_07.log"}, {"2023-12-31x.log", "20231231.log"}},
       {"app-20240305-Tuesday.log", "LLLLddddddddLddddddd", "_{0:00}", false,
        {"app-20240301-Friday.log", "app-20240301-Friday_01.log", "app-1-May.log"},
-       {"app-20240301-Friday-old.log", "app-20240301-5.log", "app-20240301-.log", "app-20240301Friday.log"}},
+       {"app-20240301-Friday-old.log", "app-20240301-5.log", "app-20240301-.log", "app-20240301Friday.log",
+        "app-20240301-errors.log", "app-20240301-Fri.log", "app-20240301-FridayFriday.log"},
+       daysAndMay},
+      // Letters of a date whose renderers cannot be asked stand for themselves.
+      {"app-Tuesday.log", "LLLLddddddd", "_{0:00}", false, {"app-Tuesday.log"}, {"app-Friday.log"}},
       {"app-Info.log", "LLLLrrrr", "_{0:00}", false, {"app-Info.log", "app-Info_01.log"}, {"app-Error.log", "app-info.log"}},
       {"app.log", "LLL", ".bak", false, {"app.log", "app.bak.log"}, {"app.bak2.log", "app.old.log", "app2.log"}},
       {"app.log", "LLL", "_{2}", false, {"app_01.log"}, {"app_{2}.log", "app_1.log"}},  // cannot be formatted: "_{0:00}"
@@ -144,12 +152,18 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
     for (const char* at = c.kinds; at != nullptr && *at != '\0'; ++at) {
       kinds.push_back(*at == 'L' ? NameByte::Literal : *at == 'd' ? NameByte::Date : NameByte::Rendered);
     }
-    const auto own = Inkwell::Targets::ArchiveNamePattern::Of(c.fileName, kinds, c.suffix, c.dated);
+    std::vector<Inkwell::Targets::DateLetters> dates;
+    for (std::size_t at = 0; !c.dateLetters.empty() && at < kinds.size(); ++at) {
+      if (kinds[at] != NameByte::Date) continue;
+      if (dates.empty() || dates.back().to != at) dates.push_back({at, at, c.dateLetters});
+      dates.back().to = at + 1;
+    }
+    const auto own = Inkwell::Targets::ArchiveNamePattern::Of(c.fileName, kinds, dates, c.suffix, c.dated);
     for (const char* name : c.own) EXPECT_TRUE(own.Matches(name)) << name;
     for (const char* name : c.other) EXPECT_FALSE(own.Matches(name)) << name;
   }
   // Long runs of digits cost no more than a pass per token.
-  const auto own = Inkwell::Targets::ArchiveNamePattern::Of("1.log", {}, "_{0}_{0}_{0}", false);
+  const auto own = Inkwell::Targets::ArchiveNamePattern::Of("1.log", {}, {}, "_{0}_{0}_{0}", false);
   EXPECT_FALSE(own.Matches(std::string(250, '1') + "x.log"));
   EXPECT_TRUE(own.Matches(std::string(40, '1') + "_2_3_4.log"));
 }

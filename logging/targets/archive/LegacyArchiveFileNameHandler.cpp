@@ -86,7 +86,7 @@ int LegacyArchiveFileNameHandler::ArchiveBeforeOpenFile(const std::string& newFi
                           !IsDateLayout(archiveLayout);
     const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
     const CleanupWildcard cleanup = GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get());
-    const ArchiveNamePattern ownNames = OwnNames(archivePath, cleanup.kinds, true);
+    const ArchiveNamePattern ownNames = OwnNames(archivePath, cleanup, true);
     if (numbered) {
       const ArchivePathParts probe = ArchivePathParts::Of(target_.BuildFullFilePath(archiveFileName, INT32_MAX, std::nullopt));
       deletedOldFiles = DeleteOldFilesBeforeArchive(probe.directory, ReplaceMaxSequence(probe.fileName), initialFileOpen,

@@ -26,7 +26,7 @@ bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, 
       const CleanupWildcard cleanup = GetCleanupWildcard(filePath, renderedName, target_.FileName().get());
       if (cleanup.varies) {
         return DeleteOldFilesBeforeArchive(ArchivePathParts::Of(filePath).directory, cleanup.wildcard, true, false,
-                                           std::nullopt, OwnNames(filePath, cleanup.kinds, false));
+                                           std::nullopt, OwnNames(filePath, cleanup, false));
       }
     }
     const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath);
