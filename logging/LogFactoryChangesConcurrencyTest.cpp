@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -266,8 +267,8 @@ TEST(LogFactoryConcurrencyChanges, HandlersRunOnTheChangingThreadOnceTheChangeIs
   for (const bool insideAWrite : {false, true}) {
     SCOPED_TRACE(insideAWrite ? "the logger is asked for inside a write" : "the logger is asked for");
     struct Call {
-      std::thread::id thread;
-      int oldCloses;  // of the old configuration's target, when the handler ran
+      std::string thread;  // "replacing", "asking" or "other"
+      int oldCloses;       // of the old configuration's target, when the handler ran
     };
     struct State {
       std::shared_ptr<LogFactory> factory = std::make_shared<LogFactory>();
@@ -279,7 +280,7 @@ TEST(LogFactoryConcurrencyChanges, HandlersRunOnTheChangingThreadOnceTheChangeIs
       std::mutex mutex;
       std::vector<Call> calls;
       std::atomic<std::thread::id> replacingThread;
-      std::atomic<bool> asked{false};
+      std::atomic<std::thread::id> askingThread;
     };
     auto state = std::make_shared<State>();
     const std::weak_ptr<State> weak = state;
@@ -291,7 +292,11 @@ TEST(LogFactoryConcurrencyChanges, HandlersRunOnTheChangingThreadOnceTheChangeIs
       const auto held = weak.lock();
       if (!held) return;
       std::lock_guard<std::mutex> guard(held->mutex);
-      held->calls.push_back(Call{std::this_thread::get_id(), held->old->CloseCount()});
+      const std::thread::id self = std::this_thread::get_id();
+      const char* thread = self == held->replacingThread.load() ? "replacing"
+                           : self == held->askingThread.load()  ? "asking"
+                                                                : "other";
+      held->calls.push_back(Call{thread, held->old->CloseCount()});
     };
     state->onChanged = state->factory->ConfigurationChanged().Add(
         [record](const Inkwell::LoggingConfigurationChangedEventArgs&) { record(); });
@@ -313,8 +318,8 @@ TEST(LogFactoryConcurrencyChanges, HandlersRunOnTheChangingThreadOnceTheChangeIs
     state->old->WaitUntilBlocked();  // the replacement flushes the old configuration
     // Whether asking for a logger waits for the change or not, it runs no handler of it.
     GuardedThread asker([state, ask] {
+      state->askingThread = std::this_thread::get_id();
       ask();
-      state->asked = true;
     });
     asker.JoinWithin(std::chrono::seconds(2));
     release->count_down();
@@ -328,7 +333,7 @@ TEST(LogFactoryConcurrencyChanges, HandlersRunOnTheChangingThreadOnceTheChangeIs
     }
     EXPECT_EQ(calls.size(), 2u);  // ConfigurationChanged and the logger's LoggerReconfigured
     for (const Call& call : calls) {
-      EXPECT_EQ(call.thread, state->replacingThread.load());
+      EXPECT_EQ(call.thread, "replacing");
       EXPECT_EQ(call.oldCloses, 1);
     }
     EXPECT_TRUE(state->factory->ActiveConfiguration() == next);
@@ -773,10 +778,15 @@ TEST(LogFactoryConcurrencyChanges, AChangeInsideAWriteKeepsAWrapperThatWaitsForT
     }
     // A hang guard: both writes end as soon as the first one has set the configuration.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool ended = true;
     for (const auto& writer : writers) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      ASSERT_TRUE(writer->JoinWithin(std::max(left, std::chrono::milliseconds(0)))) << "the writes hang";
+      ended = writer->JoinWithin(std::max(left, std::chrono::milliseconds(0))) && ended;
+    }
+    if (!ended) {
+      ADD_FAILURE() << "the writes hang";  // the hanging threads keep the state they use
+      continue;
     }
     ASSERT_TRUE(Eventually([&state] { return state->factory->ActiveConfiguration() == state->next; }));
     if (async) {
@@ -844,13 +854,13 @@ class VariableCheckingTarget : public ProbeTarget {
 };
 
 // Three writers log through a target that every configuration keeps, whose layout shows variables
-// every configuration sets, while the configuration is replaced 300 times (each replacement binds
+// every configuration sets, while the configuration is replaced 400 times (each replacement binds
 // the kept layout and its variable renderers to the new configuration): every line has the text of
 // every variable, and the kept layout ends bound to the active configuration.
 TEST(LogFactoryConcurrencyChanges, AKeptLayoutKeepsItsVariablesWhileTheConfigurationIsReplaced) {
   Watchdog watchdog(std::chrono::seconds(300));
   constexpr int kWriters = 3;
-  constexpr int kReplacements = 300;
+  constexpr int kReplacements = 400;
   auto factory = std::make_shared<LogFactory>();
   auto kept = std::make_shared<VariableCheckingTarget>("kept");
   kept->SetLayout(Layout::FromString(VariablesLayoutText()));
