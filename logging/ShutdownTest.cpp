@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,18 @@ TEST(Shutdown, AHangingFlushDoesNotHoldUpTheExit) {
   EXPECT_THAT(ReadText(path + ".internal"),
               HasSubstr("Warn Target flush timeout. One or more targets did not complete flush operation, skipping "
                         "target close."));
+}
+
+TEST(Shutdown, AFactoryLetGoByALibraryHoldWithAStuckTargetDoesNotHoldUpTheExit) {
+  // Its configuration is flushed (the queued lines written) and closed apart from the exit, which
+  // waits for it at most its time-out although a thread stays stuck in a target's write.
+  ScratchFolder folder;
+  const std::string path = folder.File("log.txt");
+  const ProgramRun run =
+      ProgramRunner(QUILLON_SHUTDOWN_CHILD).SetWatchdog(std::chrono::seconds(20)).Run({path, "held-stuck"});
+  ASSERT_EQ(run.exitCode, 0) << run.error;
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_THAT(ReadLines(path), ElementsAre("Info|Child|one", "Info|Child|two"));
 }
 
 TEST(Shutdown, AFileTargetOpenedByTheExitFlushWritesWhatWasQueued) {

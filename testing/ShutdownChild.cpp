@@ -1,7 +1,8 @@
 // A small program for the exit test: sets the shared log factory up, logs and ends (returns from
 // main, or calls exit), so the library's exit handler must flush and close what it set up.
 //
-// Usage: logging_shutdown_child <output file> [hang | replaced | replaced-now | wrappers | exit-in-scope]
+// Usage: logging_shutdown_child <output file>
+//            [hang | replaced | replaced-now | wrappers | exit-in-scope | held-stuck]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -16,11 +17,20 @@
 //             and calls exit() inside it: the exit handler runs after the thread's thread-local
 //             objects are gone. A file target writes <output file> at once and a footer at the
 //             exit; another, behind a queueing wrapper, writes <output file>.queued at the exit.
+//   held-stuck  a factory of its own: a file target writing <output file> behind a wrapper that
+//             keeps two lines queued, and a target that a thread is stuck writing into (its lock
+//             stays taken). The factory's last owner is a library hold, let go before main returns.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "logging/AsyncLogEventInfo.h"
+#include "logging/LogEventInfo.h"
+#include "logging/LogFactory.h"
 #include "logging/LogLevel.h"
 #include "logging/LogManager.h"
 #include "logging/ScopeContext.h"
@@ -31,6 +41,8 @@
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
 #include "platform/Thread.h"
 #include "testing/HeldLinesTarget.h"
+#include "testing/InternalLogCapture.h"
+#include "testing/ProbeTarget.h"
 
 namespace {
 
@@ -127,6 +139,39 @@ void LogThroughEveryWrapper(const std::string& path) {
   std::exit(0);
 }
 
+void LetGoOfALibraryHeldFactoryWithAStuckTarget(const std::string& path) {
+  auto factory = std::make_shared<Inkwell::LogFactory>();
+  auto queue = std::make_shared<AsyncTargetWrapper>(MakeFileTarget("file", path));
+  queue->SetName("queue");
+  queue->SetTimeToSleepBetweenBatches(600000);  // the lines stay queued until flushed or closed
+  auto stuck = std::make_shared<TestSupport::ProbeTarget>("stuck");
+  auto configuration = std::make_shared<LoggingConfiguration>(factory.get());
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, queue, "*");
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, stuck, "Stuck");
+  factory->SetConfiguration(configuration);
+  configuration.reset();
+  {
+    const auto logger = factory->GetLogger("Child");
+    logger->Info("one");
+    logger->Info("two");
+  }
+  stuck->BlockIn(TestSupport::ProbeTarget::Operation::Write, std::make_shared<std::latch>(1));  // never released
+  std::thread([stuck] {
+    stuck->WriteAsyncLogEvent(Inkwell::AsyncLogEventInfo(
+        std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "Stuck", "stuck"), nullptr));
+  }).detach();
+  stuck->WaitUntilBlocked();
+  TestSupport::InternalLogCapture log(LogLevel::Trace);
+  std::shared_ptr<Inkwell::LogFactory> hold = Inkwell::LogFactory::HoldForLibrary(std::move(factory));
+  hold.reset();  // the last owner
+  // Gives the close of the configuration left behind (which waits for the stuck target) time to
+  // start before the program ends.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!log.Contains("Closing ProbeTarget(Name=stuck)") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +186,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "exit-in-scope") ExitInsideAScope(argv[1]);
+  if (mode == "held-stuck") {
+    LetGoOfALibraryHeldFactoryWithAStuckTarget(argv[1]);
+    return 0;
+  }
   TestSupport::ConfigureHeldLinesLogging(argv[1], mode == "hang");
   const auto logger = Inkwell::LogManager::GetLogger("Child");
   logger->Info("first");
