@@ -659,6 +659,15 @@ TEST_F(FileTargetArchiving, LettersOfADateAreOnlyWhatItsRendererWritesThere) {
        {"app-20240301-08PM.log", "app-20240302-09AM.log"},
        {"app-20240301-08XM.log", "app-20240301-08Info.log"},
        {"app-20240302-09AM.log", "app-20240305-10AM.log"}},
+      {"the month's name in the archive suffix", "app.log",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.SetArchiveEvery(FileArchivePeriod::Day);
+         t.SetArchiveSuffixFormat(std::string("-{1:MMMdd}"));
+         t.SetMaxArchiveFiles(2);
+       },
+       {"app-Feb28.log", "app-Mar01.log", "app-Mar02.log"},
+       {"app-Err01.log", "app-Info02.log", "app-March01.log"},
+       {"app.log", "app-Mar01.log", "app-Mar02.log"}},
       {"the day's name in the archive name", "app.log",
        [](FileTarget& t, const TestSupport::ScratchFolder& folder) {
          t.SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder.File("old-${date:format=dddd}.log")));

@@ -65,6 +65,38 @@ std::vector<Piece> Split(std::string_view format) {
 
 }  // namespace
 
+void AddLetterRuns(std::string_view text, std::vector<std::string>& runs) {
+  std::size_t start = 0;
+  std::size_t end = 0;  // of the run being read; start == end: none
+  const auto close = [&] {
+    if (end > start) runs.emplace_back(text.substr(start, end - start));
+  };
+  for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
+    if (!Platform::IsLetter(point.value)) continue;
+    if (point.offset != end) {
+      close();
+      start = point.offset;
+    }
+    end = point.offset + point.length;
+  }
+  close();
+}
+
+std::vector<std::string> DateLetterRuns(const std::function<std::string(const Platform::DateTime&)>& render,
+                                        std::vector<std::string> runs) {
+  try {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= 7; ++day) {
+        for (const int hour : {1, 13}) AddLetterRuns(render(Platform::DateTime(2024, month, day, hour, 0, 0)), runs);
+      }
+    }
+  } catch (const Platform::Exception&) {
+  }
+  std::sort(runs.begin(), runs.end());
+  runs.erase(std::unique(runs.begin(), runs.end()), runs.end());
+  return runs;
+}
+
 std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::Shape(std::string_view text) {
   std::vector<Token> tokens;
   for (const char32_t point : CodePointsOf(text)) {
@@ -135,10 +167,26 @@ std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::SuffixTokens(std::str
       tokens.push_back({Kind::Any, 0, 0, kUnbounded});
       continue;
     }
+    std::optional<std::size_t> names;  // what a date hole can write as letters, in words_
     for (Token token : *shape) {
-      // A number grows without end; names of months and days differ in length.
+      // A number grows without end; a date's letters are one of the names (of months, days, ...)
+      // it can write there.
       if (token.kind == Kind::Digits && number) token.max = kUnbounded;
-      if (token.kind == Kind::Letters) token = {Kind::Letters, 0, 1, kUnbounded};
+      if (token.kind == Kind::Letters && dated && !number) {
+        if (!names) {
+          names = words_.size();
+          std::vector<std::u32string>& runs = words_.emplace_back();
+          const std::string hole = piece.text;
+          for (const std::string& run : DateLetterRuns(
+                   [&hole](const Platform::DateTime& stamp) { return Render(hole, 0, stamp); }, {})) {
+            const std::vector<char32_t> points = CodePointsOf(run);
+            runs.emplace_back(points.begin(), points.end());
+          }
+        }
+        token = {Kind::Words, 0, 1, 1, *names};
+      } else if (token.kind == Kind::Letters) {
+        token = {Kind::Letters, 0, 1, kUnbounded};
+      }
       tokens.push_back(token);
     }
   }
@@ -182,7 +230,7 @@ ArchiveNamePattern ArchiveNamePattern::Of(std::string_view fileName, const std::
     }
     pattern.base_.push_back({Kind::Char, point.value, 1, 1});
   }
-  pattern.suffix_ = SuffixTokens(suffixFormat, dated);
+  pattern.suffix_ = pattern.SuffixTokens(suffixFormat, dated);
   for (const char32_t point : CodePointsOf(parts.extension)) pattern.extension_.push_back({Kind::Char, point, 1, 1});
   return pattern;
 }

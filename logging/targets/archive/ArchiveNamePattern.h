@@ -7,7 +7,8 @@
 //    renderer can write there (the names of days or months of its culture: DateLetters), and
 //    other rendered characters stand for themselves;
 //  - in the suffix the format's text stands for itself and each hole for what it can render:
-//    "_{0:00}" is "_" and two or more digits, "_{1:yyyyMMdd}" "_" and eight digits. A hole whose
+//    "_{0:00}" is "_" and two or more digits, "_{1:yyyyMMdd}" "_" and eight digits, "-{1:MMMdd}"
+//    "-", the abbreviated name of a month (the invariant culture's) and two digits. A hole whose
 //    renderings differ in shape ("{1:FFF}", "{0,3}") stands for any text without "/". A format that
 //    cannot be formatted stands for "_{0:00}", which names are then given instead.
 //
@@ -50,7 +51,8 @@ class ArchiveNamePattern {
     std::size_t words = 0;
   };
   static std::vector<Token> Shape(std::string_view text);
-  static std::vector<Token> SuffixTokens(std::string_view format, bool dated);
+  // The suffix's tokens; what its date holes can write as letters joins words_.
+  std::vector<Token> SuffixTokens(std::string_view format, bool dated);
   bool MatchTokens(const std::vector<Token>& tokens, const std::vector<char32_t>& name) const;
 
   std::vector<std::vector<std::u32string>> words_;

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "platform/Text.h"
 
 namespace Inkwell::Targets {
@@ -36,6 +38,14 @@ struct DateLetters {
   std::size_t to = 0;
   std::vector<std::string> runs;
 };
+
+// `runs` with every run of letters that `render` writes for a stamp in each month, on each day of
+// the week, before and after noon: sorted, each once. A failure of `render` ends the sampling
+// (what it wrote so far stays).
+std::vector<std::string> DateLetterRuns(const std::function<std::string(const Platform::DateTime&)>& render,
+                                        std::vector<std::string> runs);
+// Adds each run of letters of `text` to `runs`.
+void AddLetterRuns(std::string_view text, std::vector<std::string>& runs);
 
 // The kind of byte `offset` of a name (Rendered past the end of `kinds`).
 inline NameByte NameByteAt(const std::vector<NameByte>& kinds, std::size_t offset) {

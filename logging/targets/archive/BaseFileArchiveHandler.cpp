@@ -86,23 +86,6 @@ bool IsDateRenderer(const std::string& renderer) {
          Platform::IndexOfIgnoreCase(renderer, "${shortdate") != std::string::npos;
 }
 
-void AddLetterRuns(std::string_view text, std::vector<std::string>& runs) {
-  std::size_t start = 0;
-  std::size_t end = 0;  // of the run being read; start == end: none
-  const auto close = [&] {
-    if (end > start) runs.emplace_back(text.substr(start, end - start));
-  };
-  for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
-    if (!Platform::IsLetter(point.value)) continue;
-    if (point.offset != end) {
-      close();
-      start = point.offset;
-    }
-    end = point.offset + point.length;
-  }
-  close();
-}
-
 // What the date renderers of `rendererText` wrote as `rendered` can write there as letters: the
 // runs of letters they write for a stamp in every month, on every day of the week, before and after
 // noon, and those they wrote now. When the text does not compile or render again, only what they
@@ -110,22 +93,20 @@ void AddLetterRuns(std::string_view text, std::vector<std::string>& runs) {
 DateLetters DateLettersOf(const std::string& rendererText, std::string_view rendered, std::size_t from) {
   DateLetters letters{from, from + rendered.size(), {}};
   AddLetterRuns(rendered, letters.runs);
+  std::shared_ptr<Layouts::Layout> layout;
   try {
-    const std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString(rendererText);
-    const std::shared_ptr<LogEventInfo> sample = LogEventInfo::CreateNullEvent();
-    for (int month = 1; month <= 12; ++month) {
-      for (int day = 1; day <= 7; ++day) {
-        for (const int hour : {1, 13}) {
-          sample->SetTimeStamp(Platform::DateTime(2024, month, day, hour, 0, 0));
-          AddLetterRuns(layout->Render(*sample), letters.runs);
-        }
-      }
-    }
+    layout = Layouts::Layout::FromString(rendererText);
   } catch (...) {
     if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
   }
-  std::sort(letters.runs.begin(), letters.runs.end());
-  letters.runs.erase(std::unique(letters.runs.begin(), letters.runs.end()), letters.runs.end());
+  const std::shared_ptr<LogEventInfo> sample = LogEventInfo::CreateNullEvent();
+  letters.runs = DateLetterRuns(
+      [&layout, &sample](const Platform::DateTime& stamp) {
+        if (!layout) throw Platform::InvalidOperationException("no layout");
+        sample->SetTimeStamp(stamp);
+        return layout->Render(*sample);
+      },
+      std::move(letters.runs));
   return letters;
 }
 

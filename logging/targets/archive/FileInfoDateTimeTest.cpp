@@ -141,7 +141,9 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
       {"app-Info.log", "LLLLrrrr", "_{0:00}", false, {"app-Info.log", "app-Info_01.log"}, {"app-Error.log", "app-info.log"}},
       {"app.log", "LLL", ".bak", false, {"app.log", "app.bak.log"}, {"app.bak2.log", "app.old.log", "app2.log"}},
       {"app.log", "LLL", "_{2}", false, {"app_01.log"}, {"app_{2}.log", "app_1.log"}},  // cannot be formatted: "_{0:00}"
-      {"app.log", "LLL", "-{1:MMMdd}", true, {"app-Mar05.log", "app-September05.log"}, {"app-0305.log", "app-Mar5.log"}},
+      // The suffix is formatted with the invariant culture: its abbreviated month names only.
+      {"app.log", "LLL", "-{1:MMMdd}", true, {"app-Mar05.log", "app-Sep05.log"},
+       {"app-0305.log", "app-Mar5.log", "app-September05.log", "app-Err05.log"}},
       {"app.log", "LLL", "_{0:D3}", false, {"app_001.log", "app_1234.log"}, {"app_01.log"}},
       {"app.log", "LLL", "{{{0}}}", false, {"app{5}.log"}, {"app5.log"}},
       {"app.log", "LLL", "_{1:FFF}", true, {"app_.log", "app_5.log", "app_x.log"}, {"app5.log", "app_/.log"}},
