@@ -42,7 +42,8 @@ std::atomic<std::chrono::steady_clock::rep> gExitDeadline{0};
 // The time `timeout` from now (the clock's far end for a time-out longer than it can hold).
 std::chrono::steady_clock::time_point DeadlineAfter(std::chrono::milliseconds timeout) {
   const auto now = std::chrono::steady_clock::now();
-  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now);
+  const auto room =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::time_point::max() - now);
   return timeout >= room ? std::chrono::steady_clock::time_point::max() : now + timeout;
 }
 
@@ -127,8 +128,8 @@ class LoggerShutdown {
 
   void OnLoggerShutdown() {
     std::unique_lock<std::mutex> guard(mutex_);
-    gExitDeadline.store((std::chrono::steady_clock::now() + LogFactory::ShutdownFlushTimeout()).time_since_epoch().count(),
-                        std::memory_order_relaxed);
+    const auto deadline = std::chrono::steady_clock::now() + LogFactory::ShutdownFlushTimeout();
+    gExitDeadline.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
     due_.insert(due_.end(), std::make_move_iterator(handlers_.begin()), std::make_move_iterator(handlers_.end()));
     handlers_.clear();
     processExit_.Disconnect();
@@ -470,7 +471,8 @@ std::optional<bool> LogFactory::MakeChange(std::function<bool(Notifications&)> m
           changeThreadStarting_ = false;
         }
         // The next change asked for makes it.
-        InternalLogger::Error(std::current_exception(), "LogFactory could not start a thread to make a configuration change.");
+        InternalLogger::Error(std::current_exception(),
+                              "LogFactory could not start a thread to make a configuration change.");
       }
     }
     return std::nullopt;
@@ -622,18 +624,8 @@ bool LogFactory::SetConfigurationNow(const std::shared_ptr<Config::LoggingConfig
   notifications.push_back([this, configuration, old] {
     configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{configuration, old});
   });
-  std::exception_ptr failure;
-  if (configuration) {
-    // The layouts and renderers it shares with the old one render with its variables from now on.
-    try {
-      configuration->BindSharedItems();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
-  }
+  if (configuration) InternalLogger::Info("Configuration initialized: {0}", configuration->ToString());
   if (old) RetireConfiguration(old, std::move(oldChains));
-  if (failure) std::rethrow_exception(failure);
   return true;
 }
 
@@ -642,6 +634,10 @@ void LogFactory::InitializeForActivation(Config::LoggingConfiguration& configura
   if (configuration.DefaultCultureInfo() == nullptr) configuration.SetDefaultCultureInfo(DefaultCultureInfo());
   try {
     configuration.InitializeAll();
+    // The layouts and renderers it keeps from the active one render with it from now on, each
+    // handed over in one step. Before it is active: a render that still reads the active one
+    // writes through that one's chains, which its retirement waits for.
+    configuration.BindSharedItems();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     // Not activated: what it initialised is closed, what the active configuration holds stays
@@ -662,15 +658,13 @@ void LogFactory::PublishUnderLock(const std::shared_ptr<Config::LoggingConfigura
         InternalLogger::Debug(std::current_exception(), "Not running in full trust");
       }
     }
-    configuration_.Store(configuration);
-    configLoaded_.store(true, std::memory_order_release);
     configuration->OnConfigurationAssigned(this);
     configuration->Dump();
-  } else {
-    configuration_.Store(nullptr);
-    configLoaded_.store(false, std::memory_order_release);
   }
-  RefreshLoggersUnderLock(notifications);
+  // The loggers write into it once it reads as active.
+  RefreshLoggersUnderLock(configuration.get(), notifications);
+  configuration_.Store(configuration);
+  configLoaded_.store(configuration != nullptr, std::memory_order_release);
 }
 
 void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
@@ -758,17 +752,18 @@ std::vector<std::shared_ptr<Logger>> LogFactory::LiveLoggersUnderLock() {
   return loggers;
 }
 
-TargetWithFilterChain::LevelChainsPtr LogFactory::BuildLoggerConfiguration(std::string_view name) {
+TargetWithFilterChain::LevelChainsPtr LogFactory::BuildLoggerConfiguration(
+    std::string_view name, const Config::LoggingConfiguration* configuration) const {
   const LogLevel threshold = IsLoggingEnabled() ? GlobalThreshold() : LogLevel::Off;
-  const auto configuration = configuration_.Load();
-  return configuration ? configuration->BuildLoggerConfiguration(name, threshold)
-                       : TargetWithFilterChain::EmptyConfiguration();
+  return configuration != nullptr ? configuration->BuildLoggerConfiguration(name, threshold)
+                                  : TargetWithFilterChain::EmptyConfiguration();
 }
 
-void LogFactory::RefreshLoggersUnderLock(Notifications& notifications) {
+void LogFactory::RefreshLoggersUnderLock(const Config::LoggingConfiguration* configuration,
+                                         Notifications& notifications) {
   const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
   for (const auto& logger : LiveLoggersUnderLock()) {
-    if (logger->InstallConfiguration(BuildLoggerConfiguration(logger->Name()), version)) {
+    if (logger->InstallConfiguration(BuildLoggerConfiguration(logger->Name(), configuration), version)) {
       notifications.push_back([logger] { logger->RaiseLoggerReconfigured(); });
     }
   }
@@ -778,7 +773,7 @@ void LogFactory::ReconfigExistingLoggersNow(Notifications& notifications) {
   const std::shared_ptr<Config::LoggingConfiguration> configuration = configuration_.Load();
   if (configuration) configuration->InitializeAll();
   std::lock_guard<FactoryLock> guard(lock_);
-  RefreshLoggersUnderLock(notifications);
+  RefreshLoggersUnderLock(configuration.get(), notifications);
 }
 
 std::vector<std::string> LogFactory::GetCandidateConfigFilePaths(std::optional<std::string_view> fileName) const {
@@ -843,7 +838,8 @@ std::shared_ptr<Logger> LogFactory::GetLoggerThreadSafe(std::string name, std::t
     }
     const uint64_t version = configurationVersion_.fetch_add(1, std::memory_order_acq_rel) + 1;
     logger->Initialize(key.name, weak_from_this().lock());
-    reconfigured = logger->InstallConfiguration(BuildLoggerConfiguration(key.name), version);
+    reconfigured =
+        logger->InstallConfiguration(BuildLoggerConfiguration(key.name, configuration_.Load().get()), version);
     loggerCache_[key] = logger;
   }
   // Its handlers (its constructor may have subscribed one) run without the lock: a thread that
@@ -1037,8 +1033,8 @@ std::shared_ptr<Config::LoggingConfiguration> LogFactory::DetachForDisposalUnder
     if (flushed) {
       try {
         active->OnConfigurationAssigned(nullptr);
+        RefreshLoggersUnderLock(nullptr, notifications);
         configuration_.Store(nullptr);  // still counted as loaded, so nothing is loaded again
-        RefreshLoggersUnderLock(notifications);
         notifications.push_back([this, active] {
           configurationChanged_.Raise(LoggingConfigurationChangedEventArgs{nullptr, active});
         });

@@ -9,10 +9,11 @@
 // ReconfigExistingLoggers and the settings that call it, Dispose) joins one queue per factory and
 // is made in the order asked for, one at a time, with the retirement of the configuration it
 // replaces: the new one is initialised (a failure under ThrowConfigExceptions closes what it
-// initialised, leaves the active one as it was and reaches the caller), becomes active under the
-// factory lock with the loggers' new chains and takes over the kept layouts, then the factory
-// waits for the writes still going through the old chains, flushes the old configuration (15 s in
-// all) and closes what of it the active one does not hold.
+// initialised, leaves the active one as it was and reaches the caller) and takes over the layouts
+// it keeps from the active one, each in one step; it becomes active under the factory lock with
+// the loggers' new chains; then the factory waits for the writes still going through the old
+// chains, flushes the old configuration (15 s in all) and closes what of it the active one does
+// not hold.
 //
 // An ordinary thread makes its change itself (and any queued ahead of it) and returns once it is
 // complete. A thread that may hold what a change needs posts its change and returns at once: one
@@ -313,8 +314,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
 
   std::shared_ptr<Logger> GetLoggerThreadSafe(std::string name, std::type_index type, const std::string& typeName,
                                               const LoggerFactory& create);
-  // Under the lock: the chains a logger of that name gets now.
-  TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(std::string_view name);
+  // Under the lock: the chains a logger of that name gets from the configuration (null: none).
+  TargetWithFilterChain::LevelChainsPtr BuildLoggerConfiguration(
+      std::string_view name, const Config::LoggingConfiguration* configuration) const;
   // Asks for a change: made here (waiting at most `wait` for the changes ahead of it, else left
   // to the thread making them) or posted; its result, or nothing when it is not made on return.
   std::optional<bool> MakeChange(std::function<bool(Notifications&)> make,
@@ -340,7 +342,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   void InitializeForActivation(Config::LoggingConfiguration& configuration);
   // Under the lock: makes the (initialised) configuration, or none, the active one and gives the
   // loggers its chains.
-  void PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration, Notifications& notifications);
+  void PublishUnderLock(const std::shared_ptr<Config::LoggingConfiguration>& configuration,
+                        Notifications& notifications);
   // Under the lock: the chains the live loggers write through now.
   std::vector<std::weak_ptr<const TargetWithFilterChain>> LoggerChainsUnderLock();
   // Waits for the writes still going through the old chains, flushes the old configuration and
@@ -351,8 +354,9 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   void CloseUnactivatedConfiguration(Config::LoggingConfiguration& configuration);
   // Under the lock: the live loggers (expired cache entries are dropped).
   std::vector<std::shared_ptr<Logger>> LiveLoggersUnderLock();
-  // Under the lock: gives each live logger its rebuilt chains; their handlers run later.
-  void RefreshLoggersUnderLock(Notifications& notifications);
+  // Under the lock: gives each live logger its chains from the configuration (null: none); their
+  // handlers run later.
+  void RefreshLoggersUnderLock(const Config::LoggingConfiguration* configuration, Notifications& notifications);
   void RebuildMessageFormatters();
   void RefreshValueFormatter();
   void OnServiceTypeRegistered(const Config::ServiceType& serviceType);
