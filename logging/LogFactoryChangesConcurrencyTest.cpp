@@ -109,46 +109,6 @@ class GuardedThread {
   std::thread thread_;
 };
 
-// Inside its first write (holding its target lock) waits for a latch, then calls a function.
-class WaitingWriterTarget : public ProbeTarget {
- public:
-  WaitingWriterTarget(std::string name, std::shared_ptr<std::latch> go, std::function<void()> call)
-      : ProbeTarget(std::move(name)), go_(std::move(go)), call_(std::move(call)) {}
-  std::latch entered{1};
-
- protected:
-  void Write(const AsyncLogEventInfo& logEvent) override {
-    ProbeTarget::Write(logEvent);
-    if (auto call = std::exchange(call_, nullptr)) {
-      entered.count_down();
-      go_->wait();
-      call();
-    }
-  }
-
- private:
-  std::shared_ptr<std::latch> go_;
-  std::function<void()> call_;
-};
-
-// Its initialisation signals and then waits for a latch.
-class SlowStartTarget : public ProbeTarget {
- public:
-  SlowStartTarget(std::string name, std::shared_ptr<std::latch> release)
-      : ProbeTarget(std::move(name)), release_(std::move(release)) {}
-  std::latch entered{1};
-
- protected:
-  void InitializeTarget() override {
-    entered.count_down();
-    release_->wait();
-    ProbeTarget::InitializeTarget();
-  }
-
- private:
-  std::shared_ptr<std::latch> release_;
-};
-
 // A synchronous wrapper (one write per event) that signals when a write has taken its lock.
 class EnteringWrapper : public Inkwell::Targets::Wrappers::RepeatingTargetWrapper {
  public:

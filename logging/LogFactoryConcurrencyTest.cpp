@@ -208,25 +208,6 @@ TEST(LogFactoryConcurrency, EveryEventReachesAFileWhileTheConfigurationIsReplace
   }
 }
 
-// A target whose initialisation waits for a latch (the activation of its configuration holds the
-// factory's lock meanwhile).
-class SlowStartTarget : public ProbeTarget {
- public:
-  SlowStartTarget(std::string name, std::shared_ptr<std::latch> release)
-      : ProbeTarget(std::move(name)), release_(std::move(release)) {}
-  std::latch entered{1};
-
- protected:
-  void InitializeTarget() override {
-    entered.count_down();
-    release_->wait();
-    ProbeTarget::InitializeTarget();
-  }
-
- private:
-  std::shared_ptr<std::latch> release_;
-};
-
 // Dispose runs while another thread replaces the configuration (it initialises the new one,
 // flushes the old one, or blocks inside an internal-log subscriber under the factory lock) for
 // longer than Dispose waits to make its change: Dispose says so and returns, and the replacing
@@ -628,28 +609,6 @@ TEST(LogFactoryConcurrency, AReplacementFromAWrappersWorkerDoesNotWaitForItself)
     state->factory->Dispose();
   }
 }
-
-// Inside its first write (holding its target lock) waits for a latch, then calls a function.
-class WaitingWriterTarget : public ProbeTarget {
- public:
-  WaitingWriterTarget(std::string name, std::shared_ptr<std::latch> go, std::function<void()> call)
-      : ProbeTarget(std::move(name)), go_(std::move(go)), call_(std::move(call)) {}
-  std::latch entered{1};
-
- protected:
-  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
-    ProbeTarget::Write(logEvent);
-    if (auto call = std::exchange(call_, nullptr)) {
-      entered.count_down();
-      go_->wait();
-      call();
-    }
-  }
-
- private:
-  std::shared_ptr<std::latch> go_;
-  std::function<void()> call_;
-};
 
 // Counts a latch down when it is initialised or closed (whichever is asked).
 class SignallingTarget : public ProbeTarget {

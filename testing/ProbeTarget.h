@@ -143,4 +143,46 @@ class CallingTarget : public ProbeTarget {
   const Calls calls_;
 };
 
+
+// A probe that, inside its first write (holding its target lock), signals `entered`, waits for
+// the latch `go` and then calls a function.
+class WaitingWriterTarget : public ProbeTarget {
+ public:
+  WaitingWriterTarget(std::string name, std::shared_ptr<std::latch> go, std::function<void()> call)
+      : ProbeTarget(std::move(name)), go_(std::move(go)), call_(std::move(call)) {}
+  std::latch entered{1};
+
+ protected:
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override {
+    ProbeTarget::Write(logEvent);
+    if (auto call = std::exchange(call_, nullptr)) {
+      entered.count_down();
+      go_->wait();
+      call();
+    }
+  }
+
+ private:
+  std::shared_ptr<std::latch> go_;
+  std::function<void()> call_;
+};
+
+// A probe whose initialisation signals `entered` and then waits for the latch `release`.
+class SlowStartTarget : public ProbeTarget {
+ public:
+  SlowStartTarget(std::string name, std::shared_ptr<std::latch> release)
+      : ProbeTarget(std::move(name)), release_(std::move(release)) {}
+  std::latch entered{1};
+
+ protected:
+  void InitializeTarget() override {
+    entered.count_down();
+    release_->wait();
+    ProbeTarget::InitializeTarget();
+  }
+
+ private:
+  std::shared_ptr<std::latch> release_;
+};
+
 }  // namespace TestSupport
