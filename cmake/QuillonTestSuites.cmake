@@ -30,7 +30,6 @@ set(QUILLON_SUITES_WORKING_DIRECTORY [==[${Q_WORKING_DIRECTORY}]==])\n\
 set(QUILLON_SUITES_LABELS [==[${Q_LABELS}]==])\n\
 set(QUILLON_SUITES_TIMEOUT [==[${QUILLON_SUITE_TIMEOUT}]==])\n\
 set(QUILLON_SUITES_CMAKE [==[${CMAKE_COMMAND}]==])\n\
-set(QUILLON_SUITES_CTEST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])\n\
 include([==[${PROJECT_SOURCE_DIR}/cmake/QuillonListSuites.cmake]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
