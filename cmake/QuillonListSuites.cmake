@@ -1,9 +1,10 @@
 # Run by ctest when it starts (see quillon_add_test_suites in QuillonTestSuites.cmake): lists the
-# suites of one GoogleTest executable and adds a test for each. Expects QUILLON_SUITES_TARGET,
-# QUILLON_SUITES_EXECUTABLE, QUILLON_SUITES_WORKING_DIRECTORY, QUILLON_SUITES_LABELS,
-# QUILLON_SUITES_TIMEOUT and QUILLON_SUITES_CMAKE (the cmake program).
+# suites of one GoogleTest executable and adds a test for each, run through the test launcher.
+# Expects QUILLON_SUITES_TARGET, QUILLON_SUITES_EXECUTABLE, QUILLON_SUITES_LAUNCHER,
+# QUILLON_SUITES_WORKING_DIRECTORY, QUILLON_SUITES_LABELS, QUILLON_SUITES_TIMEOUT and
+# QUILLON_SUITES_CMAKE (the cmake program).
 #
-# Nothing the executable holds goes unreported: an executable that is not built, a
+# Nothing the executable holds goes unreported: an executable (or launcher) that is not built, a
 # listing that fails or is empty, and a listing line that is not understood each become a failing
 # test, with the labels of the suites they stand for (so `ctest -L concurrency` fails when a
 # concurrency executable is missing).
@@ -61,9 +62,9 @@ function(quillon_failing_test name message)
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
-if(NOT EXISTS "${QUILLON_SUITES_EXECUTABLE}")
+if(NOT EXISTS "${QUILLON_SUITES_EXECUTABLE}" OR NOT EXISTS "${QUILLON_SUITES_LAUNCHER}")
   quillon_failing_test("${target}_NOT_BUILT"
-                       "${QUILLON_SUITES_EXECUTABLE} is not built, so its tests cannot run: build the target ${target}")
+                       "${QUILLON_SUITES_EXECUTABLE} or the test launcher ${QUILLON_SUITES_LAUNCHER} is not built, so its tests cannot run: build the target ${target}")
 else()
   execute_process(COMMAND "${QUILLON_SUITES_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${QUILLON_SUITES_WORKING_DIRECTORY}"
@@ -128,6 +129,7 @@ else()
       list(APPEND dotted "${suite}")
     endif()
   endforeach()
+  quillon_bracket("${QUILLON_SUITES_LAUNCHER}" quoted_launcher)
   quillon_bracket("${QUILLON_SUITES_EXECUTABLE}" quoted_executable)
   foreach(suite IN LISTS suites)
     string(REGEX REPLACE "[-*?:]" "?" pattern "${suite}")
@@ -143,11 +145,10 @@ else()
     quillon_restore("--gtest_filter=${filter}" filter)
     quillon_bracket("${name}" quoted_name)
     quillon_bracket("${filter}" quoted_filter)
-    # A suite whose tests all skipped exits with 77 (testing/TestMain.cpp), which ctest shows as
-    # skipped; a failure among them still fails it.
-    string(APPEND script "add_test(${quoted_name} ${quoted_executable} ${quoted_filter})\n"
-                         "set_tests_properties(${quoted_name} PROPERTIES${common_properties}"
-                         " SKIP_RETURN_CODE 77 ENVIRONMENT QUILLON_TEST_SKIP_STATUS=77)\n")
+    # The launcher exits with 77 when the suite's tests all skipped, which ctest shows as skipped;
+    # a failure among them still fails it.
+    string(APPEND script "add_test(${quoted_name} ${quoted_launcher} ${quoted_executable} ${quoted_filter})\n"
+                         "set_tests_properties(${quoted_name} PROPERTIES${common_properties} SKIP_RETURN_CODE 77)\n")
   endforeach()
 endif()
 cmake_language(EVAL CODE "${script}")

@@ -41,17 +41,23 @@ function(set_tests_properties name keyword)
 endfunction()
 
 # Runs the lister over an executable that prints `listing` and exits with `status` ("missing": no
-# executable); the names of the tests it adds go to `names`.
+# executable, "no launcher": no test launcher); the names of the tests it adds go to `names`.
 function(list_suites listing status names)
   set_property(GLOBAL PROPERTY recorded_tests "")
-  file(REMOVE "${WORK}/fake_tests")
+  file(REMOVE "${WORK}/fake_tests" "${WORK}/fake_launcher")
   if(NOT status STREQUAL "missing")
     file(WRITE "${WORK}/listing.txt" "${listing}")
     file(WRITE "${WORK}/fake_tests" "#!/bin/sh\ncat '${WORK}/listing.txt'\nexit ${status}\n")
     file(CHMOD "${WORK}/fake_tests" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   endif()
+  if(NOT status STREQUAL "no launcher")
+    file(WRITE "${WORK}/fake_launcher" "")
+  else()
+    file(WRITE "${WORK}/fake_tests" "#!/bin/sh\ncat '${WORK}/listing.txt'\n")
+  endif()
   set(QUILLON_SUITES_TARGET fake_tests)
   set(QUILLON_SUITES_EXECUTABLE "${WORK}/fake_tests")
+  set(QUILLON_SUITES_LAUNCHER "${WORK}/fake_launcher")
   set(QUILLON_SUITES_WORKING_DIRECTORY "${WORK}")
   set(QUILLON_SUITES_LABELS concurrency)
   set(QUILLON_SUITES_TIMEOUT 123)
@@ -123,10 +129,10 @@ foreach(case IN ITEMS
   list(GET case 0 suite)
   list(GET case 1 filter)
   get_property(command GLOBAL PROPERTY "command fake_tests.${suite}")
-  expect_equal("${suite}'s command" "${command}" "${WORK}/fake_tests;--gtest_filter=${filter}")
+  expect_equal("${suite}'s command" "${command}" "${WORK}/fake_launcher;${WORK}/fake_tests;--gtest_filter=${filter}")
   get_property(properties GLOBAL PROPERTY "properties fake_tests.${suite}")
   expect_equal("${suite}'s properties" "${properties}"
-               "WORKING_DIRECTORY;${WORK};TIMEOUT;123;LABELS;concurrency;SKIP_RETURN_CODE;77;ENVIRONMENT;QUILLON_TEST_SKIP_STATUS=77")
+               "WORKING_DIRECTORY;${WORK};TIMEOUT;123;LABELS;concurrency;SKIP_RETURN_CODE;77")
 endforeach()
 expect_failing(fake_tests.LISTING_LINE_27 "'a stray <open>line<semicolon> ending<backslash>'")
 
@@ -134,8 +140,9 @@ expect_failing(fake_tests.LISTING_LINE_27 "'a stray <open>line<semicolon> ending
 list_suites("  Orphan\nPlain.\n  Test\n" 0 names)
 expect_equal("orphan test line" "${names}" "fake_tests.LISTING_LINE_1;fake_tests.Plain")
 
-# A listing that fails, one that is empty (an executable that ends before its main lists) and an
-# executable that is not built: failing tests with the labels of the suites they stand for.
+# A listing that fails, one that is empty (an executable that ends before its main lists), an
+# executable that is not built and a launcher that is not built: failing tests with the labels of
+# the suites they stand for.
 list_suites("Plain.\n  Test\n" 1 names)
 expect_equal("failed listing" "${names}" "fake_tests_NOT_LISTED")
 expect_failing(fake_tests_NOT_LISTED "Plain.")
@@ -147,6 +154,8 @@ endforeach()
 list_suites("" missing names)
 expect_equal("missing executable" "${names}" "fake_tests_NOT_BUILT")
 expect_failing(fake_tests_NOT_BUILT "is not built")
+list_suites("Plain.\n  Test\n" "no launcher" names)
+expect_equal("missing launcher" "${names}" "fake_tests_NOT_BUILT")
 
 if(failures)
   message(FATAL_ERROR "The suite listing went wrong:${failures}")
