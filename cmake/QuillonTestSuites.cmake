@@ -1,8 +1,9 @@
-# How long one suite may run, in seconds, before ctest stops it and fails it (a hang then fails the
-# run instead of holding it). The slowest suite, msg_reader_tests.EmailAddress, takes 46 to 75 s
-# under AddressSanitizer with 4 to 8 suites at once on a busy machine, and the slowest under
-# ThreadSanitizer 31 to 44 s: ten minutes leave ample room, and a hang still fails well within CI's
-# time.
+# How long one test may run, in seconds, before ctest stops it and fails it (a hang then fails the
+# run instead of holding it): every suite (below) and every other test registered outside them
+# (fuzz replays, the corpus walk under memory limits, the generator's tests). The slowest suite,
+# msg_reader_tests.EmailAddress, takes 46 to 75 s under AddressSanitizer with 4 to 8 suites at
+# once on a busy machine, and the slowest under ThreadSanitizer 31 to 44 s: ten minutes leave ample
+# room, and ./test.sh also bounds the whole run.
 # A build may set another (-DQUILLON_SUITE_TIMEOUT=seconds).
 if(NOT DEFINED QUILLON_SUITE_TIMEOUT)
   set(QUILLON_SUITE_TIMEOUT 600)
