@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   }
   const char* temporary = std::getenv("TMPDIR");
   std::string folder = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                       "/quillon-test-XXXXXX";
+                       "/quillon-run-XXXXXX";
   if (::mkdtemp(folder.data()) == nullptr) {
     std::fprintf(stderr, "%s: cannot make a folder for the run's report in %s: %s\n", argv[0], folder.c_str(),
                  std::strerror(errno));
