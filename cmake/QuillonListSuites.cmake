@@ -1,12 +1,16 @@
 # Run by ctest when it starts (see quillon_add_test_suites in QuillonTestSuites.cmake): lists the
-# suites of one GoogleTest executable and adds a test for each. Expects QUILLON_SUITES_TARGET,
-# QUILLON_SUITES_EXECUTABLE, QUILLON_SUITES_WORKING_DIRECTORY, QUILLON_SUITES_LABELS,
-# QUILLON_SUITES_TIMEOUT, QUILLON_SUITES_CMAKE (the cmake program) and QUILLON_SUITES_CTEST_FILE.
+# suites of one GoogleTest executable and adds a test for each, run through the test launcher.
+# Expects QUILLON_SUITES_TARGET, QUILLON_SUITES_EXECUTABLE, QUILLON_SUITES_LAUNCHER,
+# QUILLON_SUITES_WORKING_DIRECTORY, QUILLON_SUITES_LABELS, QUILLON_SUITES_TIMEOUT and
+# QUILLON_SUITES_CMAKE (the cmake program).
 #
-# Nothing the executable holds goes unreported: an executable that is not built, a listing that
-# fails and a listing line that is not understood each become a failing test, with the labels of
-# the suites they stand for (so `ctest -L concurrency` fails when a concurrency executable is
-# missing).
+# Nothing the executable holds goes unreported: an executable (or launcher) that is not built, a
+# listing that fails or is empty, and a listing line that is not understood each become a failing
+# test, with the labels of the suites they stand for (so `ctest -L concurrency` fails when a
+# concurrency executable is missing).
+#
+# The tests are added from memory (cmake_language(EVAL)), never through a file: two ctest runs in
+# one build folder list at the same time.
 
 # quillon_bracket(<text> <variable>): <text> as a bracket argument, whatever it holds.
 function(quillon_bracket text variable)
@@ -21,6 +25,21 @@ function(quillon_bracket text variable)
   set(${variable} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
 endfunction()
 
+# Brackets, semicolons and backslashes give a CMake list its structure, so each text taken from the
+# listing holds them as stand-ins while it is handled as (part of) a list, and gets them back by
+# quillon_restore only where its test is written.
+string(ASCII 1 open_bracket)
+string(ASCII 2 close_bracket)
+string(ASCII 3 semicolon)
+string(ASCII 4 backslash)
+function(quillon_restore text variable)
+  string(REPLACE "${open_bracket}" "[" text "${text}")
+  string(REPLACE "${close_bracket}" "]" text "${text}")
+  string(REPLACE "${semicolon}" ";" text "${text}")
+  string(REPLACE "${backslash}" "\\" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The properties every test of the executable gets.
 quillon_bracket("${QUILLON_SUITES_WORKING_DIRECTORY}" working_directory)
 set(common_properties " WORKING_DIRECTORY ${working_directory} TIMEOUT ${QUILLON_SUITES_TIMEOUT}")
@@ -33,18 +52,19 @@ set(target "${QUILLON_SUITES_TARGET}")
 set(script "")
 
 # quillon_failing_test(<name> <message>): a test that fails, printing <message>.
-macro(quillon_failing_test name message)
+function(quillon_failing_test name message)
   quillon_bracket("${name}" quoted_name)
   quillon_bracket("QUILLON_FAILURE=${message}" quoted_failure)
   quillon_bracket("${QUILLON_SUITES_CMAKE}" quoted_cmake)
-  quillon_bracket("${CMAKE_CURRENT_LIST_DIR}/QuillonFailingTest.cmake" quoted_script)
+  quillon_bracket("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/QuillonFailingTest.cmake" quoted_script)
   string(APPEND script "add_test(${quoted_name} ${quoted_cmake} -D ${quoted_failure} -P ${quoted_script})\n"
                        "set_tests_properties(${quoted_name} PROPERTIES${common_properties})\n")
-endmacro()
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
 
-if(NOT EXISTS "${QUILLON_SUITES_EXECUTABLE}")
+if(NOT EXISTS "${QUILLON_SUITES_EXECUTABLE}" OR NOT EXISTS "${QUILLON_SUITES_LAUNCHER}")
   quillon_failing_test("${target}_NOT_BUILT"
-                       "${QUILLON_SUITES_EXECUTABLE} is not built, so its tests cannot run: build the target ${target}")
+                       "${QUILLON_SUITES_EXECUTABLE} or the test launcher ${QUILLON_SUITES_LAUNCHER} is not built, so its tests cannot run: build the target ${target}")
 else()
   execute_process(COMMAND "${QUILLON_SUITES_EXECUTABLE}" --gtest_list_tests
                   WORKING_DIRECTORY "${QUILLON_SUITES_WORKING_DIRECTORY}"
@@ -56,27 +76,25 @@ else()
     quillon_failing_test("${target}_NOT_LISTED"
                          "Listing the tests of ${QUILLON_SUITES_EXECUTABLE} failed (${result}):\n${listing}\n${errors}")
     set(listing "")
+  elseif(listing MATCHES "^[ \t\r\n]*$")
+    # Every test executable holds tests: one that lists none ended before its main could list them.
+    quillon_failing_test("${target}_NOT_LISTED"
+                         "Listing the tests of ${QUILLON_SUITES_EXECUTABLE} printed no test (status 0), so none can run:\n${errors}")
   endif()
 
   # A suite line is not indented and ends with "." (a typed suite's adds "  # TypeParam = ..."); the
   # suite is everything before that last ".", whatever characters its generated name holds. Test
-  # lines are indented. Brackets and semicolons are set aside while the listing is split into lines,
-  # so that a parameter's printed value cannot join or split them.
-  string(ASCII 1 open_bracket)
-  string(ASCII 2 close_bracket)
-  string(ASCII 3 semicolon)
+  # lines are indented.
   string(REPLACE "[" "${open_bracket}" listing "${listing}")
   string(REPLACE "]" "${close_bracket}" listing "${listing}")
   string(REPLACE ";" "${semicolon}" listing "${listing}")
+  string(REPLACE "\\" "${backslash}" listing "${listing}")
   string(REPLACE "\n" ";" lines "${listing}")
   set(suites "")
   set(in_suite OFF)
   set(number 0)
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
-    string(REPLACE "${open_bracket}" "[" line "${line}")
-    string(REPLACE "${close_bracket}" "]" line "${line}")
-    string(REPLACE "${semicolon}" ";" line "${line}")
     if(line STREQUAL "")
       continue()
     endif()
@@ -96,6 +114,7 @@ else()
         list(APPEND suites "${suite}")
       endif()
     else()
+      quillon_restore("${line}" line)
       quillon_failing_test("${target}.LISTING_LINE_${number}"
                            "Line ${number} of the test listing of ${QUILLON_SUITES_EXECUTABLE} is not understood, so tests may go unrun: '${line}'")
     endif()
@@ -110,6 +129,8 @@ else()
       list(APPEND dotted "${suite}")
     endif()
   endforeach()
+  quillon_bracket("${QUILLON_SUITES_LAUNCHER}" quoted_launcher)
+  quillon_bracket("${QUILLON_SUITES_EXECUTABLE}" quoted_executable)
   foreach(suite IN LISTS suites)
     string(REGEX REPLACE "[-*?:]" "?" pattern "${suite}")
     set(filter "${pattern}.*")
@@ -120,15 +141,14 @@ else()
         break()
       endif()
     endforeach()
-    quillon_bracket("${target}.${suite}" quoted_name)
-    quillon_bracket("${QUILLON_SUITES_EXECUTABLE}" quoted_executable)
-    quillon_bracket("--gtest_filter=${filter}" quoted_filter)
-    # A suite whose tests all skipped exits with 77 (testing/TestMain.cpp), which ctest shows as
-    # skipped; a failure among them still fails it.
-    string(APPEND script "add_test(${quoted_name} ${quoted_executable} ${quoted_filter})\n"
-                         "set_tests_properties(${quoted_name} PROPERTIES${common_properties}"
-                         " SKIP_RETURN_CODE 77 ENVIRONMENT QUILLON_TEST_SKIP_STATUS=77)\n")
+    quillon_restore("${target}.${suite}" name)
+    quillon_restore("--gtest_filter=${filter}" filter)
+    quillon_bracket("${name}" quoted_name)
+    quillon_bracket("${filter}" quoted_filter)
+    # The launcher exits with 77 when the suite's tests all skipped, which ctest shows as skipped;
+    # a failure among them still fails it.
+    string(APPEND script "add_test(${quoted_name} ${quoted_launcher} ${quoted_executable} ${quoted_filter})\n"
+                         "set_tests_properties(${quoted_name} PROPERTIES${common_properties} SKIP_RETURN_CODE 77)\n")
   endforeach()
 endif()
-file(WRITE "${QUILLON_SUITES_CTEST_FILE}" "${script}")
-include("${QUILLON_SUITES_CTEST_FILE}")
+cmake_language(EVAL CODE "${script}")

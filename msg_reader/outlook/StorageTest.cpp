@@ -324,8 +324,15 @@ TEST(Storage, OpenAccess) {
   builder.Root().SetString(0x0037, "Quarterly report").SetInt32(0x0E08, 1234);
   builder.Root().AddRecipient().SetString(0x3003, "bob@example.org");
   sources.emplace_back("built.msg", builder.Build().bytes);
-  if (const auto corpus = TestSupport::CorpusDirectory()) {
-    sources.emplace_back("corpus.msg", TestSupport::ScratchFolder::ReadFile((*corpus / "msg" / "poi-quick.msg").string()));
+  // A sample of the corpus as well; without it the rest still runs and the test then skips (or
+  // fails where ../shared is required).
+  std::string corpusMissing;
+  if (const auto corpus = TestSupport::CorpusDirectory(); !corpus) {
+    corpusMissing = TestSupport::CorpusMissingMessage();
+  } else if (const std::filesystem::path sample = *corpus / "msg" / "poi-quick.msg"; !std::filesystem::exists(sample)) {
+    corpusMissing = "sample " + sample.string() + " is absent";
+  } else {
+    sources.emplace_back("corpus.msg", TestSupport::ScratchFolder::ReadFile(sample.string()));
     ASSERT_FALSE(sources.back().second.empty());
   }
 
@@ -390,6 +397,7 @@ TEST(Storage, OpenAccess) {
   }
   EXPECT_THROW(Storage::Open("/nonexistent/file.msg", 1), Platform::IOException);
   EXPECT_THROW(Storage::Open("/nonexistent/file.msg", 3), Platform::IOException);
+  if (!corpusMissing.empty()) QUILLON_SKIP_WITHOUT_SHARED() << corpusMissing << " (the corpus sample's row did not run)";
 }
 
 }  // namespace
