@@ -39,7 +39,7 @@ ValidatedConfigurationElement::ValidatedConfigurationElement(LoggingConfiguratio
                                                              bool throwConfigExceptions, bool deferProblems)
     : element_(std::move(element)), throwConfigExceptions_(throwConfigExceptions) {
   name_ = std::string(Platform::Trim(element_->Name()));
-  std::string& problems = problems_;
+  std::string problems;
   for (const auto& [rawKey, value] : element_->Values()) {
     std::string key(Platform::Trim(rawKey));
     std::string problem;
@@ -58,12 +58,15 @@ ValidatedConfigurationElement::ValidatedConfigurationElement(LoggingConfiguratio
       problems += problem;
     }
   }
+  if (element_->ChildCount() == 0) element_.reset();
+  if (problems.empty()) return;
+  problems_ = std::make_unique<std::string>(std::move(problems));
   if (!deferProblems) ThrowProblems();
 }
 
 void ValidatedConfigurationElement::ThrowProblems() {
-  if (problems_.empty() || !throwConfigExceptions_) return;
-  throw InkwellConfigurationException(std::exchange(problems_, std::string()));
+  if (!problems_ || !throwConfigExceptions_) return;
+  throw InkwellConfigurationException(*std::exchange(problems_, nullptr));
 }
 
 LoggingConfigurationElementPtr ValidatedConfigurationElement::ChildAt(std::size_t index) {
@@ -71,11 +74,11 @@ LoggingConfigurationElementPtr ValidatedConfigurationElement::ChildAt(std::size_
 }
 
 std::shared_ptr<ValidatedConfigurationElement> ValidatedConfigurationElement::ValidatedChildAt(std::size_t index) {
-  if (children_.size() != element_->ChildCount()) children_.resize(element_->ChildCount());
+  if (element_ && children_.size() != element_->ChildCount()) children_.resize(element_->ChildCount());
   std::shared_ptr<ValidatedConfigurationElement>& slot = children_.at(index);
   if (!slot) {
     slot = std::make_shared<ValidatedConfigurationElement>(element_->ChildAt(index), throwConfigExceptions_);
-    ++wrappedChildren_;
+    if (++wrappedChildren_ == children_.size()) element_.reset();
   }
   return slot;
 }

@@ -24,6 +24,8 @@
 #include "logging/LogManager.h"
 #include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/LoggingRule.h"
+#include "logging/config/XmlParser.h"
+#include "logging/config/XmlParserConfigurationElement.h"
 #include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/Target.h"
@@ -458,6 +460,22 @@ TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
       return held;
     });
   }
+}
+
+// A configuration's parsed form stays near its text's size: 4 MiB of small elements are kept as a
+// few offsets each into one buffer of their names and texts (about 7 times the text in the release
+// build, with the reader's copy of it), and the configuration elements over them are made only
+// when they are read.
+TEST_F(XmlConfiguration, AParsedTextTakesMemoryNearItsSize) {
+  std::string text = "<inkwell>";
+  while (text.size() < (std::size_t{4} << 20) - 20) text += "<x a='1'/>";
+  text += "</inkwell>";
+  ExpectWithinBounds(60, 96, [&] {
+    Platform::StringReader reader(text);
+    Inkwell::Config::XmlParser parser(reader);
+    const auto root = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(parser.LoadDocument(), false);
+    return Same("children", std::to_string(root->ChildCount()), std::to_string((text.size() - 19) / 10));
+  });
 }
 
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {
