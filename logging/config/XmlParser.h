@@ -14,8 +14,8 @@
 // " - Start-tag: <enclosing element>", " - Line: <n>" (lines count line feeds, from 1).
 //
 // The document keeps every name, value and text in one buffer and every element and attribute as
-// a few offsets into it, so a document takes little more memory than its text; elements are views
-// into their document.
+// a few offsets into it (24 and 16 bytes), so a document takes a few times its text's size at
+// most; elements are views into their document.
 //
 // Example:
 //   Platform::StreamReader reader("/etc/quillon/Inkwell.config");
