@@ -300,7 +300,10 @@ class MemoryWatch {
 
 // A configuration file, or an include of it, past 8 MiB is not read further: an include of a file
 // without an end (/proc/self/pagemap) with ignoreErrors is skipped with a Warn, and so is a main file
-// that is one; the program converts as without them, within seconds and a bounded memory.
+// that is one; the program converts as without them, within seconds and a bounded memory. The 8 MiB
+// hold for the main file and all its includes together: of a chain of 16 files of small elements,
+// each of almost 8 MiB and included by the one before, the first is read and the second is skipped
+// with a Warn.
 TEST_F(ProgramConfigFile, AFilePastTheSizeLimitIsNotRead) {
   const std::string internalLog = root.File("internal.txt");
   struct Case {
@@ -308,26 +311,41 @@ TEST_F(ProgramConfigFile, AFilePastTheSizeLimitIsNotRead) {
     std::string config;
     std::function<void()> prepare;
     std::string warning;
+    long megabytes;  // the program is ended past this resident memory
   };
   const Case cases[] = {
       {"an include without an end",
        "<inkwell internalLogFile='" + internalLog +
            "' internalLogLevel='Warn'><include file='/proc/self/pagemap' ignoreErrors='true'/></inkwell>",
-       {}, "Warn Skipping included file '/proc/self/pagemap'"},
+       {}, "Warn Skipping included file '/proc/self/pagemap'", 768},
+      {"a chain of includes",
+       "<inkwell internalLogFile='" + internalLog +
+           "' internalLogLevel='Warn'><include file='chain1.config' ignoreErrors='true'/></inkwell>",
+       [&] {
+         for (int i = 1; i <= 16; ++i) {
+           std::string text = "<inkwell><include file='chain" + std::to_string(i + 1) + ".config' ignoreErrors='true'/>";
+           while (text.size() < (std::size_t{8} << 20) - 4096) text += "<targets/>";
+           root.WriteFile("bin/chain" + std::to_string(i) + ".config", AsBytes(text + "</inkwell>"));
+         }
+       },
+       // Reading the first file of the chain takes about 180 MB in the release build and 600 MB
+       // under the sanitizers.
+       "Warn Skipping included file '" + root.File("bin/chain2.config") + "' as it is too large", 1024},
       // 1 GiB, most of it a hole.
       {"a main file past the limit", "<inkwell>",
-       [&] { std::filesystem::resize_file(root.File("bin/Inkwell.config"), std::uintmax_t{1} << 30); }, ""},
+       [&] { std::filesystem::resize_file(root.File("bin/Inkwell.config"), std::uintmax_t{1} << 30); }, "", 768},
       {"a main file without an end", "",
        [&] {
          std::filesystem::remove(root.File("bin/Inkwell.config"));
          std::filesystem::create_symlink("/proc/self/pagemap", root.File("bin/Inkwell.config"));
        },
-       ""},
+       "", 768},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(internalLog);
-    MemoryWatch memory(768);
+    for (int i = 1; i <= 16; ++i) std::filesystem::remove(root.File("bin/chain" + std::to_string(i) + ".config"));
+    MemoryWatch memory(c.megabytes);
     const ProgramRun run = Run(c.config, "UTC", c.prepare, [&memory](TestSupport::ProgramRunner& runner) {
       runner.SetWatchdog(std::chrono::seconds(30)).OnStarted([&memory](int pid) { memory.Start(pid); });
     });
@@ -340,7 +358,8 @@ TEST_F(ProgramConfigFile, AFilePastTheSizeLimitIsNotRead) {
     if (!c.warning.empty()) {
       const std::string text = AppTestScope::ReadText(internalLog);
       EXPECT_TRUE(Contains(text, c.warning)) << text;
-      EXPECT_TRUE(Contains(text, "holds more than 8388608 bytes.")) << text;
+      // After the main file's bytes.
+      EXPECT_TRUE(Contains(text, "takes its configuration past 8388608 bytes (")) << text;
     }
   }
 }

@@ -5,6 +5,7 @@
 // escaped) it reads again as the same tree. The tree is then wrapped in the configuration element
 // model and walked: every parser child is either a value or a child element, names carry no
 // prefix, and the validating wrapper either walks it all or raises a configuration exception.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/config/ValidatedConfigurationElement.h"
@@ -40,7 +43,7 @@ void CheckTree(const Element& element, size_t depth) {
     Check(!name.empty() && Platform::IsValidUtf8(name) && Platform::IsValidUtf8(value));
   }
   if (element.InnerText()) Check(Platform::IsValidUtf8(*element.InnerText()));
-  for (const Element& child : element.Children()) CheckTree(child, depth + 1);
+  for (const Element child : element.Children()) CheckTree(child, depth + 1);
 }
 
 void AppendEscaped(std::string& out, std::string_view value) {
@@ -72,56 +75,64 @@ void Write(std::string& out, const Element& element) {
     return;
   }
   out += '>';
-  if (const auto& text = element.InnerText()) {
+  if (const std::optional<std::string_view> text = element.InnerText()) {
     if (text->empty()) {
       out += "<!---->";
     } else {
       out += "<![CDATA[";
       for (size_t start = 0;;) {
         const size_t end = text->find("]]>", start);
-        if (end == std::string::npos) {
-          out.append(*text, start);
+        if (end == std::string_view::npos) {
+          out.append(text->substr(start));
           break;
         }
-        out.append(*text, start, end - start);
+        out.append(text->substr(start, end - start));
         out += "]]]]><![CDATA[>";
         start = end + 3;
       }
       out += "]]>";
     }
   }
-  for (const Element& child : element.Children()) Write(out, child);
+  for (const Element child : element.Children()) Write(out, child);
   out += "</";
   out += element.Name();
   out += '>';
 }
 
+std::vector<Element> ChildrenOf(const Element& element) {
+  return std::vector<Element>(element.Children().begin(), element.Children().end());
+}
+
 bool SameTree(const Element& a, const Element& b) {
-  if (a.Name() != b.Name() || a.Attributes() != b.Attributes() || a.InnerText() != b.InnerText() ||
-      a.Children().size() != b.Children().size()) {
+  if (a.Name() != b.Name() || a.InnerText() != b.InnerText() ||
+      !std::ranges::equal(a.Attributes(), b.Attributes())) {
     return false;
   }
-  for (size_t i = 0; i < a.Children().size(); ++i) {
-    if (!SameTree(a.Children()[i], b.Children()[i])) return false;
+  const std::vector<Element> aChildren = ChildrenOf(a);
+  const std::vector<Element> bChildren = ChildrenOf(b);
+  if (aChildren.size() != bChildren.size()) return false;
+  for (size_t i = 0; i < aChildren.size(); ++i) {
+    if (!SameTree(aChildren[i], bChildren[i])) return false;
   }
   return true;
 }
 
 void CheckElement(const Element& parsed, Inkwell::Config::ILoggingConfigurationElement& element) {
   const std::string_view parsedName = parsed.Name();
+  const std::vector<Element> children = ChildrenOf(parsed);
   Check(parsedName.ends_with(element.Name()));
-  Check(element.Values().size() + element.ChildCount() <= parsed.Attributes().size() + parsed.Children().size());
+  Check(element.Values().size() + element.ChildCount() <= parsed.Attributes().size() + children.size());
   for (const auto& [key, value] : element.Values()) Check(value.has_value());
   size_t next = 0;
   for (size_t i = 0; i < element.ChildCount(); ++i) {
     const auto child = element.ChildAt(i);
     // The element children are the parser children that are no single values, in order.
-    while (next < parsed.Children().size() && parsed.Children()[next].Children().empty() &&
-           parsed.Children()[next].Attributes().empty() && parsed.Children()[next].InnerText()) {
+    while (next < children.size() && children[next].Children().empty() && children[next].Attributes().empty() &&
+           children[next].InnerText()) {
       ++next;
     }
-    Check(next < parsed.Children().size());
-    CheckElement(parsed.Children()[next++], *child);
+    Check(next < children.size());
+    CheckElement(children[next++], *child);
   }
 }
 
@@ -135,9 +146,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Platform::MemoryStream stream(std::span<uint8_t>(const_cast<uint8_t*>(data), size), false);
   Platform::StreamReader reader(stream);
   XmlParser parser(reader);
-  std::optional<Element> root;
+  std::optional<XmlParser::XmlParserDocument> document;
   try {
-    root.emplace(parser.LoadDocument());
+    document.emplace(parser.LoadDocument());
   } catch (const XmlParserException& e) {
     const std::string& message = e.Message();
     Check(Platform::IsValidUtf8(message));
@@ -149,10 +160,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (...) {
     std::abort();
   }
-  CheckTree(*root, 1);
+  const auto shared = std::make_shared<const XmlParser::XmlParserDocument>(std::move(*document));
+  const Element root = shared->Root();
+  CheckTree(root, 1);
 
-  auto element = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(*root, false);
-  CheckElement(*root, *element);
+  auto element = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(shared, root.Index(), false);
+  CheckElement(root, *element);
   try {
     Inkwell::Config::ValidatedConfigurationElement validated(element, true);
     WalkValidated(validated);
@@ -162,11 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   std::string written;
-  Write(written, *root);
+  Write(written, root);
   try {
     Platform::StringReader again(written);
     XmlParser reparser(again);
-    Check(SameTree(*root, reparser.LoadDocument()));
+    Check(SameTree(root, reparser.LoadDocument().Root()));
   } catch (...) {
     std::abort();
   }

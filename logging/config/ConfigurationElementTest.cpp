@@ -106,6 +106,28 @@ TEST(ValidatedConfigurationElement, FirstValueWinsAndProblemsAreLoggedOrThrownTo
   EXPECT_THROW(ValidatedConfigurationElement::Create(Parse(xml), factory.get()), InkwellConfigurationException);
 }
 
+// A key repeated after a long value: each problem quotes the values cut as the internal log cuts a
+// long message, and the problems one element keeps to throw stop at that length too, so that the
+// repeats cannot multiply the long value (the internal log still gets every problem).
+TEST(ValidatedConfigurationElement, RepeatedKeysAfterALongValueKeepTheirProblemsShort) {
+  std::string xml = "<target name='" + std::string(256 * 1024, 'v') + "'";
+  for (int i = 0; i < 100; ++i) xml += " name=''";
+  xml += "/>";
+  TestSupport::InternalLogCapture log(Inkwell::LogLevel::Debug);
+  try {
+    ValidatedConfigurationElement(Parse(xml), true);
+    FAIL() << "expected the duplicates to be thrown";
+  } catch (const InkwellConfigurationException& error) {
+    const std::string expected = "Duplicate value for 'target'. PropertyName=name. Skips Value=. Existing Value=" +
+                                 std::string(64 * 1024 - 64, 'v') + "...(196672 more characters)\r\n" +
+                                 "...(99 more problems)";
+    EXPECT_TRUE(error.Message() == expected) << error.Message().size() << " characters";
+  }
+  std::size_t skipped = 0;
+  for (const std::string& line : log.Lines()) skipped += line.find("Debug Skipping Duplicate value for 'target'.") != std::string::npos;
+  EXPECT_EQ(skipped, 100u);
+}
+
 TEST(ValidatedConfigurationElement, ChildrenAreCheckedWhenReachedAndKeptOnceWalked) {
   auto root = std::make_shared<ValidatedConfigurationElement>(
       Parse("<targets><target name='a'/><target name='b' NAME='c'/><target name='d'/></targets>"), true);

@@ -1,5 +1,6 @@
 #include "logging/config/ValidatedConfigurationElement.h"
 
+#include <string_view>
 #include <utility>
 
 #include "logging/InkwellConfigurationException.h"
@@ -10,6 +11,20 @@
 namespace Inkwell::Config {
 
 namespace {
+
+// What one element's problems keep, and of a value a problem quotes: as much as the internal log
+// keeps of one message. So a key repeated many times after a long value cannot multiply it.
+constexpr std::size_t kMaxProblemLength = InternalLogger::kMaxMessageLength;
+
+// The value as a problem quotes it: a longer one keeps its start, up to the start of a UTF-8
+// sequence, and ends in "...(N more characters)".
+std::string Quoted(const std::optional<std::string>& value) {
+  const std::string_view text = value ? std::string_view(*value) : std::string_view();
+  if (text.size() <= kMaxProblemLength) return std::string(text);
+  std::size_t keep = kMaxProblemLength - 64;  // room for the mark
+  while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+  return std::string(text.substr(0, keep)) + "...(" + std::to_string(text.size() - keep) + " more characters)";
+}
 
 bool FactoryThrowsConfigExceptions(const ILogFactoryExceptionSettings* settings) {
   if (settings == nullptr) return false;
@@ -39,31 +54,40 @@ ValidatedConfigurationElement::ValidatedConfigurationElement(LoggingConfiguratio
                                                              bool throwConfigExceptions, bool deferProblems)
     : element_(std::move(element)), throwConfigExceptions_(throwConfigExceptions) {
   name_ = std::string(Platform::Trim(element_->Name()));
-  std::string& problems = problems_;
+  std::string problems;
+  std::size_t problemsLeftOut = 0;
   for (const auto& [rawKey, value] : element_->Values()) {
     std::string key(Platform::Trim(rawKey));
-    std::string problem;
-    if (key.empty()) {
-      problem = "Invalid property for '" + name_ + "' without name. Value=" + value.value_or("");
-    } else if (const ValuePair* existing = FindValue(key)) {
-      problem = "Duplicate value for '" + name_ + "'. PropertyName=" + key + ". Skips Value=" + value.value_or("") +
-                ". Existing Value=" + existing->second.value_or("");
-    } else {
+    const ValuePair* existing = key.empty() ? nullptr : FindValue(key);
+    if (!key.empty() && existing == nullptr) {
       values_.emplace_back(std::move(key), value);
       continue;
     }
+    // The problem's text only where it goes: the internal log at Debug, and the problems to throw
+    // while they are short of their limit.
+    const bool kept = (throwConfigExceptions_ || deferProblems) && problems.size() < kMaxProblemLength;
+    if (!kept && (throwConfigExceptions_ || deferProblems)) ++problemsLeftOut;
+    if (!kept && !InternalLogger::IsDebugEnabled()) continue;
+    const std::string problem =
+        key.empty() ? "Invalid property for '" + name_ + "' without name. Value=" + Quoted(value)
+                    : "Duplicate value for '" + name_ + "'. PropertyName=" + key + ". Skips Value=" + Quoted(value) +
+                          ". Existing Value=" + Quoted(existing->second);
     InternalLogger::Debug("Skipping {0}", problem);
-    if (throwConfigExceptions_ || deferProblems) {
+    if (kept) {
       if (!problems.empty()) problems += "\r\n";
       problems += problem;
     }
   }
+  if (problemsLeftOut > 0) problems += "\r\n...(" + std::to_string(problemsLeftOut) + " more problems)";
+  if (element_->ChildCount() == 0) element_.reset();
+  if (problems.empty()) return;
+  problems_ = std::make_unique<std::string>(std::move(problems));
   if (!deferProblems) ThrowProblems();
 }
 
 void ValidatedConfigurationElement::ThrowProblems() {
-  if (problems_.empty() || !throwConfigExceptions_) return;
-  throw InkwellConfigurationException(std::exchange(problems_, std::string()));
+  if (!problems_ || !throwConfigExceptions_) return;
+  throw InkwellConfigurationException(*std::exchange(problems_, nullptr));
 }
 
 LoggingConfigurationElementPtr ValidatedConfigurationElement::ChildAt(std::size_t index) {
@@ -71,11 +95,11 @@ LoggingConfigurationElementPtr ValidatedConfigurationElement::ChildAt(std::size_
 }
 
 std::shared_ptr<ValidatedConfigurationElement> ValidatedConfigurationElement::ValidatedChildAt(std::size_t index) {
-  if (children_.size() != element_->ChildCount()) children_.resize(element_->ChildCount());
+  if (element_ && children_.size() != element_->ChildCount()) children_.resize(element_->ChildCount());
   std::shared_ptr<ValidatedConfigurationElement>& slot = children_.at(index);
   if (!slot) {
     slot = std::make_shared<ValidatedConfigurationElement>(element_->ChildAt(index), throwConfigExceptions_);
-    ++wrappedChildren_;
+    if (++wrappedChildren_ == children_.size()) element_.reset();
   }
   return slot;
 }

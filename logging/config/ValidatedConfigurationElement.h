@@ -10,12 +10,14 @@
 // ThrowProblems once the caller has applied the valid values (which may set the throw flag).
 // Children are wrapped (with the same flag) when they are first reached by index, so a problem in
 // child k surfaces after children 0..k-1 were handled; each wrapped child is kept, and once every
-// child has been reached the list is complete and never rebuilt.
+// child has been reached the list is complete and never rebuilt. The wrapped element is held only
+// until then (an element without children not at all): what it was made from may go.
 //
 // Not thread-safe: one parse reads it on one thread.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,7 +54,7 @@ class ValidatedConfigurationElement final : public ILoggingConfigurationElement 
   const std::string& Name() const override { return name_; }
   // The checked values: trimmed keys, each key once, in order.
   const std::vector<ValuePair>& Values() const override { return values_; }
-  std::size_t ChildCount() const override { return element_->ChildCount(); }
+  std::size_t ChildCount() const override { return element_ ? element_->ChildCount() : children_.size(); }
   LoggingConfigurationElementPtr ChildAt(std::size_t index) override;
   // The wrapped child, as ChildAt.
   std::shared_ptr<ValidatedConfigurationElement> ValidatedChildAt(std::size_t index);
@@ -70,15 +72,16 @@ class ValidatedConfigurationElement final : public ILoggingConfigurationElement 
   // The problems kept by CreateDeferringProblems: thrown as one InkwellConfigurationException
   // when the throw flag is set (then forgotten), otherwise nothing.
   void ThrowProblems();
-  const LoggingConfigurationElementPtr& WrappedElement() const noexcept { return element_; }
 
  private:
-  LoggingConfigurationElementPtr element_;
+  // Every element of a configuration the section parser reaches has one of these for the whole
+  // parse, so it holds no more than it needs.
+  LoggingConfigurationElementPtr element_;  // until every child is wrapped
   std::vector<std::shared_ptr<ValidatedConfigurationElement>> children_;
-  std::size_t wrappedChildren_ = 0;
   std::string name_;
   std::vector<ValuePair> values_;
-  std::string problems_;  // kept for ThrowProblems
+  std::unique_ptr<std::string> problems_;  // kept for ThrowProblems (by CreateDeferringProblems)
+  uint32_t wrappedChildren_ = 0;
   bool throwConfigExceptions_;
 };
 

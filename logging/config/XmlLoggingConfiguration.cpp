@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
@@ -59,6 +62,29 @@ LoggingConfigurationElementPtr ReadRoot(Platform::TextReader& reader) {
   return std::make_shared<XmlParserConfigurationElement>(parser.LoadDocument(), false);
 }
 
+// A text handed over as a reader counts against its configuration's limit by its characters (each
+// of them at least one byte of whatever file the text came from).
+class CountingReader final : public Platform::TextReader {
+ public:
+  CountingReader(Platform::TextReader& reader, std::size_t& bytesRead, std::string name)
+      : reader_(reader), bytesRead_(bytesRead), readBefore_(bytesRead), name_(std::move(name)) {}
+
+  int32_t Peek() override { return reader_.Peek(); }
+  int32_t Read() override {
+    const int32_t next = reader_.Read();
+    if (next >= 0 && ++bytesRead_ > Internal::AppEnvironmentWrapper::kMaxConfigFileLength) {
+      throw Internal::ConfigFileTooLargeException(name_, readBefore_);
+    }
+    return next;
+  }
+
+ private:
+  Platform::TextReader& reader_;
+  std::size_t& bytesRead_;
+  const std::size_t readBefore_;
+  const std::string name_;
+};
+
 }  // namespace
 
 XmlLoggingConfiguration::XmlLoggingConfiguration(Inkwell::LogFactory* logFactory, ConfigurationItemFactory* itemFactory)
@@ -67,7 +93,7 @@ XmlLoggingConfiguration::XmlLoggingConfiguration(Inkwell::LogFactory* logFactory
 XmlLoggingConfiguration::XmlLoggingConfiguration(Platform::TextReader& xmlSource, std::optional<std::string> fileName,
                                                  Inkwell::LogFactory* logFactory, ConfigurationItemFactory* itemFactory)
     : LoggingConfigurationParser(logFactory, itemFactory) {
-  ParseFromTextReader(xmlSource, std::move(fileName));
+  ParseFromTextReader(xmlSource, std::move(fileName), false);
 }
 
 XmlLoggingConfiguration::XmlLoggingConfiguration(std::string_view xmlContents, std::optional<std::string> fileName,
@@ -75,7 +101,7 @@ XmlLoggingConfiguration::XmlLoggingConfiguration(std::string_view xmlContents, s
     : LoggingConfigurationParser(logFactory, itemFactory) {
   Internal::Guard::ThrowIfNullOrEmpty(xmlContents, "xmlContents");
   Platform::StringReader reader{std::string(xmlContents)};
-  ParseFromTextReader(reader, std::move(fileName));
+  ParseFromTextReader(reader, std::move(fileName), false);
 }
 
 XmlLoggingConfiguration::~XmlLoggingConfiguration() = default;
@@ -94,20 +120,27 @@ XmlLoggingConfiguration::FileStamp XmlLoggingConfiguration::StampOf(const std::s
 void XmlLoggingConfiguration::LoadFromXmlFile(const std::string& fileName) {
   // Stamped before the read: a change while the file is read shows as a later difference.
   if (!Platform::IsNullOrWhiteSpace(fileName)) RecordLookAt(fileName);
-  ParseFromTextReader(*Internal::AppEnvironmentWrapper::ReadRegularTextFile(fileName), fileName);
+  ParseFromTextReader(*Internal::AppEnvironmentWrapper::ReadRegularTextFile(fileName, bytesRead_), fileName, true);
 }
 
 void XmlLoggingConfiguration::LoadFromTextReader(Platform::TextReader& xmlSource, std::optional<std::string> fileName) {
-  ParseFromTextReader(xmlSource, std::move(fileName));
+  ParseFromTextReader(xmlSource, std::move(fileName), false);
 }
 
-void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName) {
+void XmlLoggingConfiguration::ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName,
+                                                  bool counted) {
   try {
     mainFilePath_ = Platform::IsNullOrWhiteSpace(fileName)
                         ? std::nullopt
                         : std::optional<std::string>(Platform::FileSystemAccess::FullPath(*fileName));
     if (mainFilePath_) RecordLookAt(*mainFilePath_);
-    const LoggingConfigurationElementPtr root = ReadRoot(reader);
+    LoggingConfigurationElementPtr root;
+    if (counted) {
+      root = ReadRoot(reader);
+    } else {
+      CountingReader counting(reader, bytesRead_, mainFilePath_ ? *fileName : std::string());
+      root = ReadRoot(counting);
+    }
     if (mainFilePath_) {
       InternalLogger::Info("Loading Inkwell config from XML file: {0}", *mainFilePath_);
     } else {
@@ -207,7 +240,7 @@ void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement&
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
     if (ignoreErrors) {
-      // A file past the size limit (or without an end) was given up after its first 8 MiB.
+      // A file past what the load may still read (or without an end) was given up there.
       if (const std::optional<std::string> file = TooLargeFile(error)) {
         InternalLogger::Warn(error, "Skipping included file '{0}' as it is too large", *file);
         return;
@@ -259,7 +292,14 @@ void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool
                                                  std::to_string(kMaxIncludeDepth) + " levels: " + path);
   }
   RecordLookAt(path);
-  ParseTopLevel(ReadRoot(*Internal::AppEnvironmentWrapper::ReadRegularTextFile(path)), path, autoReloadDefault);
+  LoggingConfigurationElementPtr root;
+  {
+    // Within what the files read before leave; the file's bytes go before its includes are read.
+    const std::unique_ptr<Platform::TextReader> reader =
+        Internal::AppEnvironmentWrapper::ReadRegularTextFile(path, bytesRead_);
+    root = ReadRoot(*reader);
+  }
+  ParseTopLevel(root, path, autoReloadDefault);
 }
 
 const std::pair<std::string, bool>* XmlLoggingConfiguration::FindFile(const std::string& fullPath) const {

@@ -12,6 +12,13 @@
 // load depended on has changed since. Includes nest at most kMaxIncludeDepth files deep; a deeper
 // include fails like a missing one (ignoreErrors applies).
 //
+// Size: one load reads at most AppEnvironmentWrapper::kMaxConfigFileLength bytes (8 MiB), the main
+// file and every file it includes together, in the order they are read (a main text handed over
+// as a reader or as text counts one byte per character). A file that would take it past that is
+// given up with ConfigFileTooLargeException, as a file past the limit on its own is: an include
+// with ignoreErrors is skipped with a Warn, and later includes that fit are still read; any other
+// fails the load.
+//
 // Include names: "${var}" references are expanded, then the rest is rendered once as a layout
 // without an event; a relative name is taken from the including file's folder (from the current
 // folder for text without a file). A name holding '*' that names no file is a wildcard over that
@@ -96,7 +103,8 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   bool ParseInkwellSection(const ElementPtr& element) override;
 
  private:
-  void ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName);
+  // `counted`: the reader's text was counted against the limit as it was read from its file.
+  void ParseFromTextReader(Platform::TextReader& reader, std::optional<std::string> fileName, bool counted);
   void ParseTopLevel(const LoggingConfigurationElementPtr& root, const std::optional<std::string>& filePath,
                      bool autoReloadDefault);
   void ParseInkwellElement(const LoggingConfigurationElementPtr& element, const std::optional<std::string>& filePath,
@@ -113,6 +121,7 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   std::vector<std::pair<std::string, FileStamp>> filesLookedAt_;
   std::vector<std::string> currentFiles_;
   std::optional<std::string> mainFilePath_;
+  std::size_t bytesRead_ = 0;  // by this load, of kMaxConfigFileLength
 };
 
 }  // namespace Inkwell::Config

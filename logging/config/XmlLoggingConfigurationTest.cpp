@@ -24,6 +24,8 @@
 #include "logging/LogManager.h"
 #include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/LoggingRule.h"
+#include "logging/config/XmlParser.h"
+#include "logging/config/XmlParserConfigurationElement.h"
 #include "logging/internal/AppEnvironmentWrapper.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/Target.h"
@@ -373,10 +375,11 @@ TEST_F(XmlConfiguration, AnIncludeOfManyCopiesOfALargeVariableStaysBounded) {
   });
 }
 
-// Every configuration file, the main one and each include, is read up to 8 MiB: a file past it, one
-// without an end (/proc/self/pagemap) and one that grows while it is read are configuration errors
-// instead of filling the memory. An include with ignoreErrors is then skipped with a Warn; a main
-// file is skipped like a candidate that cannot be read, and the next candidate loads.
+// A configuration file is read up to 8 MiB: a file past it, one without an end (/proc/self/pagemap)
+// and one that grows while it is read are configuration errors instead of filling the memory. A
+// main file is then skipped like a candidate that cannot be read, and the next candidate loads. An
+// include shares the 8 MiB with the text that includes it, so even one at the limit is past it: with
+// ignoreErrors it is skipped with a Warn.
 TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
   constexpr std::size_t limit = std::size_t{8} << 20;
   // A file with the recording target "big", `size` bytes long.
@@ -423,15 +426,16 @@ TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
       TestSupport::InternalLogCapture log(LogLevel::Debug);
       bool held = true;
       // An include that may fail, and one that may not.
-      const auto tolerant = LoadText(Inkwell("t", "<include file='" + fresh() + "' ignoreErrors='true'/>"));
-      held &= Same("tolerant", std::to_string(TargetNames(*tolerant).size()), c.fits ? "2" : "1");
-      if (!c.fits) {
-        const bool warned = log.Contains("Warn Skipping included file '" + c.path + "'") && log.Contains(tooLarge);
-        held &= Same("warned", warned ? "yes" : "no", "yes");
-      }
+      const std::string including = Inkwell("t", "<include file='" + fresh() + "' ignoreErrors='true'/>");
+      const auto tolerant = LoadText(including);
+      held &= Same("tolerant", std::to_string(TargetNames(*tolerant).size()), "1");
+      const bool warned = log.Contains("Warn Skipping included file '" + c.path + "'") &&
+                          log.Contains("The configuration file '" + c.path + "' takes its configuration past 8388608 "
+                                       "bytes (" + std::to_string(including.size()) + " bytes were read before it).");
+      held &= Same("warned", warned ? "yes" : "no", "yes");
       try {
         LoadText(Inkwell("s", "<include file='" + fresh() + "'/>"));
-        held &= Same("strict", "<none>", c.fits ? "<none>" : "a failure");
+        held &= Same("strict", "<none>", "a failure");
       } catch (const InkwellConfigurationException& error) {
         held &= Same("strict", error.Message(), "Failed loading Inkwell configuration. Error when including '" + c.path + "'. ");
       }
@@ -458,6 +462,125 @@ TEST_F(XmlConfiguration, ConfigurationFilesAreReadUpToTheSizeLimit) {
       return held;
     });
   }
+}
+
+// One load reads at most 8 MiB in all: the main file (or text) and every file it includes, at any
+// depth, together; a file included again is not read again. An include that would take the load
+// past that is refused as a file past the limit on its own is: with ignoreErrors it is skipped with
+// a Warn and later includes that fit are still read, without it the load fails. The main file
+// counts whether it is read as a file, through a reader or by the factory's loader.
+TEST_F(XmlConfiguration, AConfigurationReadsAtMost8MiBWithAllItsIncludes) {
+  constexpr std::size_t limit = std::size_t{8} << 20;
+  constexpr std::size_t mib = std::size_t{1} << 20;
+  // "<name>.config" with a target, then `body`, filled up to `size` bytes.
+  const auto write = [&](const std::string& name, std::size_t size, const std::string& body = {}) {
+    const std::string text = Inkwell(name, body);
+    const std::string head = text.substr(0, text.size() - 10) + "<!--";
+    const std::string tail = "--></inkwell>";
+    return Write(name + ".config", head + std::string(size - head.size() - tail.size(), 'x') + tail);
+  };
+  const auto include = [](const std::string& name, bool ignoreErrors) {
+    return "<include file='" + name + ".config'" + (ignoreErrors ? " ignoreErrors='true'" : "") + "/>";
+  };
+  enum class Read { Reader, File, Loader };
+  struct Case {
+    const char* name;
+    Read read;
+    std::function<std::string()> files;  // writes them, gives the main one
+    std::string outcome;                 // the files read, or the failure
+    std::string skipped;                 // the include skipped with a Warn
+    std::size_t readBefore = 0;          // by the load when it met that include
+  };
+  const Case cases[] = {
+      {"up to the limit, an include repeated", Read::Reader,
+       [&] {
+         write("c", limit - 6 * mib);
+         write("a", 3 * mib, include("c", true));
+         return write("main", 3 * mib, include("a", false) + include("a", false));
+       },
+       "main, a, c", ""},
+      {"a byte past it, tolerant", Read::Reader,
+       [&] {
+         write("c", limit - 6 * mib + 1);
+         write("a", 3 * mib, include("c", true));
+         return write("main", 3 * mib, include("a", false));
+       },
+       "main, a", "c", 6 * mib},
+      {"a byte past it, strict", Read::Reader,
+       [&] {
+         write("c", limit - 6 * mib + 1);
+         write("a", 3 * mib, include("c", false));
+         return write("main", 3 * mib, include("a", false));
+       },
+       "Failed loading Inkwell configuration. Error when including 'a.config'.  FilePath: ", ""},
+      {"later includes that fit", Read::File,
+       [&] {
+         write("big", 6 * mib);
+         write("small", mib);
+         return write("main", 3 * mib, include("big", true) + include("small", true));
+       },
+       "main, small", "big", 3 * mib},
+      {"the main file read by the loader", Read::Loader,
+       [&] {
+         write("a", 3 * mib);
+         return write("main", 6 * mib, include("a", true));
+       },
+       "main", "a", 6 * mib},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string main = c.files();
+    TestSupport::InternalLogCapture log(LogLevel::Warn);
+    std::string outcome;
+    try {
+      std::shared_ptr<XmlLoggingConfiguration> loaded;
+      if (c.read == Read::Reader) {
+        loaded = LoadFile(main);
+      } else if (c.read == Read::File) {
+        loaded = std::make_shared<XmlLoggingConfiguration>(factory_.get(), items_.get());
+        loaded->LoadFromXmlFile(main);
+      } else {
+        auto loader = std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(
+            std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>());
+        auto factory = std::make_shared<Inkwell::LogFactory>(
+            loader, std::make_shared<TestSupport::FakeAppEnvironment>(std::make_shared<TestSupport::FakeEnvironment>()));
+        factory->SetCandidateConfigFilePaths({main});
+        loaded = std::dynamic_pointer_cast<XmlLoggingConfiguration>(factory->Configuration());
+        ASSERT_TRUE(loaded);
+      }
+      for (const auto& [path, autoReload] : loaded->FilesRead()) {
+        outcome += (outcome.empty() ? "" : ", ") + std::filesystem::path(path).stem().string();
+      }
+    } catch (const InkwellConfigurationException& error) {
+      outcome = error.Message();
+    }
+    EXPECT_EQ(outcome, c.outcome.ends_with("FilePath: ") ? c.outcome + main : c.outcome);
+    if (c.skipped.empty()) {
+      EXPECT_FALSE(log.Contains("Skipping included file")) << log.Text();
+    } else {
+      const std::string file = folder_.File(c.skipped + ".config");
+      EXPECT_TRUE(log.Contains("Warn Skipping included file '" + file + "' as it is too large")) << log.Text();
+      EXPECT_TRUE(log.Contains("The configuration file '" + file + "' takes its configuration past 8388608 bytes (" +
+                               std::to_string(c.readBefore) + " bytes were read before it)."))
+          << log.Text();
+    }
+  }
+}
+
+// A configuration's parsed form stays near its text's size: 4 MiB of small elements are kept as a
+// few offsets each into one buffer of their names and texts (about 7 times the text in the release
+// build, with the reader's copy of it), and the configuration elements over them are made only
+// when they are read.
+TEST_F(XmlConfiguration, AParsedTextTakesMemoryNearItsSize) {
+  std::string text = "<inkwell>";
+  while (text.size() < (std::size_t{4} << 20) - 20) text += "<x a='1'/>";
+  text += "</inkwell>";
+  ExpectWithinBounds(60, 96, [&] {
+    Platform::StringReader reader(text);
+    Inkwell::Config::XmlParser parser(reader);
+    const auto root = std::make_shared<Inkwell::Config::XmlParserConfigurationElement>(parser.LoadDocument(), false);
+    return Same("children", std::to_string(root->ChildCount()), std::to_string((text.size() - 19) / 10));
+  });
 }
 
 TEST_F(XmlConfiguration, IncludeChainsNestAtMost64Deep) {

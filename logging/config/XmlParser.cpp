@@ -35,6 +35,7 @@ constexpr std::string_view kDoctype =
 constexpr std::string_view kCData = "Invalid XML document. Cannot parse XML CDATA";
 constexpr std::string_view kTooDeep =
     "Invalid XML document. Element nesting is deeper than 256 levels";
+constexpr std::string_view kTooLarge = "Invalid XML document. The document holds more than 4 GiB of text";
 
 constexpr std::string_view kAttributeSuffix = " - XML attribute: ";
 constexpr std::string_view kAttributesSuffix = " - Cannot parse attributes for Start-tag: ";
@@ -74,15 +75,16 @@ constexpr uint32_t kMaximumValue16 = 0xFFFF;
   throw XmlParserException(std::move(text));
 }
 
-// Runs a step; a failure inside it is raised again with suffix + name appended to its message.
-template <typename Step>
-auto WithSuffix(std::string_view suffix, std::string_view name, Step&& step) {
+// Runs a step; a failure inside it is raised again with suffix + name() appended to its message
+// (the name is read only then: the step may move the document's text).
+template <typename Name, typename Step>
+auto WithSuffix(std::string_view suffix, Name&& name, Step&& step) {
   try {
     return step();
   } catch (const XmlParserException& e) {
     std::string text = e.Message();
     text += suffix;
-    text += name;
+    text += name();
     throw XmlParserException(std::move(text));
   }
 }
@@ -98,19 +100,12 @@ int HexDigitValue(char32_t c) noexcept {
 
 }  // namespace
 
-// ---- XmlParserElement --------------------------------------------------------------------------
+// ---- XmlParserDocument -------------------------------------------------------------------------
 
-void XmlParser::XmlParserElement::AppendInnerText(std::string_view text) {
-  if (!innerText_) innerText_.emplace();
-  innerText_->append(text);
-}
-
-XmlParser::XmlParserElement& XmlParser::XmlParserElement::AddChild(XmlParserElement child) {
-  return children_.emplace_back(std::move(child));
-}
-
-void XmlParser::XmlParserElement::AddAttribute(std::string name, std::string value) {
-  attributes_.emplace_back(std::move(name), std::move(value));
+std::vector<XmlParser::XmlParserElement> XmlParser::XmlParserDocument::ProcessingInstructions() const {
+  std::vector<XmlParserElement> instructions;
+  for (uint32_t index = 0; index < root_; ++index) instructions.push_back(ElementAt(index));
+  return instructions;
 }
 
 // ---- CharEnumerator ----------------------------------------------------------------------------
@@ -155,43 +150,51 @@ char32_t XmlParser::CharEnumerator::Peek() {
 
 XmlParser::XmlParser(Platform::TextReader& reader) : cursor_(reader) { builder_.reserve(16); }
 
-XmlParser::XmlParserElement XmlParser::LoadDocument() {
-  std::vector<XmlParserElement> processingInstructions;
-  return LoadDocument(processingInstructions);
-}
-
-XmlParser::XmlParserElement XmlParser::LoadDocument(std::vector<XmlParserElement>& processingInstructions) {
-  processingInstructions.clear();
+XmlParser::XmlParserDocument XmlParser::LoadDocument() {
   try {
-    TryReadProcessingInstructions(processingInstructions);
-    std::optional<XmlParserElement> root = TryReadStartElement();
-    if (!root) Fail(kRootStartTag);
+    TryReadProcessingInstructions();
+    document_.root_ = static_cast<uint32_t>(document_.nodes_.size());
+    if (!TryReadStartElement()) Fail(kRootStartTag);
 
-    // The open elements, innermost last; each is owned by its parent (the root by `root`).
-    std::vector<XmlParserElement*> open{&*root};
+    // The open elements, innermost last, each with the text read inside it so far (stored when
+    // it ends, so that it stays in one piece around its children).
+    struct Open {
+      uint32_t element;
+      bool hasText = false;
+    };
+    std::vector<Open> open{{document_.root_}};
+    std::vector<std::string> texts(1);
     while (true) {
-      XmlParserElement* current = open.back();
+      uint32_t current = open.back().element;
       bool progress = false;
-      if (TryReadEndElement(current->Name())) {
+      if (TryReadEndElement(NameOf(current))) {
         progress = true;
+        XmlParserDocument::Node& node = document_.nodes_[current];
+        if (open.back().hasText) node.innerText = Store(texts[open.size() - 1]);
+        node.end = static_cast<uint32_t>(document_.nodes_.size());
         open.pop_back();
         if (open.empty()) break;
-        current = open.back();
+        current = open.back().element;
       }
-      if (WithSuffix(kStartTagSuffix, current->Name(), [&] { return TryReadInnerText(); })) {
+      const auto currentName = [&] { return NameOf(current); };
+      if (WithSuffix(kStartTagSuffix, currentName, [&] { return TryReadInnerText(); })) {
         progress = true;
-        current->AppendInnerText(builder_);
+        std::string& text = texts[open.size() - 1];
+        if (!open.back().hasText) text.clear();
+        open.back().hasText = true;
+        text += builder_;
       }
-      std::optional<XmlParserElement> child = WithSuffix(kStartTagSuffix, current->Name(), [&] {
-        std::optional<XmlParserElement> element = TryReadStartElement();
-        if (element && open.size() >= kMaxDepth) Fail(kTooDeep);
-        return element;
+      const bool child = WithSuffix(kStartTagSuffix, currentName, [&] {
+        const bool read = TryReadStartElement();
+        if (read && open.size() >= kMaxDepth) Fail(kTooDeep);
+        return read;
       });
       if (child) {
         progress = true;
-        open.push_back(&current->AddChild(std::move(*child)));
+        open.push_back({static_cast<uint32_t>(document_.nodes_.size() - 1)});
+        if (texts.size() < open.size()) texts.emplace_back();
       }
-      if (!progress) Fail(kEndTag, current->Name());
+      if (!progress) Fail(kEndTag, NameOf(current));
     }
 
     // After the root: white space and comments only.
@@ -200,8 +203,8 @@ XmlParser::XmlParserElement XmlParser::LoadDocument(std::vector<XmlParserElement
       cursor_.MoveNext();
       SkipXmlComment();
     }
-    if (!cursor_.AtEnd()) Fail(kCharactersAfterEndTag, root->Name());
-    return std::move(*root);
+    if (!cursor_.AtEnd()) Fail(kCharactersAfterEndTag, NameOf(document_.root_));
+    return std::move(document_);
   } catch (const XmlParserException& e) {
     std::string text = e.Message();
     text += kLineSuffix;
@@ -210,7 +213,27 @@ XmlParser::XmlParserElement XmlParser::LoadDocument(std::vector<XmlParserElement
   }
 }
 
-void XmlParser::TryReadProcessingInstructions(std::vector<XmlParserElement>& processingInstructions) {
+XmlParser::XmlParserDocument::Span XmlParser::Store(std::string_view text) {
+  std::string& stored = document_.text_;
+  if (text.size() >= XmlParserDocument::kAbsent - stored.size()) Fail(kTooLarge);
+  const XmlParserDocument::Span span{static_cast<uint32_t>(stored.size()), static_cast<uint32_t>(text.size())};
+  stored += text;
+  return span;
+}
+
+uint32_t XmlParser::AddElement(std::string_view name) {
+  XmlParserDocument::Node node;
+  node.name = Store(name);
+  node.firstAttribute = static_cast<uint32_t>(document_.attributes_.size());
+  document_.nodes_.push_back(node);
+  return static_cast<uint32_t>(document_.nodes_.size() - 1);
+}
+
+std::string_view XmlParser::NameOf(uint32_t element) const noexcept {
+  return document_.Text(document_.nodes_[element].name);
+}
+
+void XmlParser::TryReadProcessingInstructions() {
   SkipWhiteSpaces();
   while (cursor_.Current() == '<') {
     const char32_t next = cursor_.Peek();
@@ -225,29 +248,30 @@ void XmlParser::TryReadProcessingInstructions(std::vector<XmlParserElement>& pro
     std::string name;
     TryBeginReadStartElement(true, name);
     if (name.size() < 2 || name[0] != '?') Fail(kProcessingInstruction);
-    XmlParserElement instruction(name.substr(1));
-    WithSuffix(kAttributesSuffix, instruction.Name(), [&] { return TryReadAttributes(instruction, true); });
+    const uint32_t instruction = AddElement(std::string_view(name).substr(1));
+    const auto instructionName = [&] { return NameOf(instruction); };
+    WithSuffix(kAttributesSuffix, instructionName, [&] { return TryReadAttributes(true); });
     if (cursor_.Current() != '?' || cursor_.Peek() != '>') {
       std::string text(kProcessingInstruction);
       text += ": ";
-      Fail(text, instruction.Name());
+      Fail(text, NameOf(instruction));
     }
     cursor_.MoveNext();
     cursor_.MoveNext();
-    processingInstructions.push_back(std::move(instruction));
+    document_.nodes_[instruction].end = instruction + 1;
     SkipWhiteSpaces();
   }
 }
 
-std::optional<XmlParser::XmlParserElement> XmlParser::TryReadStartElement() {
+bool XmlParser::TryReadStartElement() {
   SkipWhiteSpaces();
   std::string name;
-  if (!TryBeginReadStartElement(false, name)) return std::nullopt;
-  XmlParserElement element(std::move(name));
-  WithSuffix(kAttributesSuffix, element.Name(), [&] { return TryReadAttributes(element, false); });
+  if (!TryBeginReadStartElement(false, name)) return false;
+  const uint32_t element = AddElement(name);
+  WithSuffix(kAttributesSuffix, [&] { return NameOf(element); }, [&] { return TryReadAttributes(false); });
   // A '/' stays for the end-tag step, which reads "/>" as the end of this element.
   if (cursor_.Current() == '>') cursor_.MoveNext();
-  return element;
+  return true;
 }
 
 bool XmlParser::TryBeginReadStartElement(bool processingInstruction, std::string& name) {
@@ -271,7 +295,7 @@ bool XmlParser::TryBeginReadStartElement(bool processingInstruction, std::string
   return true;
 }
 
-bool XmlParser::TryReadAttributes(XmlParserElement& element, bool processingInstruction) {
+bool XmlParser::TryReadAttributes(bool processingInstruction) {
   bool any = false;
   while (true) {
     SkipWhiteSpaces();
@@ -291,12 +315,13 @@ bool XmlParser::TryReadAttributes(XmlParserElement& element, bool processingInst
       Fail(text, name);
     }
     cursor_.MoveNext();
-    WithSuffix(kAttributeSuffix, name, [&] {
+    WithSuffix(kAttributeSuffix, [&] { return name; }, [&] {
       builder_.clear();
       ReadUntilChar(quote, ReadMode::Value);
       if (cursor_.Current() == quote) cursor_.MoveNext();
     });
-    element.AddAttribute(std::move(name), builder_);
+    const XmlParserDocument::Span storedName = Store(name);
+    document_.attributes_.push_back({storedName, Store(builder_)});
     any = true;
   }
 }

@@ -1,6 +1,7 @@
 #include "logging/config/XmlParserConfigurationElement.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/Text.h"
 
@@ -8,9 +9,9 @@ namespace Inkwell::Config {
 
 namespace {
 
-std::string AfterFirstColon(std::string_view name) {
+std::string_view AfterFirstColon(std::string_view name) {
   const std::size_t colon = name.find(':');
-  return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
 bool ContainsIgnoreCase(std::string_view text, std::string_view part) {
@@ -29,23 +30,47 @@ bool IsSingleValue(const XmlParser::XmlParserElement& child) {
 
 }  // namespace
 
-XmlParserConfigurationElement::XmlParserConfigurationElement(const XmlParser::XmlParserElement& element,
+XmlParserConfigurationElement::XmlParserConfigurationElement(XmlParser::XmlParserDocument document,
                                                              bool nestedElement)
-    : name_(AfterFirstColon(element.Name())), value_(element.InnerText()) {
-  values_.reserve(element.Attributes().size());
+    : document_(std::make_shared<const XmlParser::XmlParserDocument>(std::move(document))),
+      index_(document_->Root().Index()),
+      nestedElement_(nestedElement) {
+  Read();
+}
+
+XmlParserConfigurationElement::XmlParserConfigurationElement(
+    std::shared_ptr<const XmlParser::XmlParserDocument> document, uint32_t index, bool nestedElement)
+    : document_(std::move(document)), index_(index), nestedElement_(nestedElement) {
+  Read();
+}
+
+void XmlParserConfigurationElement::Read() {
+  const XmlParser::XmlParserElement element = document_->ElementAt(index_);
+  name_ = AfterFirstColon(element.Name());
+  std::size_t singleValues = 0;
+  std::size_t children = 0;
+  for (const XmlParser::XmlParserElement child : element.Children()) ++(IsSingleValue(child) ? singleValues : children);
+  values_.reserve(element.Attributes().size() + singleValues);
+  children_.reserve(children);
   for (const auto& [name, value] : element.Attributes()) {
-    if (!nestedElement && IsSchemaAttribute(name)) continue;
-    values_.emplace_back(AfterFirstColon(name), value);
+    if (!nestedElement_ && IsSchemaAttribute(name)) continue;
+    values_.emplace_back(AfterFirstColon(name), std::string(value));
   }
-  for (const auto& child : element.Children()) {
-    if (IsSingleValue(child)) values_.emplace_back(AfterFirstColon(child.Name()), child.InnerText());
+  for (const XmlParser::XmlParserElement child : element.Children()) {
+    if (IsSingleValue(child)) {
+      values_.emplace_back(AfterFirstColon(child.Name()), std::string(*child.InnerText()));
+    } else {
+      children_.push_back(child.Index());
+    }
   }
-  for (const auto& child : element.Children()) {
-    if (IsSingleValue(child)) continue;
-    // A inkwell element directly under the root is a root of its own for the clean-up.
-    const bool childNested = nestedElement || !Platform::EqualsOrdinalIgnoreCase(AfterFirstColon(child.Name()), "inkwell");
-    children_.push_back(std::make_shared<XmlParserConfigurationElement>(child, childNested));
-  }
+}
+
+LoggingConfigurationElementPtr XmlParserConfigurationElement::ChildAt(std::size_t index) {
+  const uint32_t child = children_.at(index);
+  // An inkwell element directly under the root is a root of its own for the clean-up.
+  const bool nested = nestedElement_ ||
+                      !Platform::EqualsOrdinalIgnoreCase(AfterFirstColon(document_->ElementAt(child).Name()), "inkwell");
+  return std::make_shared<XmlParserConfigurationElement>(document_, child, nested);
 }
 
 }  // namespace Inkwell::Config

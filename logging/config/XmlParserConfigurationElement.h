@@ -1,6 +1,9 @@
-// XmlParserConfigurationElement: a configuration element over one element of XmlParser's tree.
+// XmlParserConfigurationElement: a configuration element over one element of an XmlParser
+// document.
 //
-// Built once, when constructed (the whole subtree is copied into elements of this class):
+// The document is shared by the elements made from it; an element is made when it is asked for
+// (the root by its constructor, each child by ChildAt, anew on every call), so the parts of a
+// document nobody reads cost only the document itself.
 // - Name: the parser element's name without its namespace prefix (the part after the first ':').
 // - Attributes: on an element that is not nested (the document root, and a child of it that is
 //   itself named inkwell) the schema bookkeeping is dropped: names starting with "xmlns" or
@@ -18,9 +21,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logging/config/ILoggingConfigurationElement.h"
@@ -30,21 +35,29 @@ namespace Inkwell::Config {
 
 class XmlParserConfigurationElement final : public ILoggingConfigurationElement {
  public:
-  // `nestedElement` false for the document root.
-  XmlParserConfigurationElement(const XmlParser::XmlParserElement& element, bool nestedElement);
+  // The document's root; `nestedElement` false for the root of a configuration file.
+  XmlParserConfigurationElement(XmlParser::XmlParserDocument document, bool nestedElement);
+  // The element `index` of the shared document.
+  XmlParserConfigurationElement(std::shared_ptr<const XmlParser::XmlParserDocument> document, uint32_t index,
+                                bool nestedElement);
 
   const std::string& Name() const override { return name_; }
   // The element's own text (absent or text).
-  const std::optional<std::string>& Value() const noexcept { return value_; }
+  std::optional<std::string_view> Value() const noexcept { return document_->ElementAt(index_).InnerText(); }
   const std::vector<ValuePair>& Values() const override { return values_; }
   std::size_t ChildCount() const override { return children_.size(); }
-  LoggingConfigurationElementPtr ChildAt(std::size_t index) override { return children_.at(index); }
+  // Made on each call.
+  LoggingConfigurationElementPtr ChildAt(std::size_t index) override;
 
  private:
+  void Read();
+
+  std::shared_ptr<const XmlParser::XmlParserDocument> document_;
+  uint32_t index_;
+  bool nestedElement_;
   std::string name_;
-  std::optional<std::string> value_;
   std::vector<ValuePair> values_;
-  std::vector<std::shared_ptr<XmlParserConfigurationElement>> children_;
+  std::vector<uint32_t> children_;  // the document's indices of the children that are no values
 };
 
 }  // namespace Inkwell::Config

@@ -19,19 +19,22 @@ using Element = XmlParser::XmlParserElement;
 // name, then ` key='value'` per attribute, then ` "text"` when the text is present, then the
 // children in braces.
 std::string Dump(const Element& element) {
-  std::string out = element.Name();
-  for (const auto& [name, value] : element.Attributes()) out += " " + name + "='" + value + "'";
-  if (element.InnerText()) out += " \"" + *element.InnerText() + "\"";
+  std::string out(element.Name());
+  for (const auto& [name, value] : element.Attributes()) out += " " + std::string(name) + "='" + std::string(value) + "'";
+  if (element.InnerText()) out += " \"" + std::string(*element.InnerText()) + "\"";
   if (!element.Children().empty()) {
     out += " {";
-    for (size_t i = 0; i < element.Children().size(); ++i) {
-      if (i > 0) out += ", ";
-      out += Dump(element.Children()[i]);
+    bool first = true;
+    for (const Element child : element.Children()) {
+      out += (first ? "" : ", ") + Dump(child);
+      first = false;
     }
     out += "}";
   }
   return out;
 }
+
+std::string Dump(const XmlParser::XmlParserDocument& document) { return Dump(document.Root()); }
 
 // The tree's dump, or "! " and the message of the parser's exception.
 std::string Outcome(const std::string& xml) {
@@ -79,6 +82,8 @@ TEST(XmlParser, ReadsElementsAttributesAndText) {
       // Text after a child is present even when empty; the runs of one element are joined.
       {"<a>\n  <b/>\n</a>", "a \"\" {b}"},
       {"<a>x<b/>y</a>", "a \"xy\" {b}"},
+      {"<a>x<b>y<c>z</c>w</b>v</a>", "a \"xv\" {b \"yw\" {c \"z\"}}"},
+      {"<a><b>1</b><c/><d p='1' q=''/><e/><f r='3'>2</f></a>", "a {b \"1\", c, d p='1' q='', e, f r='3' \"2\"}"},
       {"<a><!-- only a comment --></a>", "a \"\""},
       {"<a><!----></a>", "a \"\""},
       {"<a> <![CDATA[ <x> ]]> </a>", "a \" <x> \""},
@@ -175,18 +180,18 @@ TEST(XmlParser, LimitsNestingTo256Levels) {
 }
 
 TEST(XmlParser, ReturnsTheProcessingInstructions) {
-  std::vector<Element> instructions{Element("stale")};
-  Platform::StringReader declaration("<?xml version=\"1.0\" encoding='utf-8' ?>\n<!-- c -->\n<?b c='d' ?>\n<inkwell/>");
+  Platform::StringReader declaration("<?xml version=\"1.0\" encoding='utf-8' ?>\n<!-- c -->\n<?b c='d' ?>\n<inkwell a='b'/>");
   XmlParser declared(declaration);
-  EXPECT_EQ(Dump(declared.LoadDocument(instructions)), "inkwell");
+  const XmlParser::XmlParserDocument document = declared.LoadDocument();
+  EXPECT_EQ(Dump(document), "inkwell a='b'");
+  const std::vector<Element> instructions = document.ProcessingInstructions();
   ASSERT_EQ(instructions.size(), 2u);
   EXPECT_EQ(Dump(instructions[0]), "xml version='1.0' encoding='utf-8'");
   EXPECT_EQ(Dump(instructions[1]), "b c='d'");
 
   Platform::StringReader plain("<inkwell/>");
   XmlParser plainParser(plain);
-  plainParser.LoadDocument(instructions);
-  EXPECT_TRUE(instructions.empty());
+  EXPECT_TRUE(plainParser.LoadDocument().ProcessingInstructions().empty());
 }
 
 Platform::Bytes Utf16LeWithMark(std::u16string_view text) {

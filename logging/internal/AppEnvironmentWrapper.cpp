@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -69,9 +70,13 @@ std::string_view WithoutExtension(std::string_view fileName) {
 
 }  // namespace
 
-ConfigFileTooLargeException::ConfigFileTooLargeException(const std::string& fileName)
-    : Platform::IOException("The configuration file '" + fileName + "' holds more than " +
-                            std::to_string(AppEnvironmentWrapper::kMaxConfigFileLength) + " bytes."),
+ConfigFileTooLargeException::ConfigFileTooLargeException(const std::string& fileName, std::size_t bytesReadBefore)
+    : Platform::IOException(
+          (fileName.empty() ? std::string("The configuration text") : "The configuration file '" + fileName + "'") +
+          (bytesReadBefore == 0
+               ? " holds more than " + std::to_string(AppEnvironmentWrapper::kMaxConfigFileLength) + " bytes."
+               : " takes its configuration past " + std::to_string(AppEnvironmentWrapper::kMaxConfigFileLength) +
+                     " bytes (" + std::to_string(bytesReadBefore) + " bytes were read before it).")),
       fileName_(fileName) {}
 
 const Platform::ModuleInfo* AppEnvironmentWrapper::EntryModule() const {
@@ -170,6 +175,12 @@ bool AppEnvironmentWrapper::FileExists(const std::string& path) const {
 }
 
 std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::ReadRegularTextFile(const std::string& path) {
+  std::size_t bytesRead = 0;
+  return ReadRegularTextFile(path, bytesRead);
+}
+
+std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::ReadRegularTextFile(const std::string& path,
+                                                                                 std::size_t& bytesRead) {
   // Opened without waiting (a FIFO without a writer would block open) and read only once it is
   // known to be a regular file: a name checked a moment ago may since name something else.
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
@@ -178,15 +189,17 @@ std::unique_ptr<Platform::TextReader> AppEnvironmentWrapper::ReadRegularTextFile
   // Read in whole blocks (some files of /proc take only reads of whole entries) until past the
   // limit: a file that holds more, or keeps growing, or never ends is given up there instead of
   // filling the memory.
+  const std::size_t limit = kMaxConfigFileLength - std::min(bytesRead, kMaxConfigFileLength);
   auto bytes = std::make_shared<Platform::Bytes>();
   std::array<uint8_t, 64 * 1024> buffer{};
-  while (bytes->size() <= kMaxConfigFileLength) {
+  while (bytes->size() <= limit) {
     const size_t count = files->Read(file, buffer);
     if (count == 0) break;
     bytes->insert(bytes->end(), buffer.begin(), buffer.begin() + count);
   }
-  if (bytes->size() > kMaxConfigFileLength) throw ConfigFileTooLargeException(path);
+  if (bytes->size() > limit) throw ConfigFileTooLargeException(path, bytesRead);
   files->Close(file);
+  bytesRead += bytes->size();
   return std::make_unique<Platform::StreamReader>(std::make_shared<Platform::MemoryStream>(std::move(bytes)),
                                                   Platform::Encoding::UTF8(), true, 1024);
 }

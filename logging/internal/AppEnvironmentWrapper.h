@@ -27,7 +27,9 @@
 // the open descriptor is a regular file: a FIFO, a device or a folder raises
 // FileNotFoundException ("Could not find file '<path>'."), as a missing file does, and never
 // blocks. It reads at most kMaxConfigFileLength bytes: a file that holds more, or goes on growing
-// while it is read, or never ends (/proc/self/pagemap), raises ConfigFileTooLargeException.
+// while it is read, or never ends (/proc/self/pagemap), raises ConfigFileTooLargeException. The
+// files of one configuration (the main file and its includes) share that limit through
+// ReadRegularTextFile's count of the bytes read before.
 #pragma once
 
 #include <cstddef>
@@ -44,11 +46,14 @@
 namespace Inkwell::Internal {
 
 // A configuration file past AppEnvironmentWrapper::kMaxConfigFileLength bytes: "The configuration
-// file '<path>' holds more than 8388608 bytes." An input/output failure, so a candidate
-// configuration file is skipped like one that cannot be read.
+// file '<path>' holds more than 8388608 bytes."; one past what is left of them after the other files
+// of its configuration: "The configuration file '<path>' takes its configuration past 8388608
+// bytes (<n> bytes were read before it)."; "The configuration text ..." for a text without a file
+// name. An input/output failure, so a candidate configuration file is skipped like one that
+// cannot be read.
 class ConfigFileTooLargeException : public Platform::IOException {
  public:
-  explicit ConfigFileTooLargeException(const std::string& fileName);
+  explicit ConfigFileTooLargeException(const std::string& fileName, std::size_t bytesReadBefore = 0);
   const std::string& FileName() const noexcept { return fileName_; }
   std::string TypeName() const override { return "Inkwell.ConfigFileTooLargeException"; }
 
@@ -80,12 +85,15 @@ class AppEnvironmentWrapper final : public IAppEnvironment {
   bool FileExists(const std::string& path) const override;
   std::unique_ptr<Platform::TextReader> LoadTextFile(const std::string& path) const override;
 
-  // The most a configuration file (the main one or an include) may hold, in bytes: as much as all
-  // the expansions of the variables of one configuration may put in.
+  // The most one configuration reads, in bytes, its main file and all its includes together: as
+  // much as all the expansions of its variables may put in.
   static constexpr std::size_t kMaxConfigFileLength = std::size_t{8} << 20;
 
   // LoadTextFile's reading, for the other configuration files (includes) too.
   static std::unique_ptr<Platform::TextReader> ReadRegularTextFile(const std::string& path);
+  // The same within what the files read before (`bytesRead` bytes) leave of kMaxConfigFileLength;
+  // adds the file's bytes to `bytesRead`.
+  static std::unique_ptr<Platform::TextReader> ReadRegularTextFile(const std::string& path, std::size_t& bytesRead);
 
   // A path of more than 7 and fewer than 260 characters (UTF-16 units) that starts with "\\?\UNC\"
   // as "\\" followed by the rest after those eight characters; any other path unchanged.
