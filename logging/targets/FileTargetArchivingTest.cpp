@@ -18,6 +18,7 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileTarget.h"
@@ -27,6 +28,7 @@
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/TimeSource.h"
 #include "platform/Bytes.h"
+#include "platform/CultureInfo.h"
 #include "platform/DateTime.h"
 #include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
@@ -559,6 +561,9 @@ TEST_F(FileTargetArchiving, CleanUpFindsOlderFilesWhateverTextLiesBetweenTheDate
   const auto keep = [](int files) {
     return [files](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(files); };
   };
+  // A date with an empty culture renders with its configuration's default culture.
+  Inkwell::Config::LoggingConfiguration german;
+  german.SetDefaultCultureInfo(&Platform::CultureInfo::GetCultureInfo("de-DE"));
   const CleanUpCase cases[] = {
       {"a letter between the date and the hour", "app-${date:format=yyyyMMdd}T${date:format=HH}.log", keep(2),
        {"app-20240301T08.log", "app-20240302T09.log", "app-20240303T10.log"},
@@ -613,6 +618,9 @@ TEST_F(FileTargetArchiving, LettersOfADateAreOnlyWhatItsRendererWritesThere) {
   const auto keep = [](int files) {
     return [files](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(files); };
   };
+  // A date with an empty culture renders with its configuration's default culture.
+  Inkwell::Config::LoggingConfiguration german;
+  german.SetDefaultCultureInfo(&Platform::CultureInfo::GetCultureInfo("de-DE"));
   const CleanUpCase cases[] = {
       {"the day's name", "app-${date:format=dddd}.log", keep(1),
        {"app-Friday.log", "app-Saturday.log"},
@@ -639,6 +647,14 @@ TEST_F(FileTargetArchiving, LettersOfADateAreOnlyWhatItsRendererWritesThere) {
        {"app-Januar.log", "app-Februar.log"},
        {"app-January.log", "app-errors.log"},
        {"app-Februar.log", "app-M\xc3\xa4rz.log"}},
+      {"the configuration's culture", "app-${date:format=dddd:culture=}.log",
+       [&german](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.FileName()->Initialize(&german);
+         t.SetMaxArchiveFiles(1);
+       },
+       {"app-Freitag.log", "app-Samstag.log"},
+       {"app-Friday.log", "app-errors.log"},
+       {"app-Samstag.log", "app-Dienstag.log"}},
       {"another case", "app-${lowercase:${date:format=dddd}}.log", keep(1),
        {"app-friday.log", "app-saturday.log"},
        {"app-Friday.log", "app-errors.log"},
@@ -786,3 +802,4 @@ TEST(FileTargetArchiveNaming, OptionsChooseSuffixAndHandler) {
 }
 
 }  // namespace
+

@@ -43,10 +43,12 @@ bool DirectoryExists(Platform::FileSystemAccess& files, const std::string& path)
 
 // The layout's own text cut around its renderers ("${...}", nested ones and the "\}" and "\:"
 // escapes inside them included): the literal pieces, one more than the renderers, and the
-// renderers' texts. None for a layout that is not a SimpleLayout.
+// renderers' texts, and the configuration the layout renders with. None for a layout that is not
+// a SimpleLayout.
 struct LayoutPieces {
   std::vector<std::string> literals;
   std::vector<std::string> renderers;
+  Config::LoggingConfiguration* configuration = nullptr;
 };
 
 std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
@@ -54,6 +56,7 @@ std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
   if (simple == nullptr) return std::nullopt;
   const std::string& text = simple->OriginalText();
   LayoutPieces pieces;
+  pieces.configuration = simple->LoggingConfiguration();
   pieces.literals.emplace_back();
   const auto opens = [&text](std::size_t at) { return at + 1 < text.size() && text[at] == '$' && text[at + 1] == '{'; };
   for (std::size_t at = 0; at < text.size();) {
@@ -88,16 +91,20 @@ bool IsDateRenderer(const std::string& renderer) {
 
 // What the date renderers of `rendererText` wrote as `rendered` can write there as letters: the
 // runs of letters they write for a stamp in every month, on every day of the week, before and after
-// noon, and those they wrote now. When the text does not compile or render again, only what they
-// wrote now.
-DateLetters DateLettersOf(const std::string& rendererText, std::string_view rendered, std::size_t from) {
+// noon, and those they wrote now. They render with the file-name layout's configuration (a date
+// without a culture of its own takes that configuration's). When the text does not compile or
+// render again, only what they wrote now.
+DateLetters DateLettersOf(const std::string& rendererText, Config::LoggingConfiguration* configuration,
+                          std::string_view rendered, std::size_t from) {
   DateLetters letters{from, from + rendered.size(), {}};
   AddLetterRuns(rendered, letters.runs);
   std::shared_ptr<Layouts::Layout> layout;
   try {
     layout = Layouts::Layout::FromString(rendererText);
+    layout->Initialize(configuration);
   } catch (...) {
     if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+    layout.reset();
   }
   const std::shared_ptr<LogEventInfo> sample = LogEventInfo::CreateNullEvent();
   letters.runs = DateLetterRuns(
@@ -141,7 +148,7 @@ std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view r
     const std::string_view text = rendered.substr(gap, to - gap);
     for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
       if (!Platform::IsLetter(point.value)) continue;
-      dates.push_back(DateLettersOf(gapRenderers, text, gap));
+      dates.push_back(DateLettersOf(gapRenderers, pieces.configuration, text, gap));
       break;
     }
   };
