@@ -19,6 +19,16 @@ namespace {
 using Internal::ExceptionHelper;
 using WatcherPtr = std::shared_ptr<AutoReloadConfigFileWatcher>;
 
+// Whether a file the configuration watches looks different now than before it was read.
+bool ChangedSinceRead(const XmlLoggingConfiguration& configuration) {
+  const std::vector<std::string> watched = configuration.AutoReloadFileNames();
+  const auto& lookedAt = configuration.FilesLookedAt();
+  return std::any_of(lookedAt.begin(), lookedAt.end(), [&](const auto& entry) {
+    return std::find(watched.begin(), watched.end(), entry.first) != watched.end() &&
+           XmlLoggingConfiguration::StampOf(entry.first) != entry.second;
+  });
+}
+
 // The factories' watchers. Entries of factories that are gone are dropped when met.
 struct WatcherTable {
   std::mutex lock;
@@ -139,18 +149,21 @@ void AutoReloadConfigFileWatcher::FollowChangesDuringReload(Inkwell::LogFactory&
   // before the new configuration was activated. A watched file that looks different now than
   // before it was read changed in between, and counts as a change seen by the new watcher.
   const auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(newConfiguration);
-  if (!xml) return;
-  const std::vector<std::string> watched = xml->AutoReloadFileNames();
-  const auto& lookedAt = xml->FilesLookedAt();
-  const bool changed = std::any_of(lookedAt.begin(), lookedAt.end(), [&](const auto& entry) {
-    return std::find(watched.begin(), watched.end(), entry.first) != watched.end() &&
-           XmlLoggingConfiguration::StampOf(entry.first) != entry.second;
-  });
-  if (!changed || factory.ActiveConfiguration() != newConfiguration) return;
+  if (!xml || !ChangedSinceRead(*xml) || factory.ActiveConfiguration() != newConfiguration) return;
   const WatcherPtr next = Find(logFactory_);
   if (!next || next.get() == this) return;
   InternalLogger::Debug("AutoReload Config File Monitor found a file changed while reloading");
   next->OnFileChanged();
+}
+
+void AutoReloadConfigFileWatcher::WatchFailedRead(const XmlLoggingConfiguration& attempt) {
+  // A disposed watcher has no subscriber left: files watched for it would report to nobody.
+  if (IsDisposing()) return;
+  Watch(attempt.AutoReloadFileNames());
+  // Nothing listened to a file met for the first time between its read and now.
+  if (!ChangedSinceRead(attempt)) return;
+  InternalLogger::Debug("AutoReload Config File Monitor found a file changed while reloading");
+  OnFileChanged();
 }
 
 void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration) {
@@ -167,13 +180,14 @@ void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfi
   const auto factory = logFactory_.lock();
   if (!factory) return;
   std::shared_ptr<LoggingConfiguration> newConfiguration;
+  std::shared_ptr<XmlLoggingConfiguration> attempt;
   try {
     if (factory->ActiveConfiguration() != oldConfiguration) {
       InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed.");
       return;
     }
     if (auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(oldConfiguration)) {
-      newConfiguration = xml->ReloadConfiguration();
+      newConfiguration = xml->ReloadConfiguration(&attempt);
     }
     if (!newConfiguration || newConfiguration == oldConfiguration) {
       InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since new configuration has not changed.");
@@ -187,6 +201,7 @@ void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfi
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
     InternalLogger::Warn(error, "AutoReload Config File Monitor failed to reload Inkwell LoggingConfiguration.");
+    if (attempt) WatchFailedRead(*attempt);
     return;
   }
 

@@ -17,7 +17,9 @@
 // listens, so once the new configuration is active each of its watched files is compared with the
 // stamp (size, last write and status change times) it had before it was read
 // (XmlLoggingConfiguration::FilesLookedAt); one that differs starts the new watcher's timer as a
-// change would.
+// change would. A reload that fails keeps the old configuration and its files watched, and watches
+// the files the failed read tried as well (an include that does not parse, or is new), so that
+// correcting any of them reloads.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ class LogFactory;
 namespace Inkwell::Config {
 
 class LoggingConfiguration;
+class XmlLoggingConfiguration;
 
 class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoReloadConfigFileWatcher> {
   struct Passkey {};
@@ -81,6 +84,9 @@ class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoRelo
   void ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration);
   // After a reload activated newConfiguration: a watched file changed since it was read starts
   // the new watcher's timer.
+  // After a reload failed: the files its read tried are watched as well (the old configuration's
+  // stay), so that correcting one of them reloads; one changed since it was read counts as a change.
+  void WatchFailedRead(const XmlLoggingConfiguration& attempt);
   void FollowChangesDuringReload(Inkwell::LogFactory& factory,
                                  const std::shared_ptr<LoggingConfiguration>& newConfiguration);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -13,14 +14,20 @@
 #include <string>
 #include <vector>
 
+#include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
 #include "logging/config/LoggingConfiguration.h"
+#include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/XmlLoggingConfiguration.h"
+#include "logging/internal/AppEnvironmentWrapper.h"
+#include "logging/targets/MemoryTarget.h"
 #include "logging/targets/Target.h"
 #include "platform/Exception.h"
 #include "platform/StreamReader.h"
 #include "testing/ConfigParserFixtures.h"
+#include "testing/FakeAppEnvironment.h"
+#include "testing/FakeEnvironment.h"
 #include "testing/FakeFileSystemWatcher.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/LogFactoryDoubles.h"
@@ -38,6 +45,19 @@ class AutoReload : public testing::Test {
     std::ofstream(path_, std::ios::binary | std::ios::trunc)
         << "<inkwell autoReload='true'><targets><target name='" + target + "' type='Recording'/></targets></inkwell>";
   }
+  // Writes the file `name` of the scratch folder (its folder made when missing); gives its path.
+  std::string Save(const std::string& name, const std::string& text) {
+    const std::string path = folder_.File(name);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    return path;
+  }
+  // A file holding the recording target `target`, then `body`.
+  static std::string Inkwell(const std::string& target, const std::string& body = {},
+                             const std::string& rootValues = {}) {
+    return "<inkwell" + rootValues + "><targets><target name='" + target + "' type='Recording'/></targets>" + body +
+           "</inkwell>";
+  }
   std::shared_ptr<XmlLoggingConfiguration> Activate() {
     Platform::StreamReader reader(path_);
     auto configuration = std::make_shared<XmlLoggingConfiguration>(reader, path_, factory_.get(), items_.get());
@@ -48,6 +68,14 @@ class AutoReload : public testing::Test {
   std::string ActiveTarget() const {
     const auto targets = factory_->ActiveConfiguration()->ConfiguredNamedTargets();
     return targets.size() == 1 ? targets[0]->Name() : "<" + std::to_string(targets.size()) + " targets>";
+  }
+  // The names of the targets of the factory's active configuration, joined with ", ".
+  std::string ActiveTargets() const {
+    std::string names;
+    for (const auto& target : factory_->ActiveConfiguration()->ConfiguredNamedTargets()) {
+      names += (names.empty() ? "" : ", ") + target->Name();
+    }
+    return names;
   }
   int LinesWith(const std::string& text) const {
     int count = 0;
@@ -248,6 +276,134 @@ TEST_F(AutoReload, AFailedActivationWatchesTheOldFilesAgain) {
   EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
   timers_->Advance(1000);
   EXPECT_EQ(ActiveTarget(), "third");
+}
+
+// An include that ignores errors is skipped while it holds a mistake (it does not parse, or it takes
+// the load past the 8 MiB it may read) and is still watched: once corrected it is read again. A
+// file that keeps its mistake causes no further reload.
+TEST_F(AutoReload, ATolerantIncludeSavedWithAMistakeIsReadOnceCorrected) {
+  const std::string include = folder_.File("inc/extra.config");
+  struct Mistake {
+    const char* name;
+    std::string text;
+    std::string logged;
+  };
+  const Mistake mistakes[] = {
+      {"does not parse", "<inkwell><targets>", "Error when including 'inc/extra.config'."},
+      {"past the budget", "<inkwell>" + std::string(std::size_t{8} << 20, ' ') + "</inkwell>",
+       "Skipping included file '" + include + "' as it is too large"},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.name);
+    Save("inc/extra.config", Inkwell("extra"));
+    Save("Inkwell.config",
+         Inkwell("main", "<include file='inc/extra.config' ignoreErrors='true'/>", " autoReload='true'"));
+    Activate();
+    ASSERT_EQ(ActiveTargets(), "main, extra");
+    log_.Clear();
+
+    Save("inc/extra.config", mistake.text);
+    ASSERT_EQ(watchers_->RaiseChanged(include), 1u);
+    timers_->Advance(1000);
+    EXPECT_EQ(ActiveTargets(), "main");
+    EXPECT_EQ(LinesWith(mistake.logged), 1) << log_.Text();
+    timers_->Advance(5000);
+    EXPECT_TRUE(timers_->Timers().empty());
+
+    Save("inc/extra.config", Inkwell("extra"));
+    EXPECT_EQ(watchers_->RaiseChanged(include), 1u);
+    timers_->Advance(1000);
+    EXPECT_EQ(ActiveTargets(), "main, extra");
+    EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 2);
+  }
+}
+
+// A wildcard include that ignores errors reads the files after one that fails, names the failure as
+// any failing include does, and reads the failed file once it is corrected. Without ignoreErrors
+// the first file that fails still fails the whole load.
+TEST_F(AutoReload, AWildcardIncludeReadsItsOtherFilesPastABrokenOne) {
+  const std::string a = Save("local/a.config", "<inkwell><targets>");
+  Save("local/b.config",
+       "<inkwell><variable name='fromB' value='b'/>"
+       "<targets><target name='${fromB}' type='Recording'/></targets></inkwell>");
+  Save("Inkwell.config", Inkwell("main", "<include file='local/*.config'/>", " autoReload='true'"));
+  EXPECT_THROW(Activate(), Inkwell::InkwellConfigurationException);
+
+  log_.Clear();
+  Save("Inkwell.config", Inkwell("main", "<include file='local/*.config' ignoreErrors='true'/>", " autoReload='true'"));
+  Activate();
+  EXPECT_EQ(ActiveTargets(), "main, b");
+  EXPECT_EQ(LinesWith("Error when including 'local/*.config'."), 1) << log_.Text();
+
+  Save("local/a.config", Inkwell("a"));
+  EXPECT_EQ(watchers_->RaiseChanged(a), 1u);
+  timers_->Advance(1000);
+  EXPECT_EQ(ActiveTargets(), "main, a, b");
+}
+
+// A strict include that does not parse at start fails the whole file: the factory gets the empty
+// configuration, which watches the include too, and once it is corrected the file is loaded and
+// events are written again.
+TEST_F(AutoReload, AStrictIncludeBrokenAtStartIsLoadedOnceCorrected) {
+  const std::string include = Save("inc.config", "<inkwell><targets>");
+  Save("Inkwell.config",
+       "<inkwell autoReload='true'><targets><target name='m' type='Memory' layout='${message}'/></targets>"
+       "<rules><logger name='*' writeTo='m'/></rules><include file='inc.config'/></inkwell>");
+  const auto factory = std::make_shared<Inkwell::LogFactory>(
+      std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(
+          std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>()),
+      std::make_shared<TestSupport::FakeAppEnvironment>(std::make_shared<TestSupport::FakeEnvironment>()));
+  factory->SetCandidateConfigFilePaths({path_});
+  const auto logger = factory->GetLogger("app");
+  logger->Info("before");
+  ASSERT_TRUE(factory->Configuration());
+  EXPECT_EQ(factory->Configuration()->RuleCount(), 0u);
+  timers_->Advance(5000);
+  EXPECT_TRUE(timers_->Timers().empty());
+
+  Save("inc.config", "<inkwell/>");
+  EXPECT_EQ(watchers_->RaiseChanged(include), 1u);
+  timers_->Advance(1000);
+  logger->Info("after");
+  const auto memory =
+      std::dynamic_pointer_cast<Inkwell::Targets::MemoryTarget>(factory->Configuration()->FindTargetByName("m"));
+  ASSERT_TRUE(memory);
+  EXPECT_THAT(memory->Logs().Snapshot(), testing::ElementsAre("after"));
+  factory->Dispose();
+}
+
+// A reload that fails on an include it names for the first time keeps the old configuration and
+// watches that include too: corrected afterwards, or between the failing read and the start of its
+// watching, it is loaded.
+TEST_F(AutoReload, AStrictIncludeBrokenInAReloadIsLoadedOnceCorrected) {
+  const std::string include = folder_.File("new.config");
+  for (const bool duringTheRead : {false, true}) {
+    SCOPED_TRACE(duringTheRead ? "corrected before the failing reload watched it" : "corrected afterwards");
+    std::filesystem::remove(include);
+    Write("first");
+    const auto first = Activate();
+    Save("new.config", "<inkwell><targets>");
+    Save("Inkwell.config", Inkwell("second", "<include file='new.config'/>", " autoReload='true'"));
+    bool corrected = false;
+    Platform::ScopedEventConnection hook =
+        OnceDuringReload("AutoReload Config File Monitor failed to reload", corrected, [&] {
+          if (duringTheRead) Save("new.config", Inkwell("new"));
+        });
+    log_.Clear();
+    watchers_->RaiseChanged(path_);
+    timers_->Advance(1000);
+    hook.Disconnect();
+    ASSERT_TRUE(corrected);
+    EXPECT_EQ(factory_->ActiveConfiguration(), first);
+    if (!duringTheRead) {
+      timers_->Advance(5000);
+      EXPECT_TRUE(timers_->Timers().empty());
+      Save("new.config", Inkwell("new"));
+      EXPECT_EQ(watchers_->RaiseChanged(include), 1u);
+    }
+    timers_->Advance(1000);
+    EXPECT_EQ(ActiveTargets(), "second, new");
+  }
 }
 
 // Real files, the platform's folder watcher and real timers: each outcome awaited with a generous

@@ -151,19 +151,22 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLog
     const std::exception_ptr error = std::current_exception();
     const auto& files = configuration->FilesLookedAt();
     lookedAt.insert(lookedAt.end(), files.begin(), files.end());
+    const std::vector<std::pair<std::string, bool>> filesRead = configuration->FilesRead();
     configuration.reset();
     if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
     bool autoReload = false;
     if (ThrowXmlConfigExceptions(logFactory, text, IsInvalidXml(error), autoReload)) throw;
-    return CreateEmptyDefaultConfig(logFactory, path, autoReload);
+    return CreateEmptyDefaultConfig(logFactory, path, autoReload, filesRead);
   }
 }
 
-std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmptyDefaultConfig(LogFactory& logFactory,
-                                                                                               const std::string& path,
-                                                                                               bool autoReload) {
-  return std::make_shared<XmlLoggingConfiguration>(
+std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmptyDefaultConfig(
+    LogFactory& logFactory, const std::string& path, bool autoReload,
+    std::span<const std::pair<std::string, bool>> filesRead) {
+  auto empty = std::make_shared<XmlLoggingConfiguration>(
       std::string("<inkwell autoReload='") + (autoReload ? "True" : "False") + "'></inkwell>", path, &logFactory);
+  empty->AddFilesRead(filesRead);
+  return empty;
 }
 
 bool LoggingConfigurationFileLoader::ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text,

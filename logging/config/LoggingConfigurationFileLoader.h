@@ -13,7 +13,10 @@
 // Warn line, and the search goes on. A file that does not parse gives an empty configuration that
 // still watches the file when its text asks for autoReload, unless the factory asks for exceptions
 // or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
-// scan): then that setting is switched on in the factory and the error escapes. A file is read
+// scan): then that setting is switched on in the factory and the error escapes. The empty
+// configuration also watches the other files the failed load tried to read (an include that does
+// not parse, one past the size limit) that asked for autoReload, so that correcting any of them
+// reloads the file. A file is read
 // once for one failure: the text that failed to parse is the text scanned, and a file whose failure
 // escaped is not read again while nothing that load looked at has changed: the file itself, every
 // include it named (found or not, at any depth) and every folder listed for a wildcard include,
@@ -32,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,8 +80,11 @@ class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader 
   // `lookedAt` receives the paths the load looked at, also when it fails.
   std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path,
                                                                         LookedAt& lookedAt);
-  std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(LogFactory& logFactory, const std::string& path,
-                                                                 bool autoReload);
+  // The empty configuration standing in for the file at `path` that failed to load: it watches the
+  // file with `autoReload`, and the other files its load tried as they asked (`filesRead`).
+  std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(
+      LogFactory& logFactory, const std::string& path, bool autoReload,
+      std::span<const std::pair<std::string, bool>> filesRead);
   // Scans the text of a file that failed to load: throwExceptions / throwConfigExceptions set true
   // (only for invalid XML) switch that setting on and give true; autoReload set true sets autoReload.
   static bool ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text, bool invalidXml, bool& autoReload);

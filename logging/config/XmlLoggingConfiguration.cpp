@@ -51,6 +51,27 @@ std::optional<std::string> TooLargeFile(const std::exception_ptr& error) {
   return std::nullopt;
 }
 
+// An include named `name` failed: written to the internal log, then skipped with ignoreErrors, else
+// thrown on inside "Error when including '<name>'.".
+void IncludeFailed(const std::exception_ptr& error, const std::string& name, bool ignoreErrors) {
+  if (ExceptionHelper::MustBeRethrownImmediately(error)) std::rethrow_exception(error);
+  if (ignoreErrors) {
+    // A file past what the load may still read (or without an end) was given up there.
+    if (const std::optional<std::string> file = TooLargeFile(error)) {
+      InternalLogger::Warn(error, "Skipping included file '{0}' as it is too large", *file);
+      return;
+    }
+  }
+  const std::string message = "Error when including '" + name + "'.";
+  // A failure of a nested include was written where it happened: each including file adds its
+  // name to the exception, not another copy of the whole chain to the internal log.
+  if (!ExceptionHelper::IsLoggedToInternalLogger(error)) InternalLogger::Error(error, "{0}", message);
+  if (ignoreErrors) return;
+  const std::exception_ptr failure = std::make_exception_ptr(Inkwell::InkwellConfigurationException(message, error));
+  if (ExceptionHelper::IsLoggedToInternalLogger(error)) ExceptionHelper::MarkAsLoggedToInternalLogger(failure);
+  std::rethrow_exception(failure);
+}
+
 // Only a regular file counts: a FIFO, a device or /dev/stdin could block the start for ever.
 bool FileExists(const std::string& path) {
   const auto status = Platform::FileSystemAccess::Current()->Stat(path);
@@ -190,6 +211,7 @@ void XmlLoggingConfiguration::ParseInkwellElement(const LoggingConfigurationElem
   if (pushed) {
     const std::string fullPath = Platform::FileSystemAccess::FullPath(*filePath);
     RecordFile(fullPath, autoReload);
+    std::erase(unreadFiles_, fullPath);
     currentFiles_.push_back(*filePath);
     baseDirectory = FolderOf(fullPath);
   }
@@ -230,36 +252,20 @@ void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement&
       InternalLogger::Debug("Including file '{0}'", fullName);
       IncludeNewConfigFile(fullName, autoReloadDefault);
     } else if (file.find('*') != std::string::npos) {
-      IncludeConfigFilesByMask(baseDirectory.value_or("."), file, autoReloadDefault);
+      IncludeConfigFilesByMask(baseDirectory.value_or("."), file, autoReloadDefault, name, ignoreErrors);
     } else if (ignoreErrors) {
       InternalLogger::Debug("Skipping included file '{0}' as it can't be found", fullName);
     } else {
       throw Platform::FileNotFoundException("Included file not found: " + fullName, fullName);
     }
   } catch (...) {
-    const std::exception_ptr error = std::current_exception();
-    if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;
-    if (ignoreErrors) {
-      // A file past what the load may still read (or without an end) was given up there.
-      if (const std::optional<std::string> file = TooLargeFile(error)) {
-        InternalLogger::Warn(error, "Skipping included file '{0}' as it is too large", *file);
-        return;
-      }
-    }
-    const std::string message = "Error when including '" + name + "'.";
-    // A failure of a nested include was written where it happened: each including file adds its
-    // name to the exception, not another copy of the whole chain to the internal log.
-    if (!ExceptionHelper::IsLoggedToInternalLogger(error)) InternalLogger::Error(error, "{0}", message);
-    if (ignoreErrors) return;
-    const std::exception_ptr failure =
-        std::make_exception_ptr(Inkwell::InkwellConfigurationException(message, error));
-    if (ExceptionHelper::IsLoggedToInternalLogger(error)) ExceptionHelper::MarkAsLoggedToInternalLogger(failure);
-    std::rethrow_exception(failure);
+    IncludeFailed(std::current_exception(), name, ignoreErrors);
   }
 }
 
 void XmlLoggingConfiguration::IncludeConfigFilesByMask(const std::string& folder, const std::string& mask,
-                                                       bool autoReloadDefault) {
+                                                       bool autoReloadDefault, const std::string& name,
+                                                       bool ignoreErrors) {
   std::string directory = folder;
   std::string pattern = mask;
   const std::filesystem::path maskPath(mask);
@@ -281,17 +287,32 @@ void XmlLoggingConfiguration::IncludeConfigFilesByMask(const std::string& folder
   }
   RecordLookAt(directory);
   for (const std::string& fileName : Platform::FileSystemAccess::Current()->ListFiles(directory, pattern)) {
-    IncludeNewConfigFile(Combine(directory, fileName), autoReloadDefault);
+    try {
+      IncludeNewConfigFile(Combine(directory, fileName), autoReloadDefault);
+    } catch (...) {
+      // With ignoreErrors each file that fails is skipped as a failing include is; the others are
+      // still read.
+      if (!ignoreErrors) throw;
+      IncludeFailed(std::current_exception(), name, true);
+    }
   }
 }
 
 void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool autoReloadDefault) {
-  if (FindFile(Platform::FileSystemAccess::FullPath(path)) != nullptr) return;
+  const std::string fullPath = Platform::FileSystemAccess::FullPath(path);
+  // A file whose <inkwell> element was taken in is not read again, which ends include cycles; one
+  // that failed before (unreadable, no XML, another root) is tried again by a later include.
+  const bool unread = std::find(unreadFiles_.begin(), unreadFiles_.end(), fullPath) != unreadFiles_.end();
+  if (FindFile(fullPath) != nullptr && !unread) return;
   if (currentFiles_.size() >= kMaxIncludeDepth) {
     throw Inkwell::InkwellConfigurationException("Included files nest deeper than " +
                                                  std::to_string(kMaxIncludeDepth) + " levels: " + path);
   }
   RecordLookAt(path);
+  // Recorded before it is read, with its includer's flag (its own replaces it once it parses): a
+  // file that fails to read or parse is watched all the same, so that its correction is reloaded.
+  RecordFile(fullPath, autoReloadDefault);
+  if (!unread) unreadFiles_.push_back(fullPath);
   LoggingConfigurationElementPtr root;
   {
     // Within what the files read before leave; the file's bytes go before its includes are read.
@@ -325,6 +346,12 @@ void XmlLoggingConfiguration::RecordLookAt(const std::string& path) {
   if (found == filesLookedAt_.end()) filesLookedAt_.emplace_back(fullPath, StampOf(fullPath));
 }
 
+void XmlLoggingConfiguration::AddFilesRead(std::span<const std::pair<std::string, bool>> files) {
+  for (const auto& [path, autoReload] : files) {
+    if (FindFile(path) == nullptr) filesRead_.emplace_back(path, autoReload);
+  }
+}
+
 std::vector<std::string> XmlLoggingConfiguration::AutoReloadFileNames() const {
   std::vector<std::string> names;
   for (const auto& [path, autoReload] : filesRead_) {
@@ -333,10 +360,12 @@ std::vector<std::string> XmlLoggingConfiguration::AutoReloadFileNames() const {
   return names;
 }
 
-std::shared_ptr<LoggingConfiguration> XmlLoggingConfiguration::ReloadConfiguration() {
+std::shared_ptr<LoggingConfiguration> XmlLoggingConfiguration::ReloadConfiguration(
+    std::shared_ptr<XmlLoggingConfiguration>* attempt) {
   if (!mainFilePath_) return nullptr;
   const std::shared_ptr<Inkwell::LogFactory> owner = OwningLogFactory();
   auto reloaded = std::make_shared<XmlLoggingConfiguration>(owner.get(), &ItemFactory());
+  if (attempt != nullptr) *attempt = reloaded;
   if (owner->KeepVariablesOnReload()) reloaded->Variables().PrepareForReload(Variables());
   reloaded->LoadFromXmlFile(*mainFilePath_);
   return reloaded;

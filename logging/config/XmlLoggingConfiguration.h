@@ -4,8 +4,11 @@
 // file (or every file matching a wildcard name) into the same configuration.
 //
 // Files: every file read is recorded once with its autoReload flag (the flag of the file that
-// included it unless it sets its own), in the order first read. A file already recorded is not read
-// again, which ends include cycles. Paths compare exactly: on Linux "a.config" and "A.config" are
+// included it unless it sets its own), in the order first read; an included file is recorded before
+// it is read, so one that fails to read or parse is recorded (and watched) too. A file whose
+// <inkwell> element was taken in is not read again, which ends include cycles; one that failed
+// before (unreadable, no XML, another root) is tried again by a later include.
+// Paths compare exactly: on Linux "a.config" and "A.config" are
 // two files. Apart from that, every path a load looks at (the main file, each include whether
 // found or not, each folder listed for a wildcard) is kept with its stamp taken before it is read,
 // also when the load fails part way (FilesLookedAt): a caller tells from it whether anything the
@@ -22,7 +25,8 @@
 // Include names: "${var}" references are expanded, then the rest is rendered once as a layout
 // without an event; a relative name is taken from the including file's folder (from the current
 // folder for text without a file). A name holding '*' that names no file is a wildcard over that
-// folder: matching files in ordinal name order, none matching is fine.
+// folder: matching files in ordinal name order, none matching is fine. With ignoreErrors a file of
+// the listing that fails is skipped as a failing include is, and the others are still read.
 //
 // Errors: any failure of the main text becomes InkwellConfigurationException
 // "Failed loading Inkwell configuration. <message>  FilePath: <file>", written at Error and thrown.
@@ -38,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,8 +84,12 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
 
   // Full paths of the files read that asked to be watched, in the order first read.
   std::vector<std::string> AutoReloadFileNames() const;
-  // Every file read, with its autoReload flag, in the order first read.
+  // Every file read, with its autoReload flag, in the order first read; a file is recorded before
+  // it is read, so one that failed to read or parse is there too.
   const std::vector<std::pair<std::string, bool>>& FilesRead() const noexcept { return filesRead_; }
+  // Records the files not recorded yet as read, with their flags: an empty configuration standing
+  // in for a load that failed watches the files that load tried.
+  void AddFilesRead(std::span<const std::pair<std::string, bool>> files);
   // Every path looked at while loading (full paths, each once, in the order first met), with its
   // stamp taken before it was read or listed.
   const std::vector<std::pair<std::string, FileStamp>>& FilesLookedAt() const noexcept { return filesLookedAt_; }
@@ -89,8 +98,11 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
 
   // A new configuration read again from the main file (KeepVariablesOnReload carries the variables
   // over); none when this configuration has no main file (nothing to read again). Failures propagate
-  // (ObjectDisposedException once the factory it was made for is destroyed).
-  std::shared_ptr<LoggingConfiguration> ReloadConfiguration();
+  // (ObjectDisposedException once the factory it was made for is destroyed); `attempt`, when given,
+  // receives the new configuration before it is read, so that what a failed read tried stays
+  // readable (FilesRead, FilesLookedAt).
+  std::shared_ptr<LoggingConfiguration> ReloadConfiguration(
+      std::shared_ptr<XmlLoggingConfiguration>* attempt = nullptr);
 
   // The base text, then ", AutoReload=true, FilePath=" or ", FilePath=", then the main file path.
   std::string ToString() const override;
@@ -111,7 +123,9 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
                            bool autoReloadDefault);
   void ParseIncludeElement(ValidatedConfigurationElement& element, const std::optional<std::string>& baseDirectory,
                            bool autoReloadDefault);
-  void IncludeConfigFilesByMask(const std::string& folder, const std::string& mask, bool autoReloadDefault);
+  // `name` and `ignoreErrors`: those of the include, for a file of the listing that fails.
+  void IncludeConfigFilesByMask(const std::string& folder, const std::string& mask, bool autoReloadDefault,
+                                const std::string& name, bool ignoreErrors);
   void IncludeNewConfigFile(const std::string& path, bool autoReloadDefault);
   const std::pair<std::string, bool>* FindFile(const std::string& fullPath) const;
   void RecordFile(const std::string& fullPath, bool autoReload);
@@ -119,6 +133,8 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
 
   std::vector<std::pair<std::string, bool>> filesRead_;
   std::vector<std::pair<std::string, FileStamp>> filesLookedAt_;
+  // Included files recorded whose <inkwell> element was not taken in (yet): full paths.
+  std::vector<std::string> unreadFiles_;
   std::vector<std::string> currentFiles_;
   std::optional<std::string> mainFilePath_;
   std::size_t bytesRead_ = 0;  // by this load, of kMaxConfigFileLength

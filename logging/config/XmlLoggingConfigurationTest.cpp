@@ -181,6 +181,35 @@ TEST_F(XmlConfiguration, MissingIncludes) {
                 folder_.File("nameless.config"));
 }
 
+// A file that does not parse under a tolerant include is recorded (to be watched) but not taken as
+// read: a later include tries it again, and fails the load when it is strict. One that failed once
+// its content was taken in (its targets and rules are in) is not read again, also when it includes
+// itself.
+TEST_F(XmlConfiguration, AnIncludedFileThatFailedIsTriedAgainByALaterInclude) {
+  const std::string a = Write("local/a.config", "<inkwell><targets>");
+  Write("local/b.config", Inkwell("b"));
+  const std::string wildcard = "<include file='local/*.config' ignoreErrors='true'/>";
+  TestSupport::InternalLogCapture log(LogLevel::Error);
+  const std::string again = "<include file='local/a.config' ignoreErrors='true'/>";
+  const std::string main = Write("tolerant.config", Inkwell("t", wildcard + again, " autoReload='true'"));
+  const auto tolerant = LoadFile(main);
+  EXPECT_THAT(TargetNames(*tolerant), ElementsAre("t", "b"));
+  EXPECT_THAT(tolerant->AutoReloadFileNames(), ElementsAre(main, a, folder_.File("local/b.config")));
+  EXPECT_TRUE(log.Contains("Error when including 'local/*.config'."));
+  EXPECT_TRUE(log.Contains("Error when including 'local/a.config'."));
+
+  EXPECT_EQ(FailureOf(Write("strict.config", Inkwell("s", wildcard + "<include file='local/a.config'/>"))),
+            "Failed loading Inkwell configuration. Error when including 'local/a.config'.  FilePath: " +
+                folder_.File("strict.config"));
+
+  Write("self.config", Inkwell("self", "<include file='self.config'/><include file='gone.config'/>"));
+  const std::string twice = "<include file='self.config' ignoreErrors='true'/>";
+  log.Clear();
+  EXPECT_THAT(TargetNames(*LoadFile(Write("twice.config", Inkwell("t", twice + twice)))), ElementsAre("t", "self"));
+  EXPECT_EQ(log.Lines().size(), 1u) << log.Text();
+  EXPECT_TRUE(log.Contains("Included file not found: " + folder_.File("gone.config")));
+}
+
 // An include that names a FIFO without a writer, or a pipe whose writer stays open (as /dev/stdin
 // can be), is refused like a missing file instead of blocking the load for ever; so is a main file
 // that is no regular file.
@@ -487,8 +516,8 @@ TEST_F(XmlConfiguration, AConfigurationReadsAtMost8MiBWithAllItsIncludes) {
     const char* name;
     Read read;
     std::function<std::string()> files;  // writes them, gives the main one
-    std::string outcome;                 // the files read, or the failure
-    std::string skipped;                 // the include skipped with a Warn
+    std::string outcome;                 // the files read or tried, or the failure
+    std::string skipped;                 // the include given up with a Warn (tried: to be watched)
     std::size_t readBefore = 0;          // by the load when it met that include
   };
   const Case cases[] = {
@@ -505,7 +534,7 @@ TEST_F(XmlConfiguration, AConfigurationReadsAtMost8MiBWithAllItsIncludes) {
          write("a", 3 * mib, include("c", true));
          return write("main", 3 * mib, include("a", false));
        },
-       "main, a", "c", 6 * mib},
+       "main, a, c", "c", 6 * mib},
       {"a byte past it, strict", Read::Reader,
        [&] {
          write("c", limit - 6 * mib + 1);
@@ -519,13 +548,13 @@ TEST_F(XmlConfiguration, AConfigurationReadsAtMost8MiBWithAllItsIncludes) {
          write("small", mib);
          return write("main", 3 * mib, include("big", true) + include("small", true));
        },
-       "main, small", "big", 3 * mib},
+       "main, big, small", "big", 3 * mib},
       {"the main file read by the loader", Read::Loader,
        [&] {
          write("a", 3 * mib);
          return write("main", 6 * mib, include("a", true));
        },
-       "main", "a", 6 * mib},
+       "main, a", "a", 6 * mib},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
