@@ -3,6 +3,8 @@
 //
 // Usage: logging_shutdown_child <output file>
 //            [hang | replaced | replaced-now | wrappers | exit-in-scope | held-stuck]
+//        logging_shutdown_child <file name> archive <max archive files> <ready file> <release file>
+//            [<file name>...]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -20,13 +22,19 @@
 //   held-stuck  a factory of its own: a file target writing <output file> behind a wrapper that
 //             keeps two lines queued, and a target that a thread is stuck writing into (its lock
 //             stays taken). The factory's last owner is a library hold, let go before main returns.
+//   archive   a file target per file name (a layout) keeping <max archive files> archives writes
+//             "<process id>|first", then the program makes <ready file> and waits for <release
+//             file> (at most 30 seconds) before it writes "<process id>|second" and ends.
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
 #include "logging/LogEventInfo.h"
@@ -172,6 +180,26 @@ void LetGoOfALibraryHeldFactoryWithAStuckTarget(const std::string& path) {
   }
 }
 
+void LogAroundARelease(const std::vector<std::string>& fileNames, int maxArchiveFiles, const std::string& ready,
+                       const std::string& release) {
+  auto configuration = std::make_shared<LoggingConfiguration>();
+  for (std::size_t i = 0; i < fileNames.size(); ++i) {
+    auto target = MakeFileTarget("file" + std::to_string(i), fileNames[i]);
+    target->SetLayout(Layout::FromString("${processid}|${message}"));
+    target->SetMaxArchiveFiles(maxArchiveFiles);
+    configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, target, "*");
+  }
+  LogManager::SetConfiguration(configuration);
+  const auto logger = LogManager::GetLogger("Child");
+  logger->Info("first");
+  std::ofstream(ready) << "open\n";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  logger->Info("second");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +214,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "exit-in-scope") ExitInsideAScope(argv[1]);
+  if (mode == "archive" && argc >= 6) {
+    std::vector<std::string> fileNames = {argv[1]};
+    fileNames.insert(fileNames.end(), argv + 6, argv + argc);
+    LogAroundARelease(fileNames, std::atoi(argv[3]), argv[4], argv[5]);
+    return 0;
+  }
   if (mode == "held-stuck") {
     LetGoOfALibraryHeldFactoryWithAStuckTarget(argv[1]);
     return 0;

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "logging/AsyncLogEventInfo.h"
@@ -35,6 +37,7 @@
 #include "testing/FailingFileSystem.h"
 #include "testing/FixedClock.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/ProgramRunner.h"
 #include "testing/ScratchFolder.h"
 
 namespace {
@@ -85,9 +88,10 @@ class FileTargetArchiving : public testing::Test {
   }
 
   // Writes one event and expects it to succeed.
-  void Write(FileTarget& target, const std::string& message, DateTime stamp, bool moveClock = true) {
+  void Write(FileTarget& target, const std::string& message, DateTime stamp, bool moveClock = true,
+             const std::string& logger = "Quillon.MyLog") {
     if (moveClock) clock_.Set(stamp);
-    auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", message);
+    auto event = std::make_shared<LogEventInfo>(LogLevel::Info, logger, message);
     event->SetTimeStamp(stamp);
     std::exception_ptr failure;
     bool called = false;
@@ -731,6 +735,141 @@ TEST_F(FileTargetArchiving, TargetsNamedByDayMonthAndLevelShareAFolder) {
                                                 "app-Tuesday.log"}));
   EXPECT_EQ(Read("app-Info.log"), "level one\nlevel two\n");
   EXPECT_EQ(Read("app-Tuesday.log"), "day one\nday two\n");
+}
+
+TEST_F(FileTargetArchiving, LoggersNamedAlikeButForADigitTrimOnlyTheirOwnFiles) {
+  // One target names a file per logger and day. The loggers' names differ only in a digit, which is
+  // the logger's text, not a date: each logger's first file of a day trims that logger's older
+  // files to the maximum and never another logger's, so every line written stays.
+  const std::vector<std::string> loggers = {"Worker1", "Worker2", "Worker3", "Worker4"};
+  for (const std::string& logger : loggers) {
+    for (int day = 1; day <= 3; ++day) {
+      const std::string name = logger + "-2024-03-0" + std::to_string(day) + ".log";
+      folder_.WriteFile(name, Platform::Bytes{'o', '\n'});
+      files_.SetBirthTime(folder_.File(name), Utc(2024, 3, day, 8));
+    }
+  }
+  auto target = MakeTarget("${logger}-${shortdate}.log");
+  target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+  target->SetMaxArchiveFiles(2);
+  target->Initialize(nullptr);
+  for (const int day : {4, 5}) {
+    for (const char* round : {"a", "b"}) {
+      for (const std::string& logger : loggers) {
+        Write(*target, logger + " " + std::to_string(day) + round, Utc(2024, 3, day, 10), true, logger);
+      }
+    }
+  }
+  target->Close();
+
+  std::vector<std::string> expected;
+  for (const std::string& logger : loggers) {
+    for (const int day : {3, 4, 5}) expected.push_back(logger + "-2024-03-0" + std::to_string(day) + ".log");
+    for (const int day : {4, 5}) {
+      const std::string lines = logger + " " + std::to_string(day) + "a\n" + logger + " " + std::to_string(day) + "b\n";
+      EXPECT_EQ(Read(logger + "-2024-03-0" + std::to_string(day) + ".log"), lines);
+    }
+  }
+  EXPECT_EQ(Files(), expected);
+}
+
+TEST_F(FileTargetArchiving, AFileAnotherTargetHoldsOpenIsLeftAndTheCleanUpGoesOn) {
+  // Another target of the process writes a file that this target's naming gives and that its
+  // clean-up chooses: the file stays, with an Info line naming it, and the next chosen file goes.
+  for (const int day : {1, 3}) {
+    const std::string name = "app-2024-03-0" + std::to_string(day) + ".log";
+    folder_.WriteFile(name, Platform::Bytes{'o', '\n'});
+    files_.SetBirthTime(folder_.File(name), Utc(2024, 3, day, 8));
+  }
+  files_.SetBirthTime(folder_.File("app-2024-03-02.log"), Utc(2024, 3, 2, 8));
+  auto other = MakeTarget("app-2024-03-02.log");
+  other->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+  other->Initialize(nullptr);
+  Write(*other, "other one", Utc(2024, 3, 5, 10));
+
+  auto target = MakeTarget("app-${shortdate}.log");
+  target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+  target->SetMaxArchiveFiles(1);
+  target->Initialize(nullptr);
+  TestSupport::InternalLogCapture log(LogLevel::Info);
+  Write(*target, "today", Utc(2024, 3, 5, 10));
+  Write(*other, "other two", Utc(2024, 3, 5, 10));
+
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app-2024-03-02.log", "app-2024-03-03.log", "app-2024-03-05.log"}));
+  EXPECT_EQ(Read("app-2024-03-02.log"), "other one\nother two\n");
+  EXPECT_TRUE(log.Contains("FileTarget(Name=logfile): Cleanup file archive MaxArchiveFiles=1. Skip file in use: '" +
+                           folder_.File("app-2024-03-02.log") + "'."))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("Delete file: '" + folder_.File("app-2024-03-01.log") + "'.")) << log.Text();
+  EXPECT_FALSE(log.Contains("Delete file: '" + folder_.File("app-2024-03-02.log") + "'.")) << log.Text();
+}
+
+TEST_F(FileTargetArchiving, ProgramsNamedAlikeAndRunsNamedByProcessIdKeepEveryLiveLine) {
+  // One program under the names svc1, svc2 and svc3, three runs at once in one folder, each writing
+  // ${processname}-${shortdate}.log and job-${processid}.log with one archive kept. A program's
+  // clean-up takes only its own older files; the files of runs that ended are trimmed, those that
+  // live runs hold open stay.
+  const std::string bin = folder_.File("bin");
+  const std::string logs = folder_.File("logs");
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(logs);
+  const auto store = [&logs](const std::string& name) {
+    std::ofstream(logs + "/" + name) << "old\n";
+  };
+  for (const char* program : {"svc1", "svc2", "svc3"}) {
+    std::error_code linked;
+    std::filesystem::create_hard_link(QUILLON_SHUTDOWN_CHILD, bin + "/" + program, linked);
+    if (linked) std::filesystem::copy_file(QUILLON_SHUTDOWN_CHILD, bin + "/" + program);
+    for (const char* day : {"2024-03-01", "2024-03-02"}) store(std::string(program) + "-" + day + ".log");
+  }
+  // Runs that ended; their names sort before any live run's.
+  for (const char* ended : {"job-000011.log", "job-000022.log"}) store(ended);
+
+  const std::string release = folder_.File("release");
+  std::vector<int> pids(3, 0);
+  std::vector<TestSupport::ProgramRun> runs(3);
+  std::vector<std::thread> threads;
+  const auto waitFor = [](const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::filesystem::exists(path);
+  };
+  for (int i = 0; i < 3; ++i) {
+    const std::string ready = folder_.File("ready" + std::to_string(i));
+    threads.emplace_back([&, i, ready] {
+      runs[i] = TestSupport::ProgramRunner(bin + "/svc" + std::to_string(i + 1))
+                    .SetWatchdog(std::chrono::seconds(40))
+                    .OnStarted([&pids, i](int pid) { pids[i] = pid; })
+                    .Run({logs + "/${processname}-${shortdate}.log", "archive", "1", ready, release,
+                          logs + "/job-${processid}.log"});
+    });
+    // The next run starts once this one has its files open.
+    EXPECT_TRUE(waitFor(ready)) << "run " << i;
+  }
+  std::ofstream(release) << "go\n";
+  for (std::thread& thread : threads) thread.join();
+
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(runs[i].exitCode, 0) << runs[i].error;
+    const std::string program = "svc" + std::to_string(i + 1);
+    const std::string lines = std::to_string(pids[i]) + "|first\n" + std::to_string(pids[i]) + "|second\n";
+    expected.push_back("job-" + std::to_string(pids[i]) + ".log");
+    EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(logs + "/" + expected.back())), lines);
+    expected.push_back(program + "-2024-03-02.log");
+    std::vector<std::string> own;
+    for (const std::string& name : TestSupport::ScratchFolder::FileNames(logs)) {
+      if (name.starts_with(program + "-") && name != program + "-2024-03-02.log") own.push_back(name);
+    }
+    ASSERT_EQ(own.size(), 1u) << testing::PrintToString(TestSupport::ScratchFolder::FileNames(logs));
+    EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(logs + "/" + own[0])), lines);
+    expected.push_back(own[0]);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(TestSupport::ScratchFolder::FileNames(logs), expected);
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {

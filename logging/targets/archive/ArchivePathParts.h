@@ -17,16 +17,19 @@
 
 namespace Inkwell::Targets {
 
-// How a byte of a rendered file name came about, as far as archive naming cares: the file-name
-// layout's own text, text that a renderer wrote, or text that a date renderer wrote. Names of one
-// naming differ in the digits that renderers write and in the letters of dates (names of days and
-// months); the layout's own text and other renderers' letters stay. A list of these holds one per
-// byte of a name; an empty list means not known: every byte counts as rendered.
-enum class NameByte : uint8_t { Rendered, Literal, Date };
+// How a byte of a rendered file name came about, as far as archive naming cares. Names of one
+// naming differ only in what changes with time or from run to run: the digits and the names of days
+// and months that renderers of time write (a date, a time of day), and the digits of renderers of
+// the run (the process id, its start time); those bytes are Date. Everything else stands for
+// itself (Literal): the layout's own text and what any other renderer wrote (a logger's or a
+// program's name, a level, a variable), digits included. A list of these holds one per byte of a
+// name; where the list is empty or short, the bytes are Literal (not known: the reading that never
+// takes another writer's files).
+enum class NameByte : uint8_t { Literal, Date };
 
 // Whether a character that came about as `kind` may differ between the names of one naming.
 inline bool NameCharVaries(char32_t point, NameByte kind) {
-  return (kind != NameByte::Literal && Platform::IsDigit(point)) || (kind == NameByte::Date && Platform::IsLetter(point));
+  return kind == NameByte::Date && (Platform::IsDigit(point) || Platform::IsLetter(point));
 }
 
 // What date renderers wrote at bytes [from, to) of a base name, and every run of letters they can
@@ -47,9 +50,9 @@ std::vector<std::string> DateLetterRuns(const std::function<std::string(const Pl
 // Adds each run of letters of `text` to `runs`.
 void AddLetterRuns(std::string_view text, std::vector<std::string>& runs);
 
-// The kind of byte `offset` of a name (Rendered past the end of `kinds`).
+// The kind of byte `offset` of a name (Literal past the end of `kinds`).
 inline NameByte NameByteAt(const std::vector<NameByte>& kinds, std::size_t offset) {
-  return offset < kinds.size() ? kinds[offset] : NameByte::Rendered;
+  return offset < kinds.size() ? kinds[offset] : NameByte::Literal;
 }
 
 struct ArchivePathParts {
@@ -59,8 +62,8 @@ struct ArchivePathParts {
   std::string extension;  // from the last "." on
 
   // Whether the base name holds a character that differs between the names of its naming: a
-  // decimal digit (any script) that a renderer wrote, or a letter of a date. `kinds` has one entry
-  // per byte of the base name (or none: all rendered).
+  // decimal digit (any script) or a letter of a Date byte. `kinds` has one entry per byte of the
+  // base name (or none: all Literal).
   bool BaseNameVaries(const std::vector<NameByte>& kinds = {}) const {
     for (const Platform::Utf8CodePoint point : Platform::CodePoints(baseName)) {
       if (NameCharVaries(point.value, NameByteAt(kinds, point.offset))) return true;

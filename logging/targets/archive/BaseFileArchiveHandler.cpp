@@ -11,13 +11,19 @@
 
 #include "logging/InternalLogger.h"
 #include "logging/LogEventInfo.h"
+#include "logging/config/ConfigurationItemFactory.h"
+#include "logging/config/Factory.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/PlatformDetector.h"
+#include "logging/layouts/DateLayoutRenderers.h"
+#include "logging/layouts/ProcessRenderers.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "logging/layouts/WrapperLayoutRendererBase.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "platform/CultureInfo.h"
 #include "platform/DateTime.h"
+#include "platform/Enum.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
 #include "platform/Format.h"
@@ -41,10 +47,28 @@ bool DirectoryExists(Platform::FileSystemAccess& files, const std::string& path)
   return status && status->isDirectory;
 }
 
-// The layout's own text cut around its renderers ("${...}", nested ones and the "\}" and "\:"
-// escapes inside them included): the literal pieces, one more than the renderers, and the
-// renderers' texts, and the configuration the layout renders with. None for a layout that is not
-// a SimpleLayout.
+// Where the renderer reference that opens at `at` ("${") ends: after its "}", nested references and
+// the "\}" and "\:" escapes inside it included (the text's end when it is not closed).
+std::size_t ReferenceEnd(std::string_view text, std::size_t at) {
+  const auto opens = [&text](std::size_t i) { return i + 1 < text.size() && text[i] == '$' && text[i + 1] == '{'; };
+  at += 2;
+  for (int depth = 1; at < text.size() && depth > 0;) {
+    if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '}' || text[at + 1] == ':')) {
+      at += 2;
+    } else if (opens(at)) {
+      ++depth;
+      at += 2;
+    } else {
+      if (text[at] == '}') --depth;
+      ++at;
+    }
+  }
+  return at;
+}
+
+// The layout's own text cut around its renderers: the literal pieces, one more than the renderers,
+// and the renderers' texts ("${...}"), and the configuration the layout renders with. None for a
+// layout that is not a SimpleLayout.
 struct LayoutPieces {
   std::vector<std::string> literals;
   std::vector<std::string> renderers;
@@ -58,58 +82,119 @@ std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
   LayoutPieces pieces;
   pieces.configuration = simple->LoggingConfiguration();
   pieces.literals.emplace_back();
-  const auto opens = [&text](std::size_t at) { return at + 1 < text.size() && text[at] == '$' && text[at + 1] == '{'; };
   for (std::size_t at = 0; at < text.size();) {
-    if (!opens(at)) {
+    if (text.compare(at, 2, "${") != 0) {
       pieces.literals.back() += text[at++];
       continue;
     }
-    const std::size_t start = at;
-    at += 2;
-    for (int depth = 1; at < text.size() && depth > 0;) {
-      if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '}' || text[at + 1] == ':')) {
-        at += 2;
-      } else if (opens(at)) {
-        ++depth;
-        at += 2;
-      } else {
-        if (text[at] == '}') --depth;
-        ++at;
-      }
-    }
-    pieces.renderers.push_back(text.substr(start, at - start));
+    const std::size_t end = ReferenceEnd(text, at);
+    pieces.renderers.push_back(text.substr(at, end - at));
     pieces.literals.emplace_back();
+    at = end;
   }
   return pieces;
 }
 
-// Whether a renderer writes (only) a date: ${date...} or ${shortdate}, also inside another one.
-bool IsDateRenderer(const std::string& renderer) {
-  return Platform::IndexOfIgnoreCase(renderer, "${date") != std::string::npos ||
-         Platform::IndexOfIgnoreCase(renderer, "${shortdate") != std::string::npos;
+// The options of the reference that opens at `at`, cut at the ":" outside nested references and
+// escapes: "${processinfo:property=StartTime}" gives {"property=StartTime"}.
+std::vector<std::string_view> OptionsOf(std::string_view text, std::size_t at) {
+  const std::size_t end = ReferenceEnd(text, at);
+  const std::size_t close = text[end - 1] == '}' ? end - 1 : end;
+  std::vector<std::string_view> options;
+  std::size_t i = at + 2;
+  while (i < close && text[i] != ':') ++i;  // the name
+  while (i < close) {
+    const std::size_t start = ++i;
+    while (i < close && text[i] != ':') {
+      if (text[i] == '\\') {
+        i += 2;
+      } else if (text.compare(i, 2, "${") == 0) {
+        i = ReferenceEnd(text, i);
+      } else {
+        ++i;
+      }
+    }
+    options.push_back(text.substr(start, std::min(i, close) - start));
+  }
+  return options;
 }
 
-// What the date renderers of `rendererText` wrote as `rendered` can write there as letters: the
-// runs of letters they write for a stamp in every month, on every day of the week, before and after
-// noon, and those they wrote now. They render with the file-name layout's configuration (a date
-// without a culture of its own takes that configuration's). When the text does not compile or
-// render again, only what they wrote now.
-DateLetters DateLettersOf(const std::string& rendererText, Config::LoggingConfiguration* configuration,
-                          std::string_view rendered, std::size_t from) {
-  DateLetters letters{from, from + rendered.size(), {}};
-  AddLetterRuns(rendered, letters.runs);
-  std::shared_ptr<Layouts::Layout> layout;
+// Whether the reference that opens at `at` writes what changes with time (a date, a time of day,
+// the time since logging started) or from run to run (the process id, the process's start time);
+// a wrapper answers with nullopt (what it writes is what it holds).
+std::optional<bool> WritesTimeOrRun(std::string_view text, std::size_t at) {
+  const std::size_t nameEnd = text.find_first_of(":}", at + 2);
+  const std::string name(Platform::Trim(text.substr(at + 2, nameEnd - (at + 2))));
+  std::shared_ptr<Platform::Object> item;
   try {
-    layout = Layouts::Layout::FromString(rendererText);
-    layout->Initialize(configuration);
+    Config::LayoutRendererFactory& renderers = Config::ConfigurationItemFactory::Default().LayoutRendererFactory();
+    if (!renderers.TryCreateInstance(name, item)) return false;
   } catch (...) {
     if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
-    layout.reset();
+    return false;
   }
+  const Platform::Object* renderer = item.get();
+  if (dynamic_cast<const LayoutRenderers::WrapperLayoutRendererBase*>(renderer) != nullptr) return std::nullopt;
+  if (dynamic_cast<const LayoutRenderers::ProcessInfoLayoutRenderer*>(renderer) != nullptr) {
+    // Its property is the default option or "property=" (the process id when unset).
+    LayoutRenderers::ProcessInfoProperty property = LayoutRenderers::ProcessInfoProperty::Id;
+    for (const std::string_view option : OptionsOf(text, at)) {
+      const std::size_t equals = option.find('=');
+      if (equals != std::string_view::npos &&
+          !Platform::EqualsOrdinalIgnoreCase(Platform::Trim(option.substr(0, equals)), "property")) {
+        continue;
+      }
+      const std::string_view value = equals == std::string_view::npos ? option : option.substr(equals + 1);
+      if (!Platform::TryParseEnum(Platform::Trim(value), true, property)) return false;
+    }
+    return property == LayoutRenderers::ProcessInfoProperty::Id ||
+           property == LayoutRenderers::ProcessInfoProperty::StartTime;
+  }
+  return dynamic_cast<const LayoutRenderers::DateLayoutRenderer*>(renderer) != nullptr ||
+         dynamic_cast<const LayoutRenderers::ShortDateLayoutRenderer*>(renderer) != nullptr ||
+         dynamic_cast<const LayoutRenderers::LongDateLayoutRenderer*>(renderer) != nullptr ||
+         dynamic_cast<const LayoutRenderers::TimeLayoutRenderer*>(renderer) != nullptr ||
+         dynamic_cast<const LayoutRenderers::TicksLayoutRenderer*>(renderer) != nullptr ||
+         dynamic_cast<const LayoutRenderers::ProcessTimeLayoutRenderer*>(renderer) != nullptr ||
+         dynamic_cast<const LayoutRenderers::ProcessIdLayoutRenderer*>(renderer) != nullptr;
+}
+
+// Whether a renderer's text ("${lowercase:${date:format=dddd}}") writes only what changes with time
+// or from run to run: every reference in it is a renderer of time or of the run, or a wrapper, and
+// one is not a wrapper. A reference to any other renderer, anywhere in it, makes it write text that
+// stands for itself.
+bool WritesOnlyTimeOrRun(std::string_view renderer) {
+  bool any = false;
+  for (std::size_t at = renderer.find("${"); at != std::string_view::npos; at = renderer.find("${", at + 2)) {
+    const std::optional<bool> writes = WritesTimeOrRun(renderer, at);
+    if (writes == false) return false;
+    any = any || writes.has_value();
+  }
+  return any;
+}
+
+// A renderer's text compiled on its own with the file-name layout's configuration; null when it
+// does not compile.
+std::shared_ptr<Layouts::Layout> Compile(const std::string& renderer, Config::LoggingConfiguration* configuration) {
+  try {
+    std::shared_ptr<Layouts::Layout> layout = Layouts::Layout::FromString(renderer);
+    layout->Initialize(configuration);
+    return layout;
+  } catch (...) {
+    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
+    return nullptr;
+  }
+}
+
+// What the renderer `layout` wrote as `rendered` at byte `from` can write there as letters: the runs
+// of letters it writes for a stamp in every month, on every day of the week, before and after noon,
+// and those it wrote now (only those when it cannot render again).
+DateLetters DateLettersOf(const std::shared_ptr<Layouts::Layout>& layout, std::string_view rendered, std::size_t from) {
+  DateLetters letters{from, from + rendered.size(), {}};
+  AddLetterRuns(rendered, letters.runs);
   const std::shared_ptr<LogEventInfo> sample = LogEventInfo::CreateNullEvent();
   letters.runs = DateLetterRuns(
       [&layout, &sample](const Platform::DateTime& stamp) {
-        if (!layout) throw Platform::InvalidOperationException("no layout");
         sample->SetTimeStamp(stamp);
         return layout->Render(*sample);
       },
@@ -117,59 +202,66 @@ DateLetters DateLettersOf(const std::string& rendererText, Config::LoggingConfig
   return letters;
 }
 
-// The kind of each byte of `rendered`: the literal pieces found in order (the first at the start,
-// the last at the end, those between leftmost) are Literal; what lies between two of them is Date
-// when every renderer there is a date renderer, else Rendered. Empty when the pieces are not all
-// there. `dates` receives, for each stretch of Date bytes that holds a letter, what its renderers
-// can write there.
-std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view rendered,
+// The kind of each byte of `rendered`, the name that the layout of `pieces` rendered for
+// `logEvent`: the bytes that renderers of time or of the run wrote are Date, the rest Literal. Those
+// renderers are rendered again for the event; the name is lined up with the layout's own text and
+// their texts, where any other renderer may have written any text (the first way found, shortest
+// texts first). Empty when it does not line up. `dates` receives, for each Date stretch that holds
+// a letter, what its renderer can write there.
+std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view rendered, const LogEventInfo& logEvent,
                                   std::vector<DateLetters>& dates) {
-  const std::vector<std::string>& literals = pieces.literals;
-  const std::string& first = literals.front();
-  if (literals.size() == 1) {
-    return rendered == first ? std::vector<NameByte>(rendered.size(), NameByte::Literal) : std::vector<NameByte>();
-  }
-  const std::string& last = literals.back();
-  if (rendered.size() < first.size() + last.size() || !rendered.starts_with(first) || !rendered.ends_with(last)) return {};
-  std::vector<NameByte> kinds(rendered.size(), NameByte::Rendered);
-  const auto mark = [&kinds](std::size_t from, std::size_t to, NameByte kind) {
-    std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(from), kinds.begin() + static_cast<std::ptrdiff_t>(to), kind);
+  // The name in order: literal pieces and the renderers' texts (known for those of time or of the
+  // run, any text for the others).
+  struct Piece {
+    std::optional<std::string> text;
+    std::shared_ptr<Layouts::Layout> varying;  // the renderer of time or of the run that wrote it
   };
-  const std::size_t end = rendered.size() - last.size();
-  mark(0, first.size(), NameByte::Literal);
-  mark(end, rendered.size(), NameByte::Literal);
-  // The gap after the literal piece last found, its renderers, and whether they all write dates.
-  std::size_t gap = first.size();
-  std::string gapRenderers = pieces.renderers.front();
-  bool dated = IsDateRenderer(gapRenderers);
-  const auto markGap = [&](std::size_t to) {
-    if (!dated) return;
-    mark(gap, to, NameByte::Date);
-    const std::string_view text = rendered.substr(gap, to - gap);
+  std::vector<Piece> order;
+  for (std::size_t i = 0; i < pieces.literals.size(); ++i) {
+    if (!pieces.literals[i].empty()) order.push_back({pieces.literals[i], nullptr});
+    if (i == pieces.renderers.size()) break;
+    Piece piece;
+    if (WritesOnlyTimeOrRun(pieces.renderers[i])) {
+      piece.varying = Compile(pieces.renderers[i], pieces.configuration);
+      if (piece.varying) piece.text = piece.varying->Render(logEvent);
+    }
+    if (!piece.text) piece.varying.reset();
+    order.push_back(std::move(piece));
+  }
+  // failed[p * (n + 1) + i]: pieces from p on cannot give the name from i on.
+  const std::size_t n = rendered.size();
+  std::vector<bool> failed((order.size() + 1) * (n + 1), false);
+  std::vector<std::size_t> starts(order.size() + 1, 0);
+  const auto match = [&](const auto& self, std::size_t p, std::size_t i) -> bool {
+    if (p == order.size()) return i == n;
+    if (failed[p * (n + 1) + i]) return false;
+    starts[p] = i;
+    const std::optional<std::string>& text = order[p].text;
+    if (text) {
+      if (rendered.substr(i).starts_with(*text) && self(self, p + 1, i + text->size())) return true;
+    } else {
+      for (std::size_t end = i; end <= n; ++end) {
+        if (self(self, p + 1, end)) return true;
+      }
+    }
+    failed[p * (n + 1) + i] = true;
+    return false;
+  };
+  if (!match(match, 0, 0)) return {};
+  std::vector<NameByte> kinds(n, NameByte::Literal);
+  for (std::size_t p = 0; p < order.size(); ++p) {
+    if (!order[p].varying) continue;
+    const std::size_t from = starts[p];
+    const std::size_t to = from + order[p].text->size();
+    std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(from), kinds.begin() + static_cast<std::ptrdiff_t>(to),
+              NameByte::Date);
+    const std::string_view text = rendered.substr(from, to - from);
     for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
       if (!Platform::IsLetter(point.value)) continue;
-      dates.push_back(DateLettersOf(gapRenderers, pieces.configuration, text, gap));
+      dates.push_back(DateLettersOf(order[p].varying, text, from));
       break;
     }
-  };
-  for (std::size_t i = 1; i + 1 < literals.size(); ++i) {
-    if (literals[i].empty()) {
-      gapRenderers += pieces.renderers[i];
-      dated = dated && IsDateRenderer(pieces.renderers[i]);
-      continue;
-    }
-    const std::size_t at = rendered.substr(0, end).find(literals[i], gap);
-    if (at == std::string_view::npos) {
-      dates.clear();
-      return {};
-    }
-    markGap(at);
-    mark(at, at + literals[i].size(), NameByte::Literal);
-    gap = at + literals[i].size();
-    gapRenderers = pieces.renderers[i];
-    dated = IsDateRenderer(gapRenderers);
   }
-  markGap(end);
   return kinds;
 }
 
@@ -187,13 +279,14 @@ bool EndsWithCleanedName(std::string_view path, std::string_view name) {
 
 BaseFileArchiveHandler::CleanupWildcard BaseFileArchiveHandler::GetCleanupWildcard(const std::string& filePath,
                                                                                    std::string_view renderedName,
-                                                                                   const Layouts::Layout* layout) {
+                                                                                   const Layouts::Layout* layout,
+                                                                                   const LogEventInfo& logEvent) {
   const ArchivePathParts parts = ArchivePathParts::Of(filePath);
   std::vector<NameByte> kinds;
   std::vector<DateLetters> baseDates;
   if (const std::optional<LayoutPieces> pieces = PiecesOf(layout)) {
     std::vector<DateLetters> dates;
-    const std::vector<NameByte> bytes = NameBytesOf(*pieces, renderedName, dates);
+    const std::vector<NameByte> bytes = NameBytesOf(*pieces, renderedName, logEvent, dates);
     if (!bytes.empty() && EndsWithCleanedName(renderedName, parts.fileName)) {
       const std::size_t start = renderedName.size() - parts.fileName.size();
       const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
@@ -279,8 +372,16 @@ bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, s
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
   for (int attempt = 1; attempt <= 3; ++attempt) {
     try {
-      InternalLogger::Info("{0}: Cleanup file archive {1}. Delete file: '{2}'.", target_, reason, filePath);
       target_.CloseOpenFileBeforeArchiveCleanup(filePath);
+      // A writer holds a shared lock on every file it keeps open (FileAppendStream): a file whose
+      // exclusive lock cannot be taken at once is in use and stays. The lock is held while the
+      // name goes. A file system without locks tells nothing: the file counts as not in use.
+      const Platform::FileHandle file = files->Open(filePath, O_RDONLY | O_NONBLOCK);
+      if (files->Lock(file, Platform::FileLockKind::Exclusive) == Platform::LockResult::Conflict) {
+        InternalLogger::Info("{0}: Cleanup file archive {1}. Skip file in use: '{2}'.", target_, reason, filePath);
+        return false;
+      }
+      InternalLogger::Info("{0}: Cleanup file archive {1}. Delete file: '{2}'.", target_, reason, filePath);
       files->Unlink(filePath);
       return true;
     } catch (const Platform::DirectoryNotFoundException&) {

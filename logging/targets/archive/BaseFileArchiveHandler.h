@@ -39,25 +39,28 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
                                    const ArchiveNamePattern& ownNames);
 
   // Deletes one file, up to three attempts (waiting attempt x 10 ms after each I/O failure, through
-  // the target's retry sleeper). A file
-  // or folder already gone counts as deleted. Closes the target's open file of the same name first.
+  // the target's retry sleeper). A file or folder already gone counts as deleted. Closes the
+  // target's open file of the same name first. A file that a writer holds open (another target,
+  // another process: its exclusive lock cannot be taken at once) is left with an Info line, and
+  // the answer is false.
   bool DeleteOldArchiveFile(const std::string& filePath, std::string_view reason);
 
   // Windows gives a file created under the name of a file deleted just before the old creation
   // time; there the new file is created and stamped now. Nothing elsewhere.
   void FixWindowsFileSystemTunneling(const std::string& filePath);
 
-  // The clean-up wildcard of filePath, the cleaned path of renderedName that `layout` rendered, and
-  // whether its base name holds what differs between the names of its naming (a digit a renderer
-  // wrote, a letter of a date). Clean-up must find what this target's naming can have produced: a
-  // digit of the layout's own text stays literal ("svc1.log" looks for svc1*.log, not svc*.log,
-  // which would take another target's svc2.log), while dates and numbers that renderers write,
-  // and the names of days and months that date renderers write, become "*". A layout whose text
-  // does not line up with the name (not a SimpleLayout, say) counts as rendered throughout.
-  // `kinds` holds one entry per byte of the base name: the layout's own text, a date renderer's or
-  // another renderer's (empty when that is not known). `dates` holds, where date renderers wrote
-  // letters, every run of letters they can write there (found by rendering them again for a stamp
-  // in each month, on each day of the week, before and after noon), so that a day's or a month's
+  // The clean-up wildcard of filePath, the cleaned path of renderedName that `layout` rendered for
+  // logEvent, and whether its base name holds what differs between the names of its naming (the
+  // digits and the names of days and months that renderers of time write, the digits of renderers
+  // of the run: NameByte::Date). The layout's own text and what other renderers wrote stay as
+  // they are ("${logger}-${shortdate}.log" as Worker1-2024-03-05.log looks for Worker1-*.log, never
+  // for Worker*-*.log, which would take Worker2's files). Which bytes which renderer wrote is found
+  // by rendering the renderers of time and of the run again for logEvent and lining their texts
+  // and the layout's own text up with the name. A layout whose text does not line up with the
+  // name (not a SimpleLayout, say) stands for itself throughout. `kinds` holds one entry per byte
+  // of the base name (empty when not known). `dates` holds, where Date bytes are letters, every
+  // run of letters their renderer can write there (found by rendering it again for a stamp in
+  // each month, on each day of the week, before and after noon), so that a day's or a month's
   // name stands for the others and never for other words ("app-Tuesday.log" is not
   // "app-errors.log").
   struct CleanupWildcard {
@@ -67,7 +70,7 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
     std::vector<DateLetters> dates;
   };
   static CleanupWildcard GetCleanupWildcard(const std::string& filePath, std::string_view renderedName,
-                                            const Layouts::Layout* layout);
+                                            const Layouts::Layout* layout, const LogEventInfo& logEvent);
 
   // The names this target gives the file of filePath and its archives: the file-name layout's own
   // text and what its renderers wrote and can write (as GetCleanupWildcard finds them), the

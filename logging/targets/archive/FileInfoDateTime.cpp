@@ -32,7 +32,7 @@ std::u16string_view MatchedPart(std::u16string_view name, int star, int tail) {
 bool IsDecimalDigit(char16_t unit) { return Platform::IsDigit(unit); }
 
 // One kind per UTF-16 unit of `text` (unitCount units) from one kind per byte: a character takes
-// the kind of its first byte. All Rendered when `kinds` does not cover the text.
+// the kind of its first byte. All Literal when `kinds` does not cover the text.
 std::vector<NameByte> UnitKinds(std::string_view text, const std::vector<NameByte>& kinds, std::size_t unitCount) {
   std::vector<NameByte> units;
   if (kinds.size() >= text.size()) {
@@ -41,7 +41,7 @@ std::vector<NameByte> UnitKinds(std::string_view text, const std::vector<NameByt
       units.insert(units.end(), point.value > 0xFFFF ? 2 : 1, kinds[point.offset]);
     }
   }
-  if (units.size() != unitCount) units.assign(unitCount, NameByte::Rendered);
+  if (units.size() != unitCount) units.assign(unitCount, NameByte::Literal);
   return units;
 }
 
@@ -90,11 +90,10 @@ std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path
   const std::vector<NameByte> unitKinds = UnitKinds(parts.baseName, kinds, base.size());
   // A surrogate half is neither digit nor letter: it stays as it is.
   const auto varies = [&](std::size_t at) { return NameCharVaries(base[at], unitKinds[at]); };
-  // A run goes on over what varies and over what is neither a letter nor a digit of the layout's
-  // own text ("2024-03-05", "20240305_"): a letter that stays, or such a digit, ends it.
+  // A run goes on over what varies and over what is neither a letter nor a digit ("2024-03-05",
+  // "20240305_"): a letter or a digit that stays ends it.
   const auto continues = [&](std::size_t at) {
-    return varies(at) || (!Platform::IsLetter(base[at]) &&
-                          !(unitKinds[at] == NameByte::Literal && IsDecimalDigit(base[at])));
+    return varies(at) || (!Platform::IsLetter(base[at]) && !IsDecimalDigit(base[at]));
   };
   std::u16string wildcard;
   for (std::size_t i = 0; i < base.size();) {

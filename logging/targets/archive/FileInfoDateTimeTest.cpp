@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
@@ -17,6 +18,7 @@
 #include "logging/time/TimeSource.h"
 #include "platform/Bytes.h"
 #include "platform/DateTime.h"
+#include "platform/Environment.h"
 #include "testing/FailingFileSystem.h"
 #include "testing/FixedClock.h"
 #include "testing/InternalLogCapture.h"
@@ -40,36 +42,54 @@ std::vector<std::string> NamesOf(const std::vector<FileInfoDateTime>& entries) {
   return names;
 }
 
-TEST(FileInfoDateTimeWildcard, DigitRunsBecomeTheStar) {
-  // Every run: the naming's pattern, not the listing, tells the target's files from others.
+// One kind per byte from a text: 'L' Literal, 'd' Date; nullptr gives none.
+std::vector<NameByte> KindsOf(const char* text) {
+  std::vector<NameByte> kinds;
+  for (const char* at = text; at != nullptr && *at != '\0'; ++at) {
+    kinds.push_back(*at == 'd' ? NameByte::Date : NameByte::Literal);
+  }
+  return kinds;
+}
+
+TEST(FileInfoDateTimeWildcard, VaryingRunsBecomeTheStar) {
+  // Every run that starts at a character that varies: the naming's pattern, not the listing, tells
+  // the target's files from others.
   struct Case {
     const char* path;
+    const char* kinds;  // per byte of the base name; nullptr: none given (all Literal)
     const char* wildcard;
   };
   const Case cases[] = {
-      {"/logs/Quillon_log.txt", "Quillon_log*.txt"},
-      {"/logs/app-2024-01-31.log", "app-*.log"},
-      {"/logs/log20240131x.txt", "log*x*.txt"},
-      {"/logs/app-20261216T08.log", "app-*T*.log"},
-      {"app1x22y.txt", "app*x*y*.txt"},
-      {"a12x34.txt", "a*x*.txt"},
-      {"2024 01 31", "*"},                  // a run over blanks, no extension
-      {"/logs/.log", "*.log"},
-      {"/logs/", ""},
-      {"app\xd9\xa3\xd9\xa4.txt", "app*.txt"},  // Arabic-Indic digits start a run too
+      {"/logs/Quillon_log.txt", nullptr, "Quillon_log*.txt"},
+      {"/logs/app-2024-01-31.log", "LLLLdddddddddd", "app-*.log"},
+      {"/logs/log20240131x.txt", "LLLddddddddL", "log*x*.txt"},
+      {"/logs/app-20261216T08.log", "LLLLddddddddLdd", "app-*T*.log"},
+      {"app1x22y.txt", "LLLdLddL", "app*x*y*.txt"},
+      {"a12x34.txt", "LddLdd", "a*x*.txt"},
+      {"2024 01 31", "dddddddddd", "*"},  // a run over blanks, no extension
+      {"/logs/svc1-2024-01-31.log", "LLLLLdddddddddd", "svc1-*.log"},  // a digit that stays ends no run before it
+      {"/logs/.log", nullptr, "*.log"},
+      {"/logs/", nullptr, ""},
+      {"app\xd9\xa3\xd9\xa4.txt", "LLLdddd", "app*.txt"},  // Arabic-Indic digits start a run too
+      {"/logs/app-2024-01-31.log", nullptr, "app-2024-01-31*.log"},  // not known: nothing varies
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FileInfoDateTime::GetDeleteOldFileNameWildcard(c.path), c.wildcard) << c.path;
+    EXPECT_EQ(FileInfoDateTime::GetDeleteOldFileNameWildcard(c.path, KindsOf(c.kinds)), c.wildcard) << c.path;
   }
 }
 
-TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
-  // Only what the renderers write may match anything; the name's own digits belong to this target.
+TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
+  // The layout's own text and what other renderers write (a logger's or a program's name, a level)
+  // stand for themselves, digits included; dates, times and the process id vary, also inside
+  // wrappers. The renderers are rendered again for the event that named the file.
   Inkwell::Internal::RegisterLibrary();
+  const auto event = std::make_shared<Inkwell::LogEventInfo>(Inkwell::LogLevel::Info, "Worker1", "text");
+  event->SetTimeStamp(DateTime(2024, 3, 5, 14, 7, 9));
+  const std::string pid = std::to_string(Platform::Environment::ProcessId());
   struct Case {
     const char* layout;  // nullptr: a layout whose text is not known
-    const char* rendered;
-    const char* wildcard;
+    std::string rendered;
+    std::string wildcard;
     bool varies;
   };
   const Case cases[] = {
@@ -85,16 +105,37 @@ TEST(FileInfoDateTimeWildcard, DigitsOfTheLayoutTextStayLiteral) {
       {"/logs/${date:format=dd}-${date:format=MMM}.x${date:format=yyyy}.log", "/logs/05-Mar.x2024.log", "*x*.log", true},
       {"/logs/app-${lowercase:${date:format=MMM}}${shortdate}.log", "/logs/app-mar2024-03-05.log", "app-*.log", true},
       {"/logs/app-${level}.log", "/logs/app-Info.log", "app-Info*.log", false},
-      {"/logs/app-${date:format=ddd}${level}.log", "/logs/app-TueInfo.log", "app-TueInfo*.log", false},
-      {"/logs/svc1.log", "/other/x9.log", "x*.log", true},  // does not line up: rendered throughout
-      {nullptr, "/logs/svc1.log", "svc*.log", true},
+      {"/logs/app-${date:format=ddd}${level}.log", "/logs/app-TueInfo.log", "app-*Info*.log", true},
+      // A logger's or a program's digits are theirs.
+      {"/logs/${logger}-${shortdate}.log", "/logs/Worker1-2024-03-05.log", "Worker1-*.log", true},
+      {"/logs/${logger}${shortdate}.log", "/logs/Worker12024-03-05.log", "Worker1*.log", true},
+      {"/logs/${shortdate}${logger}.log", "/logs/2024-03-05Worker1.log", "*Worker1*.log", true},
+      {"/logs/${processname}.log", "/logs/svc1.log", "svc1*.log", false},
+      {"/logs/${processinfo:ProcessName}-${shortdate}.log", "/logs/svc1-2024-03-05.log", "svc1-*.log", true},
+      {"/logs/${uppercase:${logger}}-${shortdate}.log", "/logs/WORKER1-2024-03-05.log", "WORKER1-*.log", true},
+      {"/logs/${replace:searchFor=-:replaceWith=${logger}:inner=${shortdate}}.log", "/logs/2024Worker103Worker105.log",
+       "2024Worker103Worker105*.log", false},
+      // The process id, also through processinfo, and times, also inside wrappers.
+      {"/logs/job-${processid}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
+      {"/logs/job-${processinfo}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
+      {"/logs/job-${processinfo:property=Id}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
+      {"/logs/job-${cached:${shortdate}}.log", "/logs/job-2024-03-05.log", "job-*.log", true},
+      {"/logs/job-${replace:searchFor=-:replaceWith=_:inner=${shortdate}}.log", "/logs/job-2024_03_05.log", "job-*.log",
+       true},
+      {"/logs/job-${date:format=yyyyMMdd:uppercase=true}${ticks}.log",
+       "/logs/job-20240305" + std::to_string(DateTime(2024, 3, 5, 14, 7, 9).Ticks()) + ".log", "job-*.log", true},
+      // Not known, or not lined up: nothing varies.
+      {"/logs/svc1.log", "/other/x9.log", "x9*.log", false},
+      {nullptr, "/logs/svc1.log", "svc1*.log", false},
+      {"/logs/app-${shortdate}.log", "/logs/app-2024-03-04.log", "app-2024-03-04*.log", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout ? c.layout : "no layout");
     const std::shared_ptr<Inkwell::Layouts::Layout> layout =
         c.layout ? Inkwell::Layouts::Layout::FromString(c.layout) : nullptr;
     const std::string path = Inkwell::Targets::FileTarget::CleanFullFilePath(c.rendered);
-    const auto cleanup = Inkwell::Targets::BaseFileArchiveHandler::GetCleanupWildcard(path, c.rendered, layout.get());
+    const auto cleanup =
+        Inkwell::Targets::BaseFileArchiveHandler::GetCleanupWildcard(path, c.rendered, layout.get(), *event);
     EXPECT_EQ(cleanup.wildcard, c.wildcard);
     EXPECT_EQ(cleanup.varies, c.varies);
   }
@@ -106,7 +147,7 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
   // render; the plain name is always the target's own.
   struct Case {
     const char* fileName;
-    const char* kinds;  // per byte of the base name: 'L' the layout's own text, 'r' rendered, 'd' a date; nullptr: not known
+    const char* kinds;  // per byte of the base name: 'L' Literal, 'd' Date; nullptr: not known
     const char* suffix;
     bool dated;
     std::vector<const char*> own;
@@ -127,10 +168,16 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
        {"app_20240301_01.log", "app_20240301_123.log"},
        {"app_20240301.log", "app_20240301_1.log", "app__01.log"}},
       {"app.log", "LLL", "_{1:yyyyMMdd}_{0:00}", false, {"app__01.log"}, {"app_20240301_01.log"}},  // no date given
-      {"web-20240305.log", "LLLLrrrrrrrr", "_{0:00}", false,
+      {"web-20240305.log", "LLLLdddddddd", "_{0:00}", false,
        {"web-20240301.log", "web-20240301_02.log", "web-1.log"},
        {"web-2024-03-01.log", "web-20240301_5.log", "web-x.log", "web-20240301.1.log", "web-.log"}},
-      {"2024-03-05.log", nullptr, "_{0:00}", false, {"2023-12-31.log", "2023-12-31_07.log"}, {"2023-12-31x.log", "20231231.log"}},
+      {"2024-03-05.log", "dddddddddd", "_{0:00}", false, {"2023-12-31.log", "2023-12-31_07.log"},
+       {"2023-12-31x.log", "20231231.log"}},
+      // Not known: the name stands for itself.
+      {"2024-03-05.log", nullptr, "_{0:00}", false, {"2024-03-05.log", "2024-03-05_07.log"}, {"2023-12-31.log"}},
+      // Another renderer's digits stand for themselves.
+      {"Worker1-20240305.log", "LLLLLLLLdddddddd", "_{0:00}", false, {"Worker1-20240301.log"},
+       {"Worker2-20240301.log", "Worker12-20240301.log"}},
       {"app-20240305-Tuesday.log", "LLLLddddddddLddddddd", "_{0:00}", false,
        {"app-20240301-Friday.log", "app-20240301-Friday_01.log", "app-1-May.log"},
        {"app-20240301-Friday-old.log", "app-20240301-5.log", "app-20240301-.log", "app-20240301Friday.log",
@@ -138,7 +185,8 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
        daysAndMay},
       // Letters of a date whose renderers cannot be asked stand for themselves.
       {"app-Tuesday.log", "LLLLddddddd", "_{0:00}", false, {"app-Tuesday.log"}, {"app-Friday.log"}},
-      {"app-Info.log", "LLLLrrrr", "_{0:00}", false, {"app-Info.log", "app-Info_01.log"}, {"app-Error.log", "app-info.log"}},
+      {"app-Info.log", "LLLLLLLL", "_{0:00}", false, {"app-Info.log", "app-Info_01.log"},
+       {"app-Error.log", "app-info.log"}},
       {"app.log", "LLL", ".bak", false, {"app.log", "app.bak.log"}, {"app.bak2.log", "app.old.log", "app2.log"}},
       {"app.log", "LLL", "_{2}", false, {"app_01.log"}, {"app_{2}.log", "app_1.log"}},  // cannot be formatted: "_{0:00}"
       // The suffix is formatted with the invariant culture: its abbreviated month names only.
@@ -150,10 +198,7 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fileName) + " " + c.suffix);
-    std::vector<NameByte> kinds;
-    for (const char* at = c.kinds; at != nullptr && *at != '\0'; ++at) {
-      kinds.push_back(*at == 'L' ? NameByte::Literal : *at == 'd' ? NameByte::Date : NameByte::Rendered);
-    }
+    const std::vector<NameByte> kinds = KindsOf(c.kinds);
     std::vector<Inkwell::Targets::DateLetters> dates;
     for (std::size_t at = 0; !c.dateLetters.empty() && at < kinds.size(); ++at) {
       if (kinds[at] != NameByte::Date) continue;
@@ -165,7 +210,7 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
     for (const char* name : c.other) EXPECT_FALSE(own.Matches(name)) << name;
   }
   // Long runs of digits cost no more than a pass per token.
-  const auto own = Inkwell::Targets::ArchiveNamePattern::Of("1.log", {}, {}, "_{0}_{0}_{0}", false);
+  const auto own = Inkwell::Targets::ArchiveNamePattern::Of("1.log", {NameByte::Date}, {}, "_{0}_{0}_{0}", false);
   EXPECT_FALSE(own.Matches(std::string(250, '1') + "x.log"));
   EXPECT_TRUE(own.Matches(std::string(40, '1') + "_2_3_4.log"));
 }

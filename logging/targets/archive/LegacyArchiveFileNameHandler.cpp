@@ -85,7 +85,8 @@ int LegacyArchiveFileNameHandler::ArchiveBeforeOpenFile(const std::string& newFi
     const bool numbered = suffix.find("{0") != std::string::npos && suffix.find("{1") == std::string::npos &&
                           !IsDateLayout(archiveLayout);
     const std::string archivePath = FileTarget::CleanFullFilePath(archiveFileName);
-    const CleanupWildcard cleanup = GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get());
+    const CleanupWildcard cleanup =
+        GetCleanupWildcard(archivePath, archiveFileName, archiveLayout.get(), firstLogEvent);
     const ArchiveNamePattern ownNames = OwnNames(archivePath, cleanup, true);
     if (numbered) {
       const ArchivePathParts probe = ArchivePathParts::Of(target_.BuildFullFilePath(archiveFileName, INT32_MAX, std::nullopt));
@@ -261,11 +262,10 @@ void LegacyArchiveFileNameHandler::ArchiveFileAppendExisting(const std::string& 
     throw;
   }
   files->Truncate(file, 0);
-
-  const bool deleted = DeleteOldArchiveFile(filePath, "Truncate Active File");
   files->Close(archive);
+  // Deleted once this handler's own lock is gone; a writer that still holds it open keeps it.
   files->Close(file);
-  if (!deleted) DeleteOldArchiveFile(filePath, "Truncate Active File");
+  DeleteOldArchiveFile(filePath, "Truncate Active File");
 }
 
 }  // namespace Inkwell::Targets

@@ -5,7 +5,7 @@
 
 namespace Inkwell::Targets {
 
-int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo&,
+int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo& firstLogEvent,
                                                      std::optional<Platform::DateTime>, int newSequenceNumber) {
   const bool initialFileOpen = newSequenceNumber == 0;
   const int maxArchiveFiles = target_.MaxArchiveFiles();
@@ -14,7 +14,7 @@ int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileN
   if (maxArchiveFiles >= 0 || target_.MaxArchiveDays() > 0 || (initialFileOpen && deleteOldFileOnStartup)) {
     filePath = FileTarget::CleanFullFilePath(newFileName);
     const ArchivePathParts parts = ArchivePathParts::Of(*filePath);
-    const CleanupWildcard cleanup = GetCleanupWildcard(*filePath, newFileName, target_.FileName().get());
+    const CleanupWildcard cleanup = GetCleanupWildcard(*filePath, newFileName, target_.FileName().get(), firstLogEvent);
     const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, cleanup.wildcard, initialFileOpen,
                                                      !cleanup.varies, std::nullopt,
                                                      OwnNames(*filePath, cleanup, false));

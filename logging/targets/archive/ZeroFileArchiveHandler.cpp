@@ -12,18 +12,20 @@
 
 namespace Inkwell::Targets {
 
-int ZeroFileArchiveHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo&,
+int ZeroFileArchiveHandler::ArchiveBeforeOpenFile(const std::string& newFileName, const LogEventInfo& firstLogEvent,
                                                   std::optional<Platform::DateTime>, int newSequenceNumber) {
   const std::string filePath = FileTarget::CleanFullFilePath(newFileName);
-  if (DeleteOldArchiveFiles(filePath, newFileName, newSequenceNumber == 0)) FixWindowsFileSystemTunneling(filePath);
+  if (DeleteOldArchiveFiles(filePath, newFileName, firstLogEvent, newSequenceNumber == 0)) {
+    FixWindowsFileSystemTunneling(filePath);
+  }
   return 0;
 }
 
 bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, const std::string& renderedName,
-                                                   bool initialFileOpen) {
+                                                   const LogEventInfo& logEvent, bool initialFileOpen) {
   try {
     if (initialFileOpen && target_.DeleteOldFileOnStartup()) {
-      const CleanupWildcard cleanup = GetCleanupWildcard(filePath, renderedName, target_.FileName().get());
+      const CleanupWildcard cleanup = GetCleanupWildcard(filePath, renderedName, target_.FileName().get(), logEvent);
       if (cleanup.varies) {
         return DeleteOldFilesBeforeArchive(ArchivePathParts::Of(filePath).directory, cleanup.wildcard, true, false,
                                            std::nullopt, OwnNames(filePath, cleanup, false));

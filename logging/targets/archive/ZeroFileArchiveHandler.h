@@ -1,6 +1,6 @@
 // ZeroFileArchiveHandler: keeps no archives. Before each open the file is deleted (with
-// DeleteOldFileOnStartup on a first open and a name holding a digit that a renderer wrote: every
-// file matching the clean-up wildcard), so writing starts again in a new plain file.
+// DeleteOldFileOnStartup on a first open and a name that differs between the names of its naming,
+// a date or a process id in it: every file of the naming), so writing starts again in a new plain file.
 #pragma once
 
 #include "logging/targets/archive/BaseFileArchiveHandler.h"
@@ -15,7 +15,8 @@ class ZeroFileArchiveHandler final : public BaseFileArchiveHandler {
                             std::optional<Platform::DateTime> previousFileLastModified, int newSequenceNumber) override;
 
  private:
-  bool DeleteOldArchiveFiles(const std::string& filePath, const std::string& renderedName, bool initialFileOpen);
+  bool DeleteOldArchiveFiles(const std::string& filePath, const std::string& renderedName, const LogEventInfo& logEvent,
+                             bool initialFileOpen);
 };
 
 }  // namespace Inkwell::Targets
