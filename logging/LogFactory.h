@@ -46,9 +46,9 @@
 // its QueueLimit with Discard or Block, all that was queued with Grow; a buffering wrapper's
 // buffer; footers), closes the files and waits only for writes under way. After a time-out the
 // targets stay open and a Warn says so. A configuration left by a library hold is flushed and
-// closed the same way. The stop handler owns its factory
-// while it runs (a factory dropped meanwhile is destroyed as the handler ends); a factory
-// destroyed before its handler's turn is skipped.
+// closed the same way. The stop handler owns its factory while it runs (a factory dropped
+// meanwhile is destroyed as the handler ends); a factory destroyed before its handler's turn is
+// skipped.
 //
 // Example:
 //   auto factory = std::make_shared<Inkwell::LogFactory>();
