@@ -39,12 +39,16 @@
 // target inside a write): then a thread of its own flushes it (at most 15 s) and closes it.
 //
 // At process exit every factory with AutoShutdown flushes (with the changes still pending) and
-// then disposes itself, all factories within one shutdown flush time-out (1.5 s) from the start
-// of the exit handlers: after a completed flush its configuration is closed (footers written,
-// files closed); after a time-out the targets stay open and a Warn says so. A configuration left
-// by a library hold is flushed and closed within the same time. The stop handler owns its factory
-// while it runs (a factory dropped meanwhile is destroyed as the handler ends); a factory
-// destroyed before its handler's turn is skipped.
+// then disposes itself; the flushes of all factories, and the waits before their closes, end
+// within one shutdown flush time-out (1.5 s) from the start of the exit handlers. After a
+// completed flush the configuration is closed, which that time does not cut short: the close
+// writes what the targets were handed since the flush (an asynchronous wrapper's queue, at most
+// its QueueLimit with Discard or Block, all that was queued with Grow; a buffering wrapper's
+// buffer; footers), closes the files and waits only for writes under way. After a time-out the
+// targets stay open and a Warn says so. A configuration left by a library hold is flushed and
+// closed the same way. The stop handler owns its factory while it runs (a factory dropped
+// meanwhile is destroyed as the handler ends); a factory destroyed before its handler's turn is
+// skipped.
 //
 // Example:
 //   auto factory = std::make_shared<Inkwell::LogFactory>();
@@ -263,7 +267,8 @@ class LogFactory : public ILogFactoryExceptionSettings, public std::enable_share
   // How long Dispose waits to make its change itself (500 ms).
   static std::chrono::milliseconds DisposeLockTimeout() noexcept;
   static void SetDisposeLockTimeout(std::chrono::milliseconds timeout) noexcept;
-  // The time the exit handlers have, in all, to flush and close (1.5 s).
+  // The time from the start of the exit handlers within which all their flushes end (1.5 s); a
+  // close after a completed flush is not cut short by it.
   static std::chrono::milliseconds ShutdownFlushTimeout() noexcept;
   static void SetShutdownFlushTimeout(std::chrono::milliseconds timeout) noexcept;
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "logging/LogFactory.h"
 #include "logging/LogManager.h"
 #include "testing/HeldLinesTarget.h"
 #include "testing/ProgramRunner.h"
@@ -128,6 +129,51 @@ TEST(Shutdown, ExitCalledInsideAScopeStillFlushesAndClosesTheTargets) {
   const std::string prefix = "the main thread of the exit test|x|v|";
   EXPECT_THAT(ReadLines(path), ElementsAre(prefix + "one", prefix + "two", "||v|closed"));
   EXPECT_THAT(ReadLines(path + ".queued"), ElementsAre(prefix + "one", prefix + "two"));
+}
+
+TEST(Shutdown, BusyAsynchronousWrappersAreFlushedInTimeAndClosedWithWhatTheyQueued) {
+  // Three Block wrappers in front of file targets, eight threads logging on through the exit. The
+  // flush ends within the exit's time; the close then writes what was queued since, waiting for
+  // nothing but writes under way (far less than the second it may wait for a timer run). Every
+  // line logged before the exit is written, each thread's lines once and in order, none missing
+  // before a thread's last line written.
+  constexpr int kRuns = 3;
+  for (int runNumber = 0; runNumber < kRuns; ++runNumber) {
+    SCOPED_TRACE("run " + std::to_string(runNumber));
+    ScratchFolder folder;
+    const std::string path = folder.File("log");
+    const ProgramRun run =
+        ProgramRunner(QUILLON_SHUTDOWN_CHILD).SetWatchdog(std::chrono::seconds(30)).Run({path, "busy-async", "2000"});
+    ASSERT_EQ(run.exitCode, 0) << run.error;
+    long long untilClose = -1;
+    long long close = -1;
+    std::istringstream(ReadText(path + ".exit")) >> untilClose >> close;
+    ASSERT_GE(untilClose, 0) << "the flush did not complete";
+    // Bounds for faults, far beyond the real times (a few to a few hundred milliseconds).
+    EXPECT_LT(untilClose, Inkwell::LogFactory::ShutdownFlushTimeout().count() + 500);
+    EXPECT_LT(close, 750);
+
+    std::vector<long long> before;
+    {
+      std::istringstream text(ReadText(path + ".before"));
+      for (long long thread, line; text >> thread >> line;) before.push_back(line);
+    }
+    ASSERT_EQ(before.size(), 8u);
+    for (const char* file : {"a", "b", "c"}) {
+      SCOPED_TRACE(file);
+      std::vector<long long> last(before.size(), 0);
+      for (const std::string& line : ReadLines(path + "." + file)) {
+        std::istringstream text(line);
+        size_t thread = 0;
+        long long number = 0;
+        ASSERT_TRUE(text >> thread >> number) << line;
+        ASSERT_LT(thread, last.size()) << line;
+        ASSERT_EQ(number, last[thread] + 1) << "thread " << thread;
+        last[thread] = number;
+      }
+      for (size_t thread = 0; thread < before.size(); ++thread) EXPECT_GE(last[thread], before[thread]) << thread;
+    }
+  }
 }
 
 // The file of the death test's child, named after the parent process (the child is re-run from the

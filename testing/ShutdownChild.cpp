@@ -2,7 +2,7 @@
 // main, or calls exit), so the library's exit handler must flush and close what it set up.
 //
 // Usage: logging_shutdown_child <output file>
-//            [hang | replaced | replaced-now | wrappers | exit-in-scope | held-stuck]
+//            [hang | replaced | replaced-now | wrappers | exit-in-scope | held-stuck | busy-async [queue limit]]
 //        logging_shutdown_child <file name> archive <max archive files> <ready file> <release file>
 //            [<file name>...]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
@@ -25,7 +25,16 @@
 //   archive   a file target per file name (a layout) keeping <max archive files> archives writes
 //             "<process id>|first", then the program makes <ready file> and waits for <release
 //             file> (at most 30 seconds) before it writes "<process id>|second" and ends.
+//   busy-async  three asynchronous wrappers (Block, queue limit 100,000 unless given) in front of file
+//             targets writing <output file>.a, .b and .c; eight threads log numbered lines
+//             ("<thread> <n>") through all three for a while and go on logging while the program
+//             ends. Before main returns, the last line each thread had finished logging goes to
+//             <output file>.before ("<thread> <n>" lines); after the exit handlers, <output file>.exit
+//             holds the milliseconds from main's return to the start of the configuration's close
+//             and from there to the end of the exit handlers ("-1 -1" when it was not closed).
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +55,7 @@
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
+#include "logging/targets/Target.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
 #include "platform/Thread.h"
 #include "testing/HeldLinesTarget.h"
@@ -200,6 +210,81 @@ void LogAroundARelease(const std::vector<std::string>& fileNames, int maxArchive
   logger->Info("second");
 }
 
+// What the logging threads of busy-async and its exit clock share; never destroyed, since the
+// threads log on while the program ends.
+struct BusyExit {
+  static constexpr int kThreads = 8;
+  std::atomic<int64_t> logged[kThreads] = {};  // the last line each thread finished logging
+  std::atomic<int64_t> exitStart{0};           // steady clock ticks: main returned
+  std::atomic<int64_t> closeStart{0};          // the close of the configuration began (0: never)
+  std::string timeFile;
+};
+BusyExit* gBusyExit = nullptr;
+
+int64_t Ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+int64_t MillisecondsBetween(int64_t from, int64_t to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::duration(to - from)).count();
+}
+
+// The first target of the configuration: the first one closed, so its close tells when the
+// configuration's close began.
+class CloseClock final : public Inkwell::Targets::Target {
+ protected:
+  void CloseTarget() override {
+    int64_t none = 0;
+    gBusyExit->closeStart.compare_exchange_strong(none, Ticks());
+  }
+  void Write(const Inkwell::AsyncLogEventInfo& logEvent) override { logEvent.Continuation()(nullptr); }
+  using Inkwell::Targets::Target::Write;
+};
+
+// Registered before the first factory, so it runs after the library's exit handler.
+void RecordExitTime() {
+  const int64_t end = Ticks();
+  const int64_t start = gBusyExit->exitStart.load();
+  const int64_t closeStart = gBusyExit->closeStart.load();
+  if (std::FILE* file = std::fopen(gBusyExit->timeFile.c_str(), "w")) {
+    std::fprintf(file, "%lld %lld\n", static_cast<long long>(closeStart == 0 ? -1 : MillisecondsBetween(start, closeStart)),
+                 static_cast<long long>(closeStart == 0 ? -1 : MillisecondsBetween(closeStart, end)));
+    std::fclose(file);
+  }
+}
+
+void LogFromBusyThreadsThroughTheExit(const std::string& path, int32_t queueLimit) {
+  gBusyExit = new BusyExit();
+  gBusyExit->timeFile = path + ".exit";
+  std::atexit(RecordExitTime);
+  auto configuration = std::make_shared<LoggingConfiguration>();
+  configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, std::make_shared<CloseClock>(), "CloseClock");
+  for (const char* name : {"a", "b", "c"}) {
+    auto file = MakeFileTarget(std::string("file.") + name, path + "." + name);
+    file->SetLayout(Layout::FromString("${message}"));
+    auto wrapper = std::make_shared<AsyncTargetWrapper>(
+        file, queueLimit, Inkwell::Targets::Wrappers::AsyncTargetWrapperOverflowAction::Block);
+    wrapper->SetName(name);
+    configuration->AddRule(LogLevel::Debug, LogLevel::Fatal, wrapper, "Child");
+  }
+  LogManager::SetConfiguration(configuration);
+  const auto logger = LogManager::GetLogger("Child");
+  for (int thread = 0; thread < BusyExit::kThreads; ++thread) {
+    std::thread([logger, thread] {
+      const std::string prefix = std::to_string(thread) + " ";
+      for (int64_t line = 1;; ++line) {
+        logger->Info(prefix + std::to_string(line));
+        gBusyExit->logged[thread].store(line);
+      }
+    }).detach();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::ofstream before(path + ".before");
+  for (int thread = 0; thread < BusyExit::kThreads; ++thread) {
+    before << thread << ' ' << gBusyExit->logged[thread].load() << '\n';
+  }
+  before.close();
+  gBusyExit->exitStart.store(Ticks());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +303,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> fileNames = {argv[1]};
     fileNames.insert(fileNames.end(), argv + 6, argv + argc);
     LogAroundARelease(fileNames, std::atoi(argv[3]), argv[4], argv[5]);
+    return 0;
+  }
+  if (mode == "busy-async") {
+    LogFromBusyThreadsThroughTheExit(argv[1], argc > 3 ? std::atoi(argv[3]) : 100000);
     return 0;
   }
   if (mode == "held-stuck") {

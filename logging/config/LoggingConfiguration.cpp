@@ -43,16 +43,6 @@ void CollectRuleTargets(const LoggingRule& rule, bool includeChildRules, std::ve
 
 std::string TypeNameOf(const Platform::Object& item) { return std::string(item.GetType().Name()); }
 
-// Whether the registered target attribute of the item's class sets the named flag.
-bool HasTargetFlag(const Targets::Target& target, const char* flag) {
-  if (const Platform::Attribute* attribute = target.GetType().FindAttribute(Targets::kTargetAttribute, false)) {
-    if (const Platform::Value* value = attribute->Named(flag)) {
-      if (const bool* set = value->TryGet<bool>()) return *set;
-    }
-  }
-  return false;
-}
-
 // Whether the failure, or an inner failure of the same kind, waits for the service type.
 bool WaitsFor(const std::exception_ptr& error, const ServiceType& serviceType) {
   std::exception_ptr current = error;
@@ -523,34 +513,19 @@ void LoggingConfiguration::CheckUnusedTargets() {
   InternalLogger::Debug("Unused target checking is started... Rule Count: {0}, Target Count: {1}", rules.size(),
                         named.size());
 
+  // Used: the targets the rules write to (by name) and every target they hold, wrapped or in a
+  // group, at any depth. The scan searches inside what it finds: each root is a target itself.
+  const std::vector<TargetPtr> written = RuleTargets(false);
   std::vector<std::string> referenced;
-  for (const auto& target : RuleTargets(false)) referenced.push_back(target->Name());
-  const auto isReferenced = [&referenced](const std::string& name) {
-    return std::find(referenced.begin(), referenced.end(), name) != referenced.end();
-  };
-
-  // Holders: wrappers and groups (flagged on their registered target attribute) and the targets
-  // they hold directly.
-  std::vector<std::pair<TargetPtr, TargetPtr>> heldBy;  // (held, holder)
-  for (const auto& holder : AllTargets()) {
-    if (!HasTargetFlag(*holder, "IsWrapper") && !HasTargetFlag(*holder, "IsCompound")) continue;
-    std::vector<std::shared_ptr<Platform::Object>> root{holder};
-    for (const auto& held : ObjectGraphScanner::FindReachableObjects<Targets::Target>(ConfigurationItemFactory::Default(),
-                                                                                     false, std::span(root))) {
-      if (held && held != holder) heldBy.emplace_back(held, holder);
-    }
-  }
-  const auto isHeld = [&heldBy](const TargetPtr& target) {
-    return std::any_of(heldBy.begin(), heldBy.end(), [&](const auto& pair) { return pair.first == target; });
-  };
+  for (const auto& target : written) referenced.push_back(target->Name());
+  const std::vector<std::shared_ptr<Platform::Object>> roots(written.begin(), written.end());
+  const std::vector<TargetPtr> reached =
+      ObjectGraphScanner::FindReachableObjects<Targets::Target>(ConfigurationItemFactory::Default(), true, roots);
 
   std::size_t unused = 0;
   for (const auto& target : named) {
-    bool used = isReferenced(target->Name());
-    for (const auto& [held, holder] : heldBy) {
-      if (used) break;
-      if (held == target && (isReferenced(holder->Name()) || isHeld(holder))) used = true;
-    }
+    const bool used = std::find(referenced.begin(), referenced.end(), target->Name()) != referenced.end() ||
+                      std::find(reached.begin(), reached.end(), target) != reached.end();
     if (!used) {
       ++unused;
       InternalLogger::Warn(

@@ -194,6 +194,31 @@ TEST(LoggingConfigurationTest, WarnsOfUnusedTargetsOnFirstInitialization) {
                                     "Count: 2, Unused Target Count: 1"));
 }
 
+TEST(LoggingConfigurationTest, TargetsInsideUsedWrappersAndGroupsAreUsed) {
+  // Wrapper and group elements of a file, nested: every target inside one that a rule writes to is
+  // used, at any depth; a group that no rule writes to, and everything inside it, is not.
+  ScratchFolder folder;
+  const auto fileTarget = [&folder](const std::string& name) {
+    return "<target type='File' name='" + name + "' fileName='" + folder.File(name + ".log") + "'/>";
+  };
+  const std::string xml =
+      "<inkwell><targets>"
+      "<target type='AsyncWrapper' name='async'>" + fileTarget("inner") + "</target>"
+      "<target type='SplitGroup' name='split'><target type='BufferingWrapper' name='buffering'>" +
+      fileTarget("deep") + "</target>" + fileTarget("member") + "</target>"
+      "<target type='FallbackGroup' name='idle'><target type='RetryingWrapper' name='idleWrapper'>" +
+      fileTarget("idleInner") + "</target></target>"
+      "</targets><rules><logger name='*' minlevel='Info' writeTo='async,split'/></rules></inkwell>";
+  InternalLogCapture log(LogLevel::Debug);
+  Inkwell::Config::XmlLoggingConfiguration configuration(xml, std::nullopt);
+  configuration.InitializeAll();
+  EXPECT_THAT(Messages(log, LogLevel::Warn, "Unused target detected."),
+              testing::UnorderedElementsAre(" Add a rule for this target to the configuration. TargetName: idle",
+                                            " Add a rule for this target to the configuration. TargetName: idleWrapper",
+                                            " Add a rule for this target to the configuration. TargetName: idleInner"));
+  configuration.Close();
+}
+
 TEST(LoggingConfigurationTest, SeamsReadTheConfiguration) {
   LoggingConfiguration configuration;
   EXPECT_EQ(Inkwell::Config::DefaultCultureInfo(&configuration), nullptr);

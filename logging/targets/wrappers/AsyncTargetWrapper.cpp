@@ -179,10 +179,15 @@ void AsyncTargetWrapper::CloseTarget() {
 }
 
 void AsyncTargetWrapper::StopLazyWriterThread() {
-  std::lock_guard<std::mutex> guard(timerLock_);
-  const std::shared_ptr<Platform::ITimer> timer = std::move(lazyWriterTimer_);
-  lazyWriterTimer_ = nullptr;
-  timerActive_.store(false, std::memory_order_release);
+  std::shared_ptr<Platform::ITimer> timer;
+  {
+    std::lock_guard<std::mutex> guard(timerLock_);
+    timer = std::move(lazyWriterTimer_);
+    lazyWriterTimer_ = nullptr;
+    timerActive_.store(false, std::memory_order_release);
+  }
+  // Waited for without the timer lock: a running timer run takes it to re-arm the timer (and finds
+  // none now).
   if (timer) Internal::AsyncHelpers::WaitForDispose(*timer, Platform::TimeSpan::FromSeconds(1));
 }
 

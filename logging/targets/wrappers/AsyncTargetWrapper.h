@@ -28,9 +28,11 @@
 // timer run, the flush run (a pool work item) and close write only under the write lock (a
 // recursive mutex: a continuation of a write that logs through this wrapper reaches it again on the
 // same thread). The timer lock (a mutex) serialises every change and the disposal of the timer; the
-// write lock may be held while it is taken, never the other way round (close releases the timer
-// lock before it waits for the write lock). Timer and pool callbacks hold a weak reference and do
-// nothing once the wrapper is gone; nothing thrown leaves them (Error to the internal logger).
+// write lock may be held while it is taken, never the other way round. Close takes the timer out
+// under the timer lock and then, without it, waits for a running timer run (at most 1 s) and for
+// the write lock: that run takes the timer lock to re-arm and finds no timer. Timer and pool
+// callbacks hold a weak reference and do nothing once the wrapper is gone; nothing thrown leaves
+// them (Error to the internal logger).
 // Timers and pool come from ITimerFactory::Current() and IThreadPool::Current() when the wrapper is
 // made (SetTimerFactory, SetThreadPool before initialisation replace them). Make the wrapper with
 // std::make_shared: the callbacks find it through a weak reference (initialisation refuses a

@@ -13,7 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "logging/LogFactory.h"
 #include "logging/LogLevel.h"
+#include "logging/Logger.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/targets/Target.h"
 #include "logging/targets/wrappers/AsyncRequestQueue.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
@@ -258,6 +261,57 @@ TEST(AsyncTargetWrapperConcurrency, ProducersWokenByTheCloseOfABlockingWrapperAr
   ASSERT_TRUE(counter.WaitForCompleted(kLimit + kProducers, kWait));
   EXPECT_EQ(probe->Events().size(), static_cast<size_t>(kLimit + kProducers));
   EXPECT_TRUE(queue->IsEmpty());
+}
+
+// Counts the events it writes, taking a while over each batch: a writer behind it is busy.
+class SlowCountingTarget final : public Target {
+ public:
+  size_t Count() const { return count_.load(); }
+
+ protected:
+  void Write(std::vector<AsyncLogEventInfo>& logEvents) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    Target::Write(logEvents);
+  }
+  void Write(const AsyncLogEventInfo& logEvent) override {
+    ++count_;
+    logEvent.Continuation()(nullptr);
+  }
+  using Target::Write;
+
+ private:
+  std::atomic<size_t> count_{0};
+};
+
+// Disposing a factory while its asynchronous wrapper's timer run writes full batches: the run
+// re-arms its timer after each, so a close that waited for it holding the timer lock would stall
+// for the whole second of that wait. The dispose ends at once and every event is written.
+TEST(AsyncTargetWrapperConcurrency, DisposingAFactoryWhileTheWrapperWritesEndsPromptlyAndWritesTheQueue) {
+  constexpr int kRounds = 10;
+  constexpr int kProducers = 8;
+  constexpr int kPerProducer = 1000;
+  // Far beyond what the close takes (milliseconds, also under the sanitizers), below the stall.
+  constexpr auto kBound = std::chrono::milliseconds(500);
+  Watchdog watchdog(std::chrono::seconds(120));
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto factory = std::make_shared<Inkwell::LogFactory>();
+    auto target = std::make_shared<SlowCountingTarget>();
+    auto wrapper = std::make_shared<AsyncTargetWrapper>(target, 2000, Overflow::Block);
+    wrapper->SetName("async");
+    auto configuration = std::make_shared<Inkwell::Config::LoggingConfiguration>(factory.get());
+    configuration->AddRule(LogLevel::Info, LogLevel::Fatal, wrapper, "*");
+    factory->SetConfiguration(configuration);
+    const auto logger = factory->GetLogger("L");
+    RunThreads(kProducers, [&](int) {
+      for (int s = 0; s < kPerProducer; ++s) logger->Info("m");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    factory->Dispose();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, kBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_EQ(target->Count(), static_cast<size_t>(kProducers * kPerProducer));
+  }
 }
 
 TEST(AsyncTargetWrapperConcurrency, AnAutoFlushAroundAnAsynchronousWrapperEndsItsFlushDespiteDrops) {

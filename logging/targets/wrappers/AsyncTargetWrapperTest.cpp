@@ -308,6 +308,32 @@ TEST(AsyncTargetWrapperTest, CloseWritesWhatIsQueued) {
   EXPECT_TRUE(f.timers->Timers().empty());
 }
 
+TEST(AsyncTargetWrapperTest, CloseDuringATimerRunDoesNotWaitOnItselfAndWritesTheRest) {
+  // The run writes a full batch and re-arms its timer; the close took the timer out meanwhile and
+  // waits for the run to end: the run finds no timer to re-arm and ends, and the close writes what
+  // is left.
+  Fixture f;
+  f.wrapper->SetBatchSize(2);
+  f.wrapper->SetFullBatchSizeWriteLimit(1);
+  f.Initialize();
+  for (int i = 0; i < 5; ++i) f.wrapper->WriteAsyncLogEvent(Inkwell::AsyncLogEventInfo(Event(i), nullptr));
+  auto release = std::make_shared<std::latch>(1);
+  f.probe->BlockIn(ProbeTarget::Operation::Write, release);
+  std::thread run([&f] { f.timers->Advance(1); });
+  f.probe->WaitUntilBlocked();  // the run is writing its batch
+  std::thread closer([&f] { f.wrapper->Close(); });
+  while (!f.timers->Timers().empty()) std::this_thread::yield();  // the close disposed the timer
+  const auto released = std::chrono::steady_clock::now();
+  release->count_down();
+  run.join();
+  closer.join();
+  // A bound for the fault (the close's whole one-second wait for the run), not a measurement.
+  EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(500));
+  EXPECT_EQ(Messages(f.probe->Events()),
+            (std::vector<std::string>{"event 0", "event 1", "event 2", "event 3", "event 4"}));
+  EXPECT_TRUE(f.timers->Timers().empty());
+}
+
 TEST(AsyncTargetWrapperTest, AMissingDependencyHoldsTheQueueUntilResolved) {
   Fixture f;
   f.probe->SetInitializeFailure(std::make_exception_ptr(Inkwell::Config::InkwellDependencyResolveException(
