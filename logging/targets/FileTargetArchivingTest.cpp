@@ -804,6 +804,23 @@ TEST_F(FileTargetArchiving, AFileAnotherTargetHoldsOpenIsLeftAndTheCleanUpGoesOn
   EXPECT_FALSE(log.Contains("Delete file: '" + folder_.File("app-2024-03-02.log") + "'.")) << log.Text();
 }
 
+TEST_F(FileTargetArchiving, AnOldFileTheCleanUpMayNotOpenIsStillDeleted) {
+  // Whether a file is in use is asked through a lock on an open handle; a file that this user may
+  // delete but not read tells nothing, and goes as any other.
+  for (const int day : {1, 2}) {
+    const std::string name = "app-2024-03-0" + std::to_string(day) + ".log";
+    folder_.WriteFile(name, Platform::Bytes{'o', '\n'});
+    files_.SetBirthTime(folder_.File(name), Utc(2024, 3, day, 8));
+  }
+  files_.FailOn(TestSupport::FileCall::Open, folder_.File("app-2024-03-01.log"), EACCES, 1, INT_MAX);
+  auto target = MakeTarget("app-${shortdate}.log");
+  target->SetMaxArchiveFiles(1);
+  target->Initialize(nullptr);
+  Write(*target, "today", Utc(2024, 3, 5, 10));
+
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app-2024-03-02.log", "app-2024-03-05.log"}));
+}
+
 TEST_F(FileTargetArchiving, ProgramsNamedAlikeAndRunsNamedByProcessIdKeepEveryLiveLine) {
   // One program under the names svc1, svc2 and svc3, three runs at once in one folder, each writing
   // ${processname}-${shortdate}.log and job-${processid}.log with one archive kept. A program's

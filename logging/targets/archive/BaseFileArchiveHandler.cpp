@@ -375,9 +375,14 @@ bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, s
       target_.CloseOpenFileBeforeArchiveCleanup(filePath);
       // A writer holds a shared lock on every file it keeps open (FileAppendStream): a file whose
       // exclusive lock cannot be taken at once is in use and stays. The lock is held while the
-      // name goes. A file system without locks tells nothing: the file counts as not in use.
-      const Platform::FileHandle file = files->Open(filePath, O_RDONLY | O_NONBLOCK);
-      if (files->Lock(file, Platform::FileLockKind::Exclusive) == Platform::LockResult::Conflict) {
+      // name goes. A file system without locks, or a file this user may not read, tells nothing:
+      // the file counts as not in use.
+      Platform::FileHandle file;
+      try {
+        file = files->Open(filePath, O_RDONLY | O_NONBLOCK);
+      } catch (const Platform::UnauthorizedAccessException&) {
+      }
+      if (file.IsOpen() && files->Lock(file, Platform::FileLockKind::Exclusive) == Platform::LockResult::Conflict) {
         InternalLogger::Info("{0}: Cleanup file archive {1}. Skip file in use: '{2}'.", target_, reason, filePath);
         return false;
       }
