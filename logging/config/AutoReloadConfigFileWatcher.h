@@ -82,11 +82,11 @@ class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoRelo
 
  private:
   void ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration);
-  // After a reload activated newConfiguration: a watched file changed since it was read starts
-  // the new watcher's timer.
   // After a reload failed: the files its read tried are watched as well (the old configuration's
   // stay), so that correcting one of them reloads; one changed since it was read counts as a change.
   void WatchFailedRead(const XmlLoggingConfiguration& attempt);
+  // After a reload activated newConfiguration: a watched file changed since it was read starts
+  // the new watcher's timer.
   void FollowChangesDuringReload(Inkwell::LogFactory& factory,
                                  const std::shared_ptr<LoggingConfiguration>& newConfiguration);
 

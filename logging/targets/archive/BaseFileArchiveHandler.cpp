@@ -50,12 +50,11 @@ bool DirectoryExists(Platform::FileSystemAccess& files, const std::string& path)
 // Where the renderer reference that opens at `at` ("${") ends: after its "}", nested references and
 // the "\}" and "\:" escapes inside it included (the text's end when it is not closed).
 std::size_t ReferenceEnd(std::string_view text, std::size_t at) {
-  const auto opens = [&text](std::size_t i) { return i + 1 < text.size() && text[i] == '$' && text[i + 1] == '{'; };
   at += 2;
   for (int depth = 1; at < text.size() && depth > 0;) {
     if (text[at] == '\\' && at + 1 < text.size() && (text[at + 1] == '}' || text[at + 1] == ':')) {
       at += 2;
-    } else if (opens(at)) {
+    } else if (text.compare(at, 2, "${") == 0) {
       ++depth;
       at += 2;
     } else {
