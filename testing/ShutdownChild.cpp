@@ -5,6 +5,7 @@
 //            [hang | replaced | replaced-now | wrappers | exit-in-scope | held-stuck | busy-async [queue limit]]
 //        logging_shutdown_child <file name> archive <max archive files> <ready file> <release file>
 //            [<file name>...]
+//        logging_shutdown_child <file name> shared-roll <max archive files> <milliseconds> <result file>
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -25,6 +26,10 @@
 //   archive   a file target per file name (a layout) keeping <max archive files> archives writes
 //             "<process id>|first", then the program makes <ready file> and waits for <release
 //             file> (at most 30 seconds) before it writes "<process id>|second" and ends.
+//   shared-roll  with throwExceptions on, a file target writing <file name> (a fixed name, which
+//             other runs write at the same time) that rolls above 20,000 bytes keeping <max archive
+//             files> archives writes lines for <milliseconds>; then <result file> holds
+//             "<lines> <failed writes> <largest size of the file seen after a write>".
 //   busy-async  three asynchronous wrappers (Block, queue limit 100,000 unless given) in front of file
 //             targets writing <output file>.a, .b and .c; eight threads log numbered lines
 //             ("<thread> <n>") through all three for a while and go on logging while the program
@@ -32,8 +37,10 @@
 //             <output file>.before ("<thread> <n>" lines); after the exit handlers, <output file>.exit
 //             holds the milliseconds from main's return to the start of the configuration's close
 //             and from there to the end of the exit handlers ("-1 -1" when it was not closed).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +49,7 @@
 #include <latch>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -210,6 +218,34 @@ void LogAroundARelease(const std::vector<std::string>& fileNames, int maxArchive
   logger->Info("second");
 }
 
+constexpr int64_t kSharedLogCap = 20000;
+
+void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int milliseconds, const std::string& result) {
+  auto target = MakeFileTarget("shared", path);
+  target->SetLayout(Layout::FromString("${processid}|${message}"));
+  target->SetArchiveAboveSize(kSharedLogCap);
+  target->SetMaxArchiveFiles(maxArchiveFiles);
+  LogManager::SetThrowExceptions(true);
+  LogManager::SetConfiguration(ConfigurationWith(target));
+  const auto logger = LogManager::GetLogger("Child");
+  const std::string text(60, 'x');
+  int64_t lines = 0;
+  int64_t failed = 0;
+  std::uintmax_t largest = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    try {
+      logger->Info(std::to_string(++lines) + " " + text);
+    } catch (const std::exception&) {
+      ++failed;
+    }
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) largest = std::max(largest, size);
+  }
+  std::ofstream(result) << lines << ' ' << failed << ' ' << largest << '\n';
+}
+
 // What the logging threads of busy-async and its exit clock share; never destroyed, since the
 // threads log on while the program ends.
 struct BusyExit {
@@ -303,6 +339,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> fileNames = {argv[1]};
     fileNames.insert(fileNames.end(), argv + 6, argv + argc);
     LogAroundARelease(fileNames, std::atoi(argv[3]), argv[4], argv[5]);
+    return 0;
+  }
+  if (mode == "shared-roll" && argc >= 6) {
+    WriteBesideOtherRuns(argv[1], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     return 0;
   }
   if (mode == "busy-async") {

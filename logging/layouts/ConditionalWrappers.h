@@ -101,6 +101,7 @@ class WhenLayoutRendererWrapper : public WrapperLayoutRendererBase {
   bool TryGetRawValue(const LogEventInfo& logEvent, Platform::Value& value) override;
 
  protected:
+  const Layouts::Layout* Otherwise() const override { return else_.get(); }
   void InitializeLayoutRenderer() override;
   void RenderInnerAndTransform(const LogEventInfo& logEvent, std::string& builder, std::size_t startLength) override;
   std::string Transform(std::string text) override { return text; }
@@ -128,6 +129,7 @@ class WhenEmptyLayoutRendererWrapper : public WrapperLayoutRendererBase {
   std::optional<std::string> GetFormattedString(const LogEventInfo& logEvent) override;
 
  protected:
+  const Layouts::Layout* Otherwise() const override { return whenEmpty_.get(); }
   void InitializeLayoutRenderer() override;
   void RenderInnerAndTransform(const LogEventInfo& logEvent, std::string& builder, std::size_t startLength) override;
   std::string Transform(std::string text) override { return text; }
@@ -145,6 +147,7 @@ class OnExceptionLayoutRendererWrapper : public WrapperLayoutRendererBase {
   void SetElse(std::shared_ptr<Layouts::Layout> value);
 
  protected:
+  const Layouts::Layout* Otherwise() const override { return else_.get(); }
   void RenderInnerAndTransform(const LogEventInfo& logEvent, std::string& builder, std::size_t startLength) override;
   std::string Transform(std::string text) override { return text; }
 
@@ -160,6 +163,7 @@ class OnHasPropertiesLayoutRendererWrapper : public WrapperLayoutRendererBase {
   void SetElse(std::shared_ptr<Layouts::Layout> value);
 
  protected:
+  const Layouts::Layout* Otherwise() const override { return else_.get(); }
   void RenderInnerAndTransform(const LogEventInfo& logEvent, std::string& builder, std::size_t startLength) override;
   std::string Transform(std::string text) override { return text; }
 

@@ -9,6 +9,8 @@
 //   ticks        TicksLayoutRenderer        the stamp's tick count
 //   processtime  ProcessTimeLayoutRenderer  HH:mm:ss.fff since LogEventInfo::ZeroDate()
 //
+// Their text changes with the stamp alone (Variance Time).
+//
 // UniversalTime (date, longdate, shortdate, time) is an optional flag: unset uses the stamp as it
 // is; true converts it with DateTime::ToUniversalTime (an unspecified stamp counts as local), false
 // with ToLocalTime (an unspecified stamp counts as universal).
@@ -45,6 +47,7 @@ namespace Inkwell::LayoutRenderers {
 
 class DateLayoutRenderer final : public LayoutRenderer {
  public:
+  TextVariance Variance() const override { return TextVariance::Time; }
   static constexpr const char* kDefaultFormat = "yyyy/MM/dd HH:mm:ss.fff";
 
   DateLayoutRenderer();
@@ -89,6 +92,7 @@ class DateLayoutRenderer final : public LayoutRenderer {
 
 class LongDateLayoutRenderer final : public LayoutRenderer {
  public:
+  TextVariance Variance() const override { return TextVariance::Time; }
   std::optional<bool> UniversalTime() const noexcept { return universalTime_; }
   void SetUniversalTime(std::optional<bool> universalTime) noexcept { universalTime_ = universalTime; }
 
@@ -105,6 +109,7 @@ class LongDateLayoutRenderer final : public LayoutRenderer {
 
 class ShortDateLayoutRenderer final : public LayoutRenderer {
  public:
+  TextVariance Variance() const override { return TextVariance::Time; }
   std::optional<bool> UniversalTime() const noexcept { return universalTime_; }
   void SetUniversalTime(std::optional<bool> universalTime) noexcept { universalTime_ = universalTime; }
 
@@ -132,6 +137,7 @@ class ShortDateLayoutRenderer final : public LayoutRenderer {
 
 class TimeLayoutRenderer final : public LayoutRenderer {
  public:
+  TextVariance Variance() const override { return TextVariance::Time; }
   std::optional<bool> UniversalTime() const noexcept { return universalTime_; }
   void SetUniversalTime(std::optional<bool> universalTime) noexcept { universalTime_ = universalTime; }
   bool Invariant() const noexcept { return culture_ == &Platform::CultureInfo::InvariantCulture(); }
@@ -152,6 +158,7 @@ class TimeLayoutRenderer final : public LayoutRenderer {
 
 class TicksLayoutRenderer final : public LayoutRenderer {
  public:
+  TextVariance Variance() const override { return TextVariance::Time; }
   bool OffersRawValue() const noexcept override { return true; }
   bool TryGetRawValue(const LogEventInfo& logEvent, Platform::Value& value) override;
 
@@ -161,6 +168,7 @@ class TicksLayoutRenderer final : public LayoutRenderer {
 
 class ProcessTimeLayoutRenderer final : public LayoutRenderer {
  public:
+  TextVariance Variance() const override { return TextVariance::Time; }
   bool Invariant() const noexcept { return culture_ == &Platform::CultureInfo::InvariantCulture(); }
   void SetInvariant(bool invariant);
   const Platform::CultureInfo* Culture() const noexcept { return culture_; }

@@ -553,11 +553,17 @@ class Parser {
     return true;
   }
 
-  // Renders the renderer once against a null event; keeps its raw value when it offers one.
+  // Renders the renderer once against a null event; keeps its raw value when it offers one, and
+  // that its text is another in the next run (Variance Run: the process id).
   static std::shared_ptr<LayoutRenderer> ConvertToLiteral(LayoutRenderer& renderer) {
     const std::shared_ptr<LogEventInfo> nullEvent = LogEventInfo::CreateNullEvent();
     std::string text = renderer.Render(*nullEvent);
-    if (!renderer.OffersRawValue()) return std::make_shared<LiteralLayoutRenderer>(std::move(text));
+    const auto keepingRun = [&renderer](std::shared_ptr<LiteralLayoutRenderer> literal) {
+      using LayoutRenderers::TextVariance;
+      if (renderer.Variance() == TextVariance::Run) literal->SetVariance(TextVariance::Run);
+      return literal;
+    };
+    if (!renderer.OffersRawValue()) return keepingRun(std::make_shared<LiteralLayoutRenderer>(std::move(text)));
     std::optional<Value> rawValue;
     try {
       Value value;
@@ -567,7 +573,7 @@ class Parser {
         InternalLogger::Warn(error, "Exception in TryGetRawValue using '{0}.TryGetRawValue()'", TypeName(renderer));
       });
     }
-    return std::make_shared<LiteralWithRawValueLayoutRenderer>(std::move(text), std::move(rawValue));
+    return keepingRun(std::make_shared<LiteralWithRawValueLayoutRenderer>(std::move(text), std::move(rawValue)));
   }
 
   SimpleStringReader& reader_;

@@ -12,6 +12,8 @@
 //   append, or nullopt when it cannot give it this time (the caller then calls Append).
 // - stack-trace needs (StackTraceUsage): the call-site information the renderer needs; None by
 //   default.
+// - what its text changes with (Variance): Other by default; the renderers of time and of the run
+//   say so, and wrappers and variables answer for the layouts they write.
 //
 // Lifecycle: made by the layout parser or by code, initialised by the owning layout or on first
 // render (with whatever configuration it holds), closed with the configuration; a closed renderer
@@ -38,6 +40,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +63,16 @@ class LoggingConfiguration;
 }  // namespace Inkwell::Config
 
 namespace Inkwell::LayoutRenderers {
+
+// What a renderer's text changes with, as far as file names care: between the names of one naming
+// only what renderers of time or of the run write may differ. Ordered: a text made of several
+// renderers' texts changes with the greatest of theirs (std::max).
+enum class TextVariance : uint8_t {
+  Fixed,  // the same text every time (a literal)
+  Time,   // the event's time stamp and nothing else: rendered for other stamps, it gives what it can write
+  Run,    // the run of the program (the process id, the process's start time): the same within a run
+  Other,  // anything else (a logger's name, a level, a property, a counter): stands for itself
+};
 
 class LayoutRenderer : public Platform::Object, public Internal::ISupportsInitialize {
  public:
@@ -99,6 +112,8 @@ class LayoutRenderer : public Platform::Object, public Internal::ISupportsInitia
   virtual std::optional<std::string> GetFormattedString(const LogEventInfo& logEvent);
   // The call-site information the renderer needs.
   virtual Config::StackTraceUsage StackTraceUsage() const noexcept { return Config::StackTraceUsage::None; }
+  // What the renderer's text changes with.
+  virtual TextVariance Variance() const { return TextVariance::Other; }
 
   // "Layout Renderer: ${" + the primary registered name + "}" when the type has a registered
   // renderer name; otherwise the type's name.

@@ -4,6 +4,9 @@
 // LiteralWithRawValueLayoutRenderer (trait ThreadAgnostic): a literal that also keeps the raw
 // value of the renderer it replaces. The layout parser makes it when it folds a fixed-output
 // renderer that offers a raw value.
+//
+// A literal's Variance is Fixed, or Run for the literal that the parser folded a renderer of the
+// run into (the process id): its text is another in the next run.
 #pragma once
 
 #include <optional>
@@ -25,11 +28,15 @@ class LiteralLayoutRenderer : public LayoutRenderer {
   bool OffersStringValue() const noexcept override { return true; }
   std::optional<std::string> GetFormattedString(const LogEventInfo&) override { return text_; }
 
+  TextVariance Variance() const override { return variance_; }
+  void SetVariance(TextVariance variance) noexcept { variance_ = variance; }
+
  protected:
   void Append(std::string& builder, const LogEventInfo&) override { builder += text_; }
 
  private:
   std::string text_;
+  TextVariance variance_ = TextVariance::Fixed;
 };
 
 class LiteralWithRawValueLayoutRenderer final : public LiteralLayoutRenderer {

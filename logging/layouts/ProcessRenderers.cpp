@@ -68,6 +68,11 @@ void ProcessInfoLayoutRenderer::InitializeLayoutRenderer() {
   }
 }
 
+TextVariance ProcessInfoLayoutRenderer::Variance() const {
+  return property_ == ProcessInfoProperty::Id || property_ == ProcessInfoProperty::StartTime ? TextVariance::Run
+                                                                                            : TextVariance::Other;
+}
+
 Platform::Value ProcessInfoLayoutRenderer::ReadValue() const {
   using P = ProcessInfoProperty;
   switch (property_) {

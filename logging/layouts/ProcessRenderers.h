@@ -66,6 +66,8 @@ class ProcessIdLayoutRenderer final : public AppEnvironmentLayoutRenderer {
   explicit ProcessIdLayoutRenderer(std::shared_ptr<Internal::IAppEnvironment> appEnvironment = nullptr)
       : AppEnvironmentLayoutRenderer(std::move(appEnvironment)) {}
 
+  TextVariance Variance() const override { return TextVariance::Run; }
+
   bool OffersRawValue() const noexcept override { return true; }
   bool TryGetRawValue(const LogEventInfo& logEvent, Platform::Value& value) override;
 
@@ -124,6 +126,8 @@ class ProcessInfoLayoutRenderer final : public AppEnvironmentLayoutRenderer {
 
   // The property's value for the running process; null when it has none here.
   Platform::Value ReadValue() const;
+  // Run for the process id and the start time, Other for the rest.
+  TextVariance Variance() const override;
 
   bool OffersRawValue() const noexcept override { return true; }
   bool TryGetRawValue(const LogEventInfo& logEvent, Platform::Value& value) override;

@@ -1,5 +1,6 @@
 #include "logging/layouts/SimpleLayout.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "logging/InternalLogger.h"
@@ -166,6 +167,16 @@ void SimpleLayout::InitializeLayout() {
     }
   }
   PerformObjectScanning();
+}
+
+LayoutRenderers::TextVariance SimpleLayout::VarianceOf(const Layout* layout) {
+  using LayoutRenderers::TextVariance;
+  if (layout == nullptr) return TextVariance::Fixed;
+  const auto* simple = dynamic_cast<const SimpleLayout*>(layout);
+  if (simple == nullptr) return TextVariance::Other;
+  TextVariance variance = TextVariance::Fixed;
+  for (const auto& renderer : simple->renderers_) variance = std::max(variance, renderer->Variance());
+  return variance;
 }
 
 std::string SimpleLayout::ToString() const {

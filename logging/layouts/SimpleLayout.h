@@ -78,6 +78,10 @@ class SimpleLayout : public Layout {
   // every type code but Object; else whether the value's type is a value type.
   static bool IsRawValueImmutable(const Platform::Value& value);
 
+  // What the text of `layout` changes with: Fixed for none or the shared empty layout, the greatest
+  // of its renderers' for a SimpleLayout, Other for any other layout.
+  static LayoutRenderers::TextVariance VarianceOf(const Layout* layout);
+
  protected:
   std::optional<std::string> GetFormattedMessage(const LogEventInfo& logEvent) override;
   void RenderFormattedMessage(const LogEventInfo& logEvent, std::string& builder) override;

@@ -8,6 +8,7 @@
 #include "logging/config/LoggingConfiguration.h"
 #include "logging/layouts/RenderBudget.h"
 #include "logging/layouts/RenderReferenceGuard.h"
+#include "logging/layouts/SimpleLayout.h"
 
 namespace Inkwell::LayoutRenderers {
 
@@ -51,6 +52,13 @@ bool VariableLayoutRenderer::TryGetLayout(std::shared_ptr<Layouts::Layout>& layo
 std::shared_ptr<Layouts::Layout> VariableLayoutRenderer::ActiveLayout() const {
   std::shared_ptr<Layouts::Layout> layout;
   return TryGetLayout(layout) ? layout : nullptr;
+}
+
+TextVariance VariableLayoutRenderer::Variance() const {
+  const RenderReferenceGuard guard(RenderReferenceGuard::Kind::Variable, name_);
+  std::shared_ptr<Layouts::Layout> layout;
+  if (!guard.Entered() || !TryGetLayout(layout)) return TextVariance::Fixed;
+  return Layouts::SimpleLayout::VarianceOf(layout.get());
 }
 
 void VariableLayoutRenderer::InitializeLayoutRenderer() {

@@ -56,6 +56,9 @@ class VariableLayoutRenderer final : public LayoutRenderer {
 
   // The variable's layout in the renderer's configuration, or null.
   std::shared_ptr<Layouts::Layout> ActiveLayout() const;
+  // What the variable's layout changes with (Fixed for Default, or for a variable that refers to
+  // itself).
+  TextVariance Variance() const override;
 
  protected:
   void Append(std::string& builder, const LogEventInfo& logEvent) override;

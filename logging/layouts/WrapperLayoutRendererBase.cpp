@@ -1,5 +1,6 @@
 #include "logging/layouts/WrapperLayoutRendererBase.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "logging/layouts/SimpleLayout.h"
@@ -20,6 +21,10 @@ void WrapperLayoutRendererBase::Append(std::string& builder, const LogEventInfo&
     builder.resize(startLength);
     throw;
   }
+}
+
+TextVariance WrapperLayoutRendererBase::Variance() const {
+  return std::max(Layouts::SimpleLayout::VarianceOf(inner_.get()), Layouts::SimpleLayout::VarianceOf(Otherwise()));
 }
 
 void WrapperLayoutRendererBase::InitializeLayoutRenderer() { inner_->Initialize(LoggingConfiguration()); }

@@ -26,6 +26,8 @@ class WrapperLayoutRendererBase : public LayoutRenderer {
   // The layout whose output is transformed (never null; the shared empty layout by default).
   const std::shared_ptr<Layouts::Layout>& Inner() const noexcept { return inner_; }
   void SetInner(std::shared_ptr<Layouts::Layout> inner);
+  // What Inner's and Otherwise's texts change with.
+  TextVariance Variance() const override;
 
  protected:
   WrapperLayoutRendererBase();
@@ -43,6 +45,8 @@ class WrapperLayoutRendererBase : public LayoutRenderer {
   virtual std::string Transform(std::string text) = 0;
   // Inner's text for the event (empty when there is none).
   virtual std::string RenderInner(const LogEventInfo& logEvent);
+  // The layout a conditional wrapper writes in place of Inner; none by default.
+  virtual const Layouts::Layout* Otherwise() const { return nullptr; }
 
  private:
   std::shared_ptr<Layouts::Layout> inner_;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "platform/Exception.h"
@@ -23,25 +25,31 @@ FileAppendStream::FileAppendStream(const std::string& path, bool truncate, int b
       path_(path),
       bufferSize_(bufferSize > 1 ? static_cast<size_t>(bufferSize) : 0),
       fragmentLeft_(std::move(fragmentLeft)) {
-  file_ = files_->Open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
-  try {
-    switch (files_->Lock(file_, Platform::FileLockKind::Shared)) {
-      case Platform::LockResult::Locked:
-        locked_ = true;
-        break;
-      case Platform::LockResult::Unsupported:
-        break;
-      case Platform::LockResult::Conflict:
-        Platform::FileSystemAccess::ThrowFor(EWOULDBLOCK, path);
-    }
-    if (truncate) files_->Truncate(file_, 0);
-  } catch (...) {
+  // Another writer's archive clean-up holds a file's exclusive lock only while it deletes it, and a
+  // file whose last name went between the open and the lock is gone: either way the name is opened
+  // again (a new file, soon).
+  for (int attempt = 1;; ++attempt) {
+    file_ = files_->Open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
     try {
-      files_->Close(file_);
+      const Platform::LockResult lock = files_->Lock(file_, Platform::FileLockKind::Shared);
+      locked_ = lock == Platform::LockResult::Locked;
+      const bool gone = lock == Platform::LockResult::Conflict || (locked_ && files_->Stat(file_).linkCount == 0);
+      if (gone && attempt < kReopenAttempts) {
+        files_->Close(file_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      if (lock == Platform::LockResult::Conflict) Platform::FileSystemAccess::ThrowFor(EWOULDBLOCK, path);
+      if (truncate) files_->Truncate(file_, 0);
     } catch (...) {
-      // the open's failure is the one that matters
+      try {
+        files_->Close(file_);
+      } catch (...) {
+        // the open's failure is the one that matters
+      }
+      throw;
     }
-    throw;
+    break;
   }
   buffer_.reserve(bufferSize_);
 }

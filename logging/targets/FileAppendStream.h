@@ -3,9 +3,11 @@
 //
 // - Opened O_WRONLY | O_APPEND | O_CREAT (close-on-exec), 0666 less the umask, so every write(2)
 //   lands at the end of the file even when other processes append to it too.
-// - Holds a shared, non-blocking flock while open (a file system without locks opens unlocked; a
-//   conflict is the "being used by another process" IOException). With `truncate` the file is cut
-//   to length 0 once that lock is held.
+// - Holds a shared, non-blocking flock while open (a file system without locks opens unlocked).
+//   A file under another's exclusive lock (an archive clean-up deleting it), or one whose last name
+//   went before the lock was taken, is left and the name opened again, 1 ms apart, up to
+//   kReopenAttempts times; then a conflict is the "being used by another process" IOException.
+//   With `truncate` the file is cut to length 0 once that lock is held.
 // - Buffers up to bufferSize bytes (0 or 1: every Write is one write(2)); Flush writes the buffer.
 // - A write that fails drops its bytes: no later Flush or Dispose writes them again. When part of
 //   them reached the file, the stream takes them back if it safely can (an exclusive flock taken at
@@ -35,6 +37,8 @@ class FileAppendStream final : public Platform::Stream {
   using Stream::Dispose;
   using Stream::Read;
   using Stream::Write;
+
+  static constexpr int kReopenAttempts = 100;
 
   FileAppendStream(const std::string& path, bool truncate, int bufferSize, std::function<void()> fragmentLeft = {});
   ~FileAppendStream() override;

@@ -615,6 +615,66 @@ TEST_F(FileTargetArchiving, CleanUpFindsOlderFilesWhateverTextLiesBetweenTheDate
   for (const CleanUpCase& c : cases) ExpectCleanUp(c);
 }
 
+TEST_F(FileTargetArchiving, CleanUpTrimsADateInAVariableOrAfterTheLastDot) {
+  // What a date renderer writes varies wherever it sits: in the layout of a variable the file name
+  // refers to, and after the name's last dot.
+  Inkwell::Config::LoggingConfiguration variables;
+  variables.Variables().Set("stamp", Inkwell::Layouts::Layout::FromString("${shortdate}"));
+  const CleanUpCase cases[] = {
+      {"a date in a variable", "trace-${var:stamp}.log",
+       [&variables](FileTarget& t, const TestSupport::ScratchFolder&) {
+         t.FileName()->Initialize(&variables);
+         t.SetMaxArchiveFiles(2);
+       },
+       {"trace-2024-03-01.log", "trace-2024-03-02.log", "trace-2024-03-03.log"},
+       {"trace-2024-03.log", "trace-20240301.log", "trace-errors.log"},
+       {"trace-2024-03-02.log", "trace-2024-03-03.log", "trace-2024-03-05.log"}},
+      {"a date after the last dot", "app.log.${shortdate}",
+       [](FileTarget& t, const TestSupport::ScratchFolder&) { t.SetMaxArchiveFiles(2); },
+       {"app.log.2024-03-01", "app.log.2024-03-02", "app.log.2024-03-03"},
+       {"app.log", "app.log.1", "app.log.2024-03", "app.log.old", "app.2024-03-01"},
+       {"app.log.2024-03-02", "app.log.2024-03-03", "app.log.2024-03-05"}},
+  };
+  for (const CleanUpCase& c : cases) ExpectCleanUp(c);
+}
+
+TEST_F(FileTargetArchiving, DailyAndMonthlyLogsWithOnePrefixKeepOnlyTheirOwnFiles) {
+  // A program started once a day writes app-<day>.log keeping 3 archives and app-<month>.log keeping
+  // 2 in one folder. A date's digits stand for as many digits as its renderer writes, so neither
+  // naming takes the other's files, and the month's log keeps every line of the month.
+  const auto start = [this](const std::string& format, int keep) {
+    auto target = MakeTarget("app-${date:format=" + format + "}.log");
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    target->SetMaxArchiveFiles(keep);
+    target->Initialize(nullptr);
+    return target;
+  };
+  const std::vector<DateTime> days = {Utc(2024, 1, 30, 9), Utc(2024, 1, 31, 9), Utc(2024, 2, 28, 9),
+                                      Utc(2024, 2, 29, 9), Utc(2024, 3, 1, 9),  Utc(2024, 3, 2, 9),
+                                      Utc(2024, 3, 4, 9)};
+  std::string march;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const DateTime& day = days[i];
+    const std::string date = day.ToString("yyyyMMdd", Platform::CultureInfo::InvariantCulture());
+    files_.SetBirthTime(folder_.File("app-" + date + ".log"), day);
+    if (i == 0 || days[i - 1].Month() != day.Month()) {
+      files_.SetBirthTime(folder_.File("app-" + date.substr(0, 6) + ".log"), day);
+    }
+    auto daily = start("yyyyMMdd", 3);
+    auto monthly = start("yyyyMM", 2);
+    Write(*daily, "day " + date, day);
+    Write(*monthly, "month " + date, day);
+    daily->Close();
+    monthly->Close();
+    if (day.Month() == 3) march += "month " + date + "\n";
+  }
+
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app-202402.log", "app-20240229.log", "app-202403.log",
+                                                "app-20240301.log", "app-20240302.log", "app-20240304.log"}));
+  EXPECT_EQ(Read("app-20240304.log"), "day 20240304\n");
+  EXPECT_EQ(Read("app-202403.log"), march);
+}
+
 TEST_F(FileTargetArchiving, LettersOfADateAreOnlyWhatItsRendererWritesThere) {
   // Where a date renderer writes letters, the naming holds what that renderer can write there (the
   // names of days or of months, in its culture and case, or its format's own letters): a file of
@@ -887,6 +947,43 @@ TEST_F(FileTargetArchiving, ProgramsNamedAlikeAndRunsNamedByProcessIdKeepEveryLi
   }
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(TestSupport::ScratchFolder::FileNames(logs), expected);
+}
+
+TEST_F(FileTargetArchiving, RunsRollingOneLogBySizeNeverFailAWrite) {
+  // Two runs at once append to one log that rolls above 20,000 bytes keeping no archive, or one:
+  // either deletes the file the other writes when it rolls, and the other follows at its next
+  // write. No write fails, and the log stays near its size.
+  const auto runFor = [this](int maxArchiveFiles, int run) {
+    const std::string log = folder_.File("shared" + std::to_string(maxArchiveFiles) + ".log");
+    return std::vector<std::string>{log, "shared-roll", std::to_string(maxArchiveFiles), "2000",
+                                    log + ".run" + std::to_string(run)};
+  };
+  std::vector<std::vector<std::string>> arguments;
+  for (const int maxArchiveFiles : {0, 1}) {
+    for (const int run : {0, 1}) arguments.push_back(runFor(maxArchiveFiles, run));
+  }
+  std::vector<TestSupport::ProgramRun> runs(arguments.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    threads.emplace_back([&, i] {
+      runs[i] =
+          TestSupport::ProgramRunner(QUILLON_SHUTDOWN_CHILD).SetWatchdog(std::chrono::seconds(40)).Run(arguments[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(arguments[i]));
+    ASSERT_EQ(runs[i].exitCode, 0) << runs[i].error;
+    std::ifstream result(arguments[i].back());
+    int64_t lines = 0;
+    int64_t failed = -1;
+    int64_t largest = 0;
+    result >> lines >> failed >> largest;
+    EXPECT_GT(lines, 100);
+    EXPECT_EQ(failed, 0);
+    // A roll waits for the next write's check: each run may add a line or two past the size.
+    EXPECT_LT(largest, 20000 + 2000) << lines << " lines";
+  }
 }
 
 TEST(FileTargetArchiveNaming, NextArchiveTimeTable) {

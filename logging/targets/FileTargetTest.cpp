@@ -351,6 +351,42 @@ TEST_F(FileTargetTest, OpeningRetriesWithBackOffWhenTheFileIsLocked) {
   EXPECT_EQ(Read("locked.txt"), "y\n");
 }
 
+// Another writer's archive clean-up holds the exclusive lock of the file it deletes until the name
+// is gone, and a writer may have opened that file just before. The writer opens the name again and
+// writes to the new file, whether it keeps the file open (one attempt) or not.
+TEST_F(FileTargetTest, AWriterMeetingAFileBeingDeletedOpensTheNameAgain) {
+  for (const bool keepFileOpen : {true, false}) {
+    SCOPED_TRACE(keepFileOpen);
+    const std::string path = folder_.File("deleted.txt");
+    std::ofstream(path) << "old\n";
+    TestSupport::FailingFileSystem files;
+    int cleanUp = -1;
+    // Before the writer's first lock the clean-up takes the exclusive lock; before its second it
+    // deletes the name and lets go, so the file the writer then locks has no name left.
+    files.Before(
+        TestSupport::FileCall::Lock,
+        [&] {
+          cleanUp = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+          ASSERT_EQ(::flock(cleanUp, LOCK_EX | LOCK_NB), 0);
+        },
+        1, path);
+    files.Before(
+        TestSupport::FileCall::Lock,
+        [&] {
+          ::unlink(path.c_str());
+          ::close(cleanUp);
+        },
+        2, path);
+    auto target = MakeTarget("deleted.txt", [&](FileTarget& t) {
+      t.SetKeepFileOpen(keepFileOpen);
+      t.SetRetrySleeper([](int) {});
+    });
+    EXPECT_EQ(Log(*target, "new"), nullptr);
+    target->Close();
+    EXPECT_EQ(Read("deleted.txt"), "new\n");
+  }
+}
+
 TEST_F(FileTargetTest, CreatesMissingFoldersUnlessTold) {
   auto target = MakeTarget("a/b/first.txt");
   EXPECT_EQ(Log(*target, "1"), nullptr);

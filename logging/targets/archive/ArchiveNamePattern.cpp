@@ -97,6 +97,12 @@ std::vector<std::string> DateLetterRuns(const std::function<std::string(const Pl
   return runs;
 }
 
+std::array<Platform::DateTime, 3> DigitWidthStamps() {
+  return {Platform::DateTime(2001, 1, 1, 1, 1, 1),
+          Platform::DateTime(Platform::DateTime(2024, 5, 9, 14, 30, 45).Ticks() + 5000000),
+          Platform::DateTime(Platform::DateTime(2024, 12, 28, 23, 59, 58).Ticks() + 9999999)};
+}
+
 std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::Shape(std::string_view text) {
   std::vector<Token> tokens;
   for (const char32_t point : CodePointsOf(text)) {
@@ -113,9 +119,7 @@ std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::Shape(std::string_vie
 
 std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::SuffixTokens(std::string_view format, bool dated) {
   // Narrow and wide numbers and dates, a month with a short name, and a time past noon.
-  const Platform::DateTime narrow(2001, 1, 1, 1, 1, 1);
-  const Platform::DateTime wide(Platform::DateTime(2024, 12, 28, 23, 59, 58).Ticks() + 9999999);
-  const Platform::DateTime may(Platform::DateTime(2024, 5, 9, 14, 30, 45).Ticks() + 5000000);
+  const auto [narrow, may, wide] = DigitWidthStamps();
   const struct {
     int number;
     Platform::DateTime date;
@@ -194,44 +198,65 @@ std::vector<ArchiveNamePattern::Token> ArchiveNamePattern::SuffixTokens(std::str
 }
 
 ArchiveNamePattern ArchiveNamePattern::Of(std::string_view fileName, const std::vector<NameByte>& kinds,
-                                          const std::vector<DateLetters>& dates, std::string_view suffixFormat,
+                                          const std::vector<DateText>& dates, std::string_view suffixFormat,
                                           bool dated) {
   const ArchivePathParts parts = ArchivePathParts::Of(fileName);
   ArchiveNamePattern pattern;
-  for (const DateLetters& date : dates) {
+  for (const DateText& date : dates) {
     std::vector<std::u32string>& runs = pattern.words_.emplace_back();
     for (const std::string& run : date.runs) {
       const std::vector<char32_t> points = CodePointsOf(run);
       if (!points.empty()) runs.emplace_back(points.begin(), points.end());
     }
   }
-  // The list of what the date renderers can write at a byte, if any.
-  const auto wordsAt = [&](std::size_t offset) -> std::optional<std::size_t> {
+  // The renderer that wrote a byte, if any.
+  const auto dateAt = [&](std::size_t offset) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < dates.size(); ++i) {
-      if (dates[i].from <= offset && offset < dates[i].to && !pattern.words_[i].empty()) return i;
+      if (dates[i].from <= offset && offset < dates[i].to) return i;
     }
     return std::nullopt;
   };
-  for (const Platform::Utf8CodePoint point : Platform::CodePoints(parts.baseName)) {
-    if (NameCharVaries(point.value, NameByteAt(kinds, point.offset))) {
-      if (Platform::IsDigit(point.value)) {
-        if (pattern.base_.empty() || pattern.base_.back().kind != Kind::Digits) {
-          pattern.base_.push_back({Kind::Digits, 0, 1, kUnbounded});
+  std::vector<std::size_t> digitRuns(dates.size(), 0);  // each renderer's runs of digits read so far
+  std::size_t digitsEnd = SIZE_MAX;                     // where the last run of varying digits ends
+  std::optional<std::size_t> digitsDate;                // and whose it is
+  // The tokens of `text`, which starts at byte `offset` of the file name.
+  const auto tokensOf = [&](std::string_view text, std::size_t offset) {
+    std::vector<Token> tokens;
+    for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
+      const std::size_t at = offset + point.offset;
+      const std::optional<std::size_t> date = dateAt(at);
+      if (NameCharVaries(point.value, NameByteAt(kinds, at))) {
+        // A run of a date's digits stands for as many digits as its renderer writes there, one of
+        // a renderer of the run (or not known) for any run of digits.
+        if (Platform::IsDigit(point.value)) {
+          if (at != digitsEnd || date != digitsDate) {
+            const std::size_t run = date ? digitRuns[*date]++ : 0;
+            if (date && run < dates[*date].digits.size()) {
+              const auto [fewest, most] = dates[*date].digits[run];
+              tokens.push_back({Kind::Digits, 0, fewest, most});
+            } else if (tokens.empty() || tokens.back().kind != Kind::Digits || tokens.back().max != kUnbounded) {
+              tokens.push_back({Kind::Digits, 0, 1, kUnbounded});
+            }
+          }
+          digitsEnd = at + point.length;
+          digitsDate = date;
+          continue;
         }
-        continue;
-      }
-      // A date's letter: one run of letters stands for one of the runs its renderers can write.
-      if (const std::optional<std::size_t> words = wordsAt(point.offset)) {
-        if (pattern.base_.empty() || pattern.base_.back().kind != Kind::Words || pattern.base_.back().words != *words) {
-          pattern.base_.push_back({Kind::Words, 0, 1, 1, *words});
+        // A date's letter: one run of letters stands for one of the runs its renderer can write.
+        if (date && !pattern.words_[*date].empty()) {
+          if (tokens.empty() || tokens.back().kind != Kind::Words || tokens.back().words != *date) {
+            tokens.push_back({Kind::Words, 0, 1, 1, *date});
+          }
+          continue;
         }
-        continue;
       }
+      tokens.push_back({Kind::Char, point.value, 1, 1});
     }
-    pattern.base_.push_back({Kind::Char, point.value, 1, 1});
-  }
+    return tokens;
+  };
+  pattern.base_ = tokensOf(parts.baseName, 0);
   pattern.suffix_ = pattern.SuffixTokens(suffixFormat, dated);
-  for (const char32_t point : CodePointsOf(parts.extension)) pattern.extension_.push_back({Kind::Char, point, 1, 1});
+  pattern.extension_ = tokensOf(parts.extension, parts.fileName.size() - parts.extension.size());
   return pattern;
 }
 

@@ -1,11 +1,13 @@
 // ArchiveNamePattern: the file names that one target's own naming can give, so that archive
 // clean-up never takes another target's files. A name is the base name as the file-name layout
 // rendered it, then nothing or the archive suffix, then the extension:
-//  - in the base name a run of digits of Date bytes (NameByte: what renderers of time or of the
-//    run wrote) stands for any run of digits, a run of their letters for any one of the runs those
-//    renderers can write there (the names of days or months of their culture: DateLetters), and
-//    everything else stands for itself, the layout's own text and other renderers' text alike
-//    ("svc1" stays "svc1", so svc10.log is not svc1.log's);
+//  - in the base name and the extension a run of digits of Date bytes (NameByte: what renderers of
+//    time or of the run wrote) stands for as many digits as its renderer writes there (DateText;
+//    any number when not known), a run of their letters for any one of the runs that renderer can
+//    write there (the names of days or months of its culture), and everything else stands for
+//    itself, the layout's own text and other renderers' text alike ("svc1" stays "svc1", so
+//    svc10.log is not svc1.log's; "app-20240305" takes eight digits, so app-202403.log is not
+//    its);
 //  - in the suffix the format's text stands for itself and each hole for what it can render:
 //    "_{0:00}" is "_" and two or more digits, "_{1:yyyyMMdd}" "_" and eight digits, "-{1:MMMdd}"
 //    "-", the abbreviated name of a month (the invariant culture's) and two digits. A hole whose
@@ -29,12 +31,12 @@ namespace Inkwell::Targets {
 
 class ArchiveNamePattern {
  public:
-  // fileName: the last part of the file's cleaned path. kinds: one per byte of its base name
-  // (NameByte; empty: all Literal). dates: what the date renderers can write where they wrote letters
-  // (bytes of the base name). dated: whether archives are named with a date ({1} renders an empty
-  // text without).
+  // fileName: the last part of the file's cleaned path. kinds: one per byte of it (NameByte; empty:
+  // all Literal). dates: what the renderers of time and of the run can write where they wrote
+  // (bytes of fileName). dated: whether archives are named with a date ({1} renders an empty text
+  // without).
   static ArchiveNamePattern Of(std::string_view fileName, const std::vector<NameByte>& kinds,
-                               const std::vector<DateLetters>& dates, std::string_view suffixFormat, bool dated);
+                               const std::vector<DateText>& dates, std::string_view suffixFormat, bool dated);
 
   // Whether the naming gives name (case-sensitive, as folders are listed).
   bool Matches(std::string_view name) const;

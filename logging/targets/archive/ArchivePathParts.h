@@ -6,10 +6,12 @@
 //   // parts.directory "/var/log", parts.fileName "app.txt", parts.baseName "app", parts.extension ".txt"
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -22,7 +24,7 @@ namespace Inkwell::Targets {
 // and months that renderers of time write (a date, a time of day), and the digits of renderers of
 // the run (the process id, its start time); those bytes are Date. Everything else stands for
 // itself (Literal): the layout's own text and what any other renderer wrote (a logger's or a
-// program's name, a level, a variable), digits included. A list of these holds one per byte of a
+// program's name, a level, a property), digits included. A list of these holds one per byte of a
 // name; where the list is empty or short, the bytes are Literal (not known: the reading that never
 // takes another writer's files).
 enum class NameByte : uint8_t { Literal, Date };
@@ -32,14 +34,19 @@ inline bool NameCharVaries(char32_t point, NameByte kind) {
   return kind == NameByte::Date && (Platform::IsDigit(point) || Platform::IsLetter(point));
 }
 
-// What date renderers wrote at bytes [from, to) of a base name, and every run of letters they can
-// write there: the names of days or of months in their culture and case, their format's own
-// letters ("T" of "yyyyMMdd'T'HH"), "AM" and "PM". Where a date's letters have no such list, they
-// stand for themselves.
-struct DateLetters {
+// What one renderer of time or of the run wrote at bytes [from, to) of a file name, and what it
+// can write there:
+// - runs: every run of letters: the names of days or of months in its culture and case, its
+//   format's own letters ("T" of "yyyyMMdd'T'HH"), "AM" and "PM"; where a date's letters have no
+//   such list, they stand for themselves;
+// - digits: for each run of digits it wrote, in order, the fewest and the most digits it writes
+//   there ("yyyyMMdd": 8 and 8, "d": 1 and 2); empty when not known (a renderer of the run: any
+//   number of digits).
+struct DateText {
   std::size_t from = 0;
   std::size_t to = 0;
   std::vector<std::string> runs;
+  std::vector<std::pair<std::size_t, std::size_t>> digits;
 };
 
 // `runs` with every run of letters that `render` writes for a stamp in each month, on each day of
@@ -47,6 +54,9 @@ struct DateLetters {
 // (what it wrote so far stays).
 std::vector<std::string> DateLetterRuns(const std::function<std::string(const Platform::DateTime&)>& render,
                                         std::vector<std::string> runs);
+// Stamps whose parts take the fewest and the most digits: a one-digit year, month, day, hour,
+// minute and second, two-digit ones, and fractions of a second with and without trailing zeros.
+std::array<Platform::DateTime, 3> DigitWidthStamps();
 // Adds each run of letters of `text` to `runs`.
 void AddLetterRuns(std::string_view text, std::vector<std::string>& runs);
 
@@ -61,11 +71,11 @@ struct ArchivePathParts {
   std::string baseName;   // fileName without extension
   std::string extension;  // from the last "." on
 
-  // Whether the base name holds a character that differs between the names of its naming: a
+  // Whether the file name holds a character that differs between the names of its naming: a
   // decimal digit (any script) or a letter of a Date byte. `kinds` has one entry per byte of the
-  // base name (or none: all Literal).
-  bool BaseNameVaries(const std::vector<NameByte>& kinds = {}) const {
-    for (const Platform::Utf8CodePoint point : Platform::CodePoints(baseName)) {
+  // file name (or none: all Literal).
+  bool NameVaries(const std::vector<NameByte>& kinds = {}) const {
+    for (const Platform::Utf8CodePoint point : Platform::CodePoints(fileName)) {
       if (NameCharVaries(point.value, NameByteAt(kinds, point.offset))) return true;
     }
     return false;

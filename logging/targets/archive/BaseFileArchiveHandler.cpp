@@ -11,19 +11,13 @@
 
 #include "logging/InternalLogger.h"
 #include "logging/LogEventInfo.h"
-#include "logging/config/ConfigurationItemFactory.h"
-#include "logging/config/Factory.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/PlatformDetector.h"
-#include "logging/layouts/DateLayoutRenderers.h"
-#include "logging/layouts/ProcessRenderers.h"
 #include "logging/layouts/SimpleLayout.h"
-#include "logging/layouts/WrapperLayoutRendererBase.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "platform/CultureInfo.h"
 #include "platform/DateTime.h"
-#include "platform/Enum.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
 #include "platform/Format.h"
@@ -94,84 +88,6 @@ std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
   return pieces;
 }
 
-// The options of the reference that opens at `at`, cut at the ":" outside nested references and
-// escapes: "${processinfo:property=StartTime}" gives {"property=StartTime"}.
-std::vector<std::string_view> OptionsOf(std::string_view text, std::size_t at) {
-  const std::size_t end = ReferenceEnd(text, at);
-  const std::size_t close = text[end - 1] == '}' ? end - 1 : end;
-  std::vector<std::string_view> options;
-  std::size_t i = at + 2;
-  while (i < close && text[i] != ':') ++i;  // the name
-  while (i < close) {
-    const std::size_t start = ++i;
-    while (i < close && text[i] != ':') {
-      if (text[i] == '\\') {
-        i += 2;
-      } else if (text.compare(i, 2, "${") == 0) {
-        i = ReferenceEnd(text, i);
-      } else {
-        ++i;
-      }
-    }
-    options.push_back(text.substr(start, std::min(i, close) - start));
-  }
-  return options;
-}
-
-// Whether the reference that opens at `at` writes what changes with time (a date, a time of day,
-// the time since logging started) or from run to run (the process id, the process's start time);
-// a wrapper answers with nullopt (what it writes is what it holds).
-std::optional<bool> WritesTimeOrRun(std::string_view text, std::size_t at) {
-  const std::size_t nameEnd = text.find_first_of(":}", at + 2);
-  const std::string name(Platform::Trim(text.substr(at + 2, nameEnd - (at + 2))));
-  std::shared_ptr<Platform::Object> item;
-  try {
-    Config::LayoutRendererFactory& renderers = Config::ConfigurationItemFactory::Default().LayoutRendererFactory();
-    if (!renderers.TryCreateInstance(name, item)) return false;
-  } catch (...) {
-    if (Internal::ExceptionHelper::MustBeRethrownImmediately(std::current_exception())) throw;
-    return false;
-  }
-  const Platform::Object* renderer = item.get();
-  if (dynamic_cast<const LayoutRenderers::WrapperLayoutRendererBase*>(renderer) != nullptr) return std::nullopt;
-  if (dynamic_cast<const LayoutRenderers::ProcessInfoLayoutRenderer*>(renderer) != nullptr) {
-    // Its property is the default option or "property=" (the process id when unset).
-    LayoutRenderers::ProcessInfoProperty property = LayoutRenderers::ProcessInfoProperty::Id;
-    for (const std::string_view option : OptionsOf(text, at)) {
-      const std::size_t equals = option.find('=');
-      if (equals != std::string_view::npos &&
-          !Platform::EqualsOrdinalIgnoreCase(Platform::Trim(option.substr(0, equals)), "property")) {
-        continue;
-      }
-      const std::string_view value = equals == std::string_view::npos ? option : option.substr(equals + 1);
-      if (!Platform::TryParseEnum(Platform::Trim(value), true, property)) return false;
-    }
-    return property == LayoutRenderers::ProcessInfoProperty::Id ||
-           property == LayoutRenderers::ProcessInfoProperty::StartTime;
-  }
-  return dynamic_cast<const LayoutRenderers::DateLayoutRenderer*>(renderer) != nullptr ||
-         dynamic_cast<const LayoutRenderers::ShortDateLayoutRenderer*>(renderer) != nullptr ||
-         dynamic_cast<const LayoutRenderers::LongDateLayoutRenderer*>(renderer) != nullptr ||
-         dynamic_cast<const LayoutRenderers::TimeLayoutRenderer*>(renderer) != nullptr ||
-         dynamic_cast<const LayoutRenderers::TicksLayoutRenderer*>(renderer) != nullptr ||
-         dynamic_cast<const LayoutRenderers::ProcessTimeLayoutRenderer*>(renderer) != nullptr ||
-         dynamic_cast<const LayoutRenderers::ProcessIdLayoutRenderer*>(renderer) != nullptr;
-}
-
-// Whether a renderer's text ("${lowercase:${date:format=dddd}}") writes only what changes with time
-// or from run to run: every reference in it is a renderer of time or of the run, or a wrapper, and
-// one is not a wrapper. A reference to any other renderer, anywhere in it, makes it write text that
-// stands for itself.
-bool WritesOnlyTimeOrRun(std::string_view renderer) {
-  bool any = false;
-  for (std::size_t at = renderer.find("${"); at != std::string_view::npos; at = renderer.find("${", at + 2)) {
-    const std::optional<bool> writes = WritesTimeOrRun(renderer, at);
-    if (writes == false) return false;
-    any = any || writes.has_value();
-  }
-  return any;
-}
-
 // A renderer's text compiled on its own with the file-name layout's configuration; null when it
 // does not compile.
 std::shared_ptr<Layouts::Layout> Compile(const std::string& renderer, Config::LoggingConfiguration* configuration) {
@@ -185,46 +101,83 @@ std::shared_ptr<Layouts::Layout> Compile(const std::string& renderer, Config::Lo
   }
 }
 
-// What the renderer `layout` wrote as `rendered` at byte `from` can write there as letters: the runs
-// of letters it writes for a stamp in every month, on every day of the week, before and after noon,
-// and those it wrote now (only those when it cannot render again).
-DateLetters DateLettersOf(const std::shared_ptr<Layouts::Layout>& layout, std::string_view rendered, std::size_t from) {
-  DateLetters letters{from, from + rendered.size(), {}};
-  AddLetterRuns(rendered, letters.runs);
+// The number of digits in each run of decimal digits of `text`, in order.
+std::vector<std::size_t> DigitRuns(std::string_view text) {
+  std::vector<std::size_t> runs;
+  std::size_t end = std::string_view::npos;  // of the run being read
+  for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
+    if (!Platform::IsDigit(point.value)) continue;
+    if (point.offset != end) runs.push_back(0);
+    ++runs.back();
+    end = point.offset + point.length;
+  }
+  return runs;
+}
+
+// What the renderer `layout` (of time, or of the run) wrote as `rendered` at byte `from` can write
+// there: as letters, the runs it writes for a stamp in every month, on every day of the week,
+// before and after noon, and those it wrote now (only those when it cannot render again); as
+// digits, for a renderer of time, the fewest and the most in each run, rendered again for stamps
+// whose parts take the fewest and the most digits (not known when a stamp gives other runs).
+DateText DateTextOf(const std::shared_ptr<Layouts::Layout>& layout, std::string_view rendered, std::size_t from,
+                    bool ofTime) {
+  DateText date{from, from + rendered.size(), {}, {}};
   const std::shared_ptr<LogEventInfo> sample = LogEventInfo::CreateNullEvent();
-  letters.runs = DateLetterRuns(
-      [&layout, &sample](const Platform::DateTime& stamp) {
-        sample->SetTimeStamp(stamp);
-        return layout->Render(*sample);
-      },
-      std::move(letters.runs));
-  return letters;
+  const auto render = [&layout, &sample](const Platform::DateTime& stamp) {
+    sample->SetTimeStamp(stamp);
+    return layout->Render(*sample);
+  };
+  AddLetterRuns(rendered, date.runs);
+  if (!date.runs.empty()) date.runs = DateLetterRuns(render, std::move(date.runs));
+  const std::vector<std::size_t> own = DigitRuns(rendered);
+  if (!ofTime || own.empty()) return date;
+  for (const std::size_t digits : own) date.digits.emplace_back(digits, digits);
+  try {
+    for (const Platform::DateTime& stamp : DigitWidthStamps()) {
+      const std::vector<std::size_t> runs = DigitRuns(render(stamp));
+      if (runs.size() != own.size()) {
+        date.digits.clear();
+        break;
+      }
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        date.digits[i] = {std::min(date.digits[i].first, runs[i]), std::max(date.digits[i].second, runs[i])};
+      }
+    }
+  } catch (const Platform::Exception&) {
+    date.digits.clear();
+  }
+  return date;
 }
 
 // The kind of each byte of `rendered`, the name that the layout of `pieces` rendered for
-// `logEvent`: the bytes that renderers of time or of the run wrote are Date, the rest Literal. Those
-// renderers are rendered again for the event; the name is lined up with the layout's own text and
-// their texts, where any other renderer may have written any text (the first way found, shortest
-// texts first). Empty when it does not line up. `dates` receives, for each Date stretch that holds
-// a letter, what its renderer can write there.
+// `logEvent`: the bytes that renderers of time or of the run wrote are Date, the rest Literal. What
+// a renderer writes is its own to say (LayoutRenderer::Variance; wrappers and variables answer for
+// what they hold). Those renderers are rendered again for the event; the name is lined up with the
+// layout's own text and their texts, where any other renderer may have written any text (the first
+// way found, shortest texts first). Empty when it does not line up. `dates` receives, for each
+// Date stretch, what its renderer can write there.
 std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view rendered, const LogEventInfo& logEvent,
-                                  std::vector<DateLetters>& dates) {
+                                  std::vector<DateText>& dates) {
   // The name in order: literal pieces and the renderers' texts (known for those of time or of the
   // run, any text for the others).
   struct Piece {
     std::optional<std::string> text;
     std::shared_ptr<Layouts::Layout> varying;  // the renderer of time or of the run that wrote it
+    bool ofTime = false;
   };
   std::vector<Piece> order;
   for (std::size_t i = 0; i < pieces.literals.size(); ++i) {
     if (!pieces.literals[i].empty()) order.push_back({pieces.literals[i], nullptr});
     if (i == pieces.renderers.size()) break;
     Piece piece;
-    if (WritesOnlyTimeOrRun(pieces.renderers[i])) {
-      piece.varying = Compile(pieces.renderers[i], pieces.configuration);
-      if (piece.varying) piece.text = piece.varying->Render(logEvent);
+    if (std::shared_ptr<Layouts::Layout> layout = Compile(pieces.renderers[i], pieces.configuration)) {
+      const LayoutRenderers::TextVariance variance = Layouts::SimpleLayout::VarianceOf(layout.get());
+      if (variance == LayoutRenderers::TextVariance::Time || variance == LayoutRenderers::TextVariance::Run) {
+        piece.text = layout->Render(logEvent);
+        piece.varying = std::move(layout);
+        piece.ofTime = variance == LayoutRenderers::TextVariance::Time;
+      }
     }
-    if (!piece.text) piece.varying.reset();
     order.push_back(std::move(piece));
   }
   // failed[p * (n + 1) + i]: pieces from p on cannot give the name from i on.
@@ -254,12 +207,7 @@ std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view r
     const std::size_t to = from + order[p].text->size();
     std::fill(kinds.begin() + static_cast<std::ptrdiff_t>(from), kinds.begin() + static_cast<std::ptrdiff_t>(to),
               NameByte::Date);
-    const std::string_view text = rendered.substr(from, to - from);
-    for (const Platform::Utf8CodePoint point : Platform::CodePoints(text)) {
-      if (!Platform::IsLetter(point.value)) continue;
-      dates.push_back(DateLettersOf(order[p].varying, text, from));
-      break;
-    }
+    dates.push_back(DateTextOf(order[p].varying, rendered.substr(from, to - from), from, order[p].ofTime));
   }
   return kinds;
 }
@@ -282,27 +230,30 @@ BaseFileArchiveHandler::CleanupWildcard BaseFileArchiveHandler::GetCleanupWildca
                                                                                    const LogEventInfo& logEvent) {
   const ArchivePathParts parts = ArchivePathParts::Of(filePath);
   std::vector<NameByte> kinds;
-  std::vector<DateLetters> baseDates;
+  std::vector<DateText> nameDates;
   if (const std::optional<LayoutPieces> pieces = PiecesOf(layout)) {
-    std::vector<DateLetters> dates;
+    std::vector<DateText> dates;
     const std::vector<NameByte> bytes = NameBytesOf(*pieces, renderedName, logEvent, dates);
     if (!bytes.empty() && EndsWithCleanedName(renderedName, parts.fileName)) {
       const std::size_t start = renderedName.size() - parts.fileName.size();
-      const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(start);
-      kinds.assign(from, from + static_cast<std::ptrdiff_t>(parts.baseName.size()));
-      // The stretches as bytes of the base name.
-      for (DateLetters& date : dates) {
-        const std::size_t to = std::min(date.to, start + parts.baseName.size());
-        if (date.from >= to || to <= start) continue;
-        date.from = date.from > start ? date.from - start : 0;
-        date.to = to - start;
-        baseDates.push_back(std::move(date));
+      kinds.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end());
+      // The stretches as bytes of the file name; the runs of digits of one that the folder's end cuts
+      // are not known.
+      for (DateText& date : dates) {
+        if (date.to <= start) continue;
+        if (date.from < start) {
+          date.from = start;
+          date.digits.clear();
+        }
+        date.from -= start;
+        date.to -= start;
+        nameDates.push_back(std::move(date));
       }
     }
   }
   std::string wildcard = FileInfoDateTime::GetDeleteOldFileNameWildcard(filePath, kinds);
-  const bool varies = parts.BaseNameVaries(kinds);
-  return {std::move(wildcard), varies, std::move(kinds), std::move(baseDates)};
+  const bool varies = parts.NameVaries(kinds);
+  return {std::move(wildcard), varies, std::move(kinds), std::move(nameDates)};
 }
 
 BaseFileArchiveHandler::BaseFileArchiveHandler(FileTarget& target) : target_(target) {}
@@ -316,7 +267,8 @@ ArchiveNamePattern BaseFileArchiveHandler::OwnNames(const std::string& filePath,
 bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard,
                                                          bool firstOpen, bool readSequenceNumbers,
                                                          std::optional<std::string_view> excludedFileName,
-                                                         const ArchiveNamePattern& ownNames) {
+                                                         const ArchiveNamePattern& ownNames,
+                                                         std::optional<std::string_view> rolledFileName) {
   if (wildcard.empty() || directory.empty()) return false;
   try {
     const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
@@ -357,7 +309,9 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
     const WildcardPosition at = readSequenceNumbers ? WildcardPosition::Of(wildcard) : WildcardPosition{};
     const std::vector<FileInfoDateTime> chosen = FileInfoDateTime::CleanupFiles(
         directory, names, keep, maxArchiveDays, at.star, at.tail, readSequenceNumbers, excludedFileName);
-    for (const FileInfoDateTime& file : chosen) DeleteOldArchiveFile(file.FullName(), reason);
+    for (const FileInfoDateTime& file : chosen) {
+      DeleteOldArchiveFile(file.FullName(), reason, !firstOpen && file.Name() == rolledFileName);
+    }
     return !chosen.empty();
   } catch (...) {
     Internal::ExceptionHelper::HandleCaught(&target_, [&](const std::exception_ptr& error) {
@@ -367,7 +321,7 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
   }
 }
 
-bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, std::string_view reason) {
+bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, std::string_view reason, bool rolled) {
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
   for (int attempt = 1; attempt <= 3; ++attempt) {
     try {
@@ -375,10 +329,11 @@ bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, s
       // A writer holds a shared lock on every file it keeps open (FileAppendStream): a file whose
       // exclusive lock cannot be taken at once is in use and stays. The lock is held while the
       // name goes. A file system without locks, or a file this user may not read, tells nothing:
-      // the file counts as not in use.
+      // the file counts as not in use. The file being rolled goes whoever writes it: the other
+      // writers of its name follow the roll.
       Platform::FileHandle file;
       try {
-        file = files->Open(filePath, O_RDONLY | O_NONBLOCK);
+        if (!rolled) file = files->Open(filePath, O_RDONLY | O_NONBLOCK);
       } catch (const Platform::UnauthorizedAccessException&) {
       }
       if (file.IsOpen() && files->Lock(file, Platform::FileLockKind::Exclusive) == Platform::LockResult::Conflict) {

@@ -32,42 +32,45 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   // on a first open (unless only ArchiveOldFileOnStartup is on) 0 under DeleteOldFileOnStartup,
   // else MaxArchiveFiles; before an archive is made MaxArchiveFiles - 1. With readSequenceNumbers
   // the wildcard's one "*" marks where names hold their number (and a letter there leaves the name
-  // out). Returns whether any file was chosen. A failure is written as Warn and swallowed unless
+  // out). rolledFileName: the file the target rolls (not on a first open), deleted as rolled when
+  // chosen. Returns whether any file was chosen. A failure is written as Warn and swallowed unless
   // the exception policy says otherwise.
   bool DeleteOldFilesBeforeArchive(const std::string& directory, const std::string& wildcard, bool firstOpen,
                                    bool readSequenceNumbers, std::optional<std::string_view> excludedFileName,
-                                   const ArchiveNamePattern& ownNames);
+                                   const ArchiveNamePattern& ownNames,
+                                   std::optional<std::string_view> rolledFileName = std::nullopt);
 
   // Deletes one file, up to three attempts (waiting attempt x 10 ms after each I/O failure, through
   // the target's retry sleeper). A file or folder already gone counts as deleted. Closes the
   // target's open file of the same name first. A file that a writer holds open (another target,
   // another process: its exclusive lock cannot be taken at once) is left with an Info line, and
-  // the answer is false.
-  bool DeleteOldArchiveFile(const std::string& filePath, std::string_view reason);
+  // the answer is false; unless `rolled`: the file that the target rolls, whose other writers open
+  // the name again at their next write.
+  bool DeleteOldArchiveFile(const std::string& filePath, std::string_view reason, bool rolled = false);
 
   // Windows gives a file created under the name of a file deleted just before the old creation
   // time; there the new file is created and stamped now. Nothing elsewhere.
   void FixWindowsFileSystemTunneling(const std::string& filePath);
 
   // The clean-up wildcard of filePath, the cleaned path of renderedName that `layout` rendered for
-  // logEvent, and whether its base name holds what differs between the names of its naming (the
-  // digits and the names of days and months that renderers of time write, the digits of renderers
-  // of the run: NameByte::Date). The layout's own text and what other renderers wrote stay as
-  // they are ("${logger}-${shortdate}.log" as Worker1-2024-03-05.log looks for Worker1-*.log, never
-  // for Worker*-*.log, which would take Worker2's files). Which bytes which renderer wrote is found
-  // by rendering the renderers of time and of the run again for logEvent and lining their texts
-  // and the layout's own text up with the name. A layout whose text does not line up with the
-  // name (not a SimpleLayout, say) stands for itself throughout. `kinds` holds one entry per byte
-  // of the base name (empty when not known). `dates` holds, where Date bytes are letters, every
-  // run of letters their renderer can write there (found by rendering it again for a stamp in
-  // each month, on each day of the week, before and after noon), so that a day's or a month's
-  // name stands for the others and never for other words ("app-Tuesday.log" is not
-  // "app-errors.log").
+  // logEvent, and whether its file name holds what differs between the names of its naming: what
+  // renderers of time or of the run wrote there (NameByte::Date), before or after the last dot. The
+  // layout's own text and what other renderers wrote stay as they are ("${logger}-${shortdate}.log"
+  // as Worker1-2024-03-05.log looks for Worker1-*.log, never for Worker*-*.log, which would take
+  // Worker2's files). Which renderer's text changes how is its own to say (LayoutRenderer::Variance:
+  // a wrapper or a ${var} answers for what it holds); which bytes it wrote is found by rendering the
+  // renderers of time and of the run again for logEvent and lining their texts and the layout's own
+  // text up with the name. A layout whose text does not line up with the name (not a SimpleLayout,
+  // say) stands for itself throughout. `kinds` holds one entry per byte of the file name (empty
+  // when not known); `dates` what each renderer of time or of the run can write where it wrote
+  // (DateText), so that a day's or a month's name stands for the others and never for other words
+  // ("app-Tuesday.log" is not "app-errors.log"), and a date's digits for as many as it writes
+  // ("app-20240305.log" is not "app-202403.log").
   struct CleanupWildcard {
     std::string wildcard;
     bool varies = false;
     std::vector<NameByte> kinds;
-    std::vector<DateLetters> dates;
+    std::vector<DateText> dates;
   };
   static CleanupWildcard GetCleanupWildcard(const std::string& filePath, std::string_view renderedName,
                                             const Layouts::Layout* layout, const LogEventInfo& logEvent);

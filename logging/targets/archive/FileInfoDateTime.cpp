@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <utility>
@@ -45,6 +46,31 @@ std::vector<NameByte> UnitKinds(std::string_view text, const std::vector<NameByt
   return units;
 }
 
+// `text` with each run that starts at a character that varies as "*"; `kinds` from its first byte on.
+std::u16string StarRuns(std::string_view text, const std::vector<NameByte>& kinds) {
+  const std::u16string base = Platform::ToUtf16(text);
+  const std::vector<NameByte> unitKinds = UnitKinds(text, kinds, base.size());
+  // A surrogate half is neither digit nor letter: it stays as it is.
+  const auto varies = [&](std::size_t at) { return NameCharVaries(base[at], unitKinds[at]); };
+  // A run goes on over what varies and over what is neither a letter nor a digit ("2024-03-05",
+  // "20240305_"): a letter or a digit that stays ends it.
+  const auto continues = [&](std::size_t at) {
+    return varies(at) || (!Platform::IsLetter(base[at]) && !IsDecimalDigit(base[at]));
+  };
+  std::u16string wildcard;
+  for (std::size_t i = 0; i < base.size();) {
+    if (!varies(i)) {
+      wildcard += base[i++];
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < base.size() && continues(end)) ++end;
+    wildcard += u'*';
+    i = end;
+  }
+  return wildcard;
+}
+
 int DigitValue(char16_t unit) {
   if (unit < 256) return unit - u'0';
   return u_charDigitValue(static_cast<UChar32>(unit));
@@ -86,28 +112,12 @@ void FileInfoDateTime::Sort(std::vector<FileInfoDateTime>& entries) {
 std::string FileInfoDateTime::GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<NameByte>& kinds) {
   const ArchivePathParts parts = ArchivePathParts::Of(path);
   if (parts.baseName.empty() && parts.extension.empty()) return {};
-  const std::u16string base = Platform::ToUtf16(parts.baseName);
-  const std::vector<NameByte> unitKinds = UnitKinds(parts.baseName, kinds, base.size());
-  // A surrogate half is neither digit nor letter: it stays as it is.
-  const auto varies = [&](std::size_t at) { return NameCharVaries(base[at], unitKinds[at]); };
-  // A run goes on over what varies and over what is neither a letter nor a digit ("2024-03-05",
-  // "20240305_"): a letter or a digit that stays ends it.
-  const auto continues = [&](std::size_t at) {
-    return varies(at) || (!Platform::IsLetter(base[at]) && !IsDecimalDigit(base[at]));
-  };
-  std::u16string wildcard;
-  for (std::size_t i = 0; i < base.size();) {
-    if (!varies(i)) {
-      wildcard += base[i++];
-      continue;
-    }
-    std::size_t end = i + 1;
-    while (end < base.size() && continues(end)) ++end;
-    wildcard += u'*';
-    i = end;
-  }
+  std::u16string wildcard = StarRuns(parts.baseName, kinds);
   if (wildcard.empty() || wildcard.back() != u'*') wildcard += u'*';
-  return Platform::ToUtf8(wildcard) + parts.extension;
+  const std::size_t extensionStart = std::min(parts.fileName.size() - parts.extension.size(), kinds.size());
+  wildcard += StarRuns(parts.extension,
+                       std::vector<NameByte>(kinds.begin() + static_cast<std::ptrdiff_t>(extensionStart), kinds.end()));
+  return Platform::ToUtf8(wildcard);
 }
 
 std::optional<int> FileInfoDateTime::TryParseStartSequenceNumber(std::string_view name, int star, int tail) {

@@ -49,11 +49,11 @@ class FileInfoDateTime {
   // The wildcard that lists the numbered or dated variants of path's file, and more: every run that
   // starts at a character that varies (a Date byte's digit or letter) and goes on until a letter or
   // a digit that stays becomes "*" ("app-2024-01-31.log" -> "app-*.log", "log20240131x.txt" ->
-  // "log*x*.txt", "app-20241216T08.log" -> "app-*T*.log"), and a "*" ends the base name
-  // ("app.log" -> "app*.log"). "" when the file name has neither base name nor extension. `kinds`:
-  // one per byte of the base name (NameByte; none: all Literal, so "svc1.log" -> "svc1*.log"). The
-  // listing may find other files: the clean-up keeps only the names of the target's own naming
-  // (ArchiveNamePattern).
+  // "log*x*.txt", "app-20241216T08.log" -> "app-*T*.log", "app.log.2024-01-31" -> "app.log*.*"),
+  // and a "*" ends the base name ("app.log" -> "app*.log"). "" when the file name has neither base
+  // name nor extension. `kinds`: one per byte of the file name (NameByte; none: all Literal, so
+  // "svc1.log" -> "svc1*.log"). The listing may find other files: the clean-up keeps only the names
+  // of the target's own naming (ArchiveNamePattern).
   static std::string GetDeleteOldFileNameWildcard(std::string_view path, const std::vector<NameByte>& kinds = {});
 
   // The first run of decimal digits in the part of name that the "*" matched (characters before it

@@ -5,10 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
+#include "logging/config/LoggingConfiguration.h"
 #include "logging/internal/LibraryRegistration.h"
 #include "logging/layouts/Layout.h"
 #include "logging/targets/FileTarget.h"
@@ -56,7 +58,7 @@ TEST(FileInfoDateTimeWildcard, VaryingRunsBecomeTheStar) {
   // the target's files from others.
   struct Case {
     const char* path;
-    const char* kinds;  // per byte of the base name; nullptr: none given (all Literal)
+    const char* kinds;  // per byte of the file name; nullptr: none given (all Literal)
     const char* wildcard;
   };
   const Case cases[] = {
@@ -72,6 +74,7 @@ TEST(FileInfoDateTimeWildcard, VaryingRunsBecomeTheStar) {
       {"/logs/", nullptr, ""},
       {"app\xd9\xa3\xd9\xa4.txt", "LLLdddd", "app*.txt"},  // Arabic-Indic digits start a run too
       {"/logs/app-2024-01-31.log", nullptr, "app-2024-01-31*.log"},  // not known: nothing varies
+      {"/logs/app.log.2024-01-31", "LLLLLLLLdddddddddd", "app.log*.*"},  // after the last dot too
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileInfoDateTime::GetDeleteOldFileNameWildcard(c.path, KindsOf(c.kinds)), c.wildcard) << c.path;
@@ -115,6 +118,7 @@ TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
       {"/logs/${uppercase:${logger}}-${shortdate}.log", "/logs/WORKER1-2024-03-05.log", "WORKER1-*.log", true},
       {"/logs/${replace:searchFor=-:replaceWith=${logger}:inner=${shortdate}}.log", "/logs/2024Worker103Worker105.log",
        "2024Worker103Worker105*.log", false},
+      {"/logs/app-${shortdate:whenEmpty=${logger}}.log", "/logs/app-2024-03-05.log", "app-2024-03-05*.log", false},
       // The process id, also through processinfo, and times, also inside wrappers.
       {"/logs/job-${processid}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
       {"/logs/job-${processinfo}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
@@ -124,15 +128,27 @@ TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
        true},
       {"/logs/job-${date:format=yyyyMMdd:uppercase=true}${ticks}.log",
        "/logs/job-20240305" + std::to_string(DateTime(2024, 3, 5, 14, 7, 9).Ticks()) + ".log", "job-*.log", true},
+      // After the last dot, and through a variable, as what the variable holds.
+      {"/logs/app.log.${shortdate}", "/logs/app.log.2024-03-05", "app.log*.*", true},
+      {"/logs/app-${var:stamp}.log", "/logs/app-2024-03-05.log", "app-*.log", true},
+      {"/logs/job-${var:id}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
+      {"/logs/app-${var:who}.log", "/logs/app-Worker1.log", "app-Worker1*.log", false},
+      {"/logs/app-${var:self}.log", "/logs/app-.log", "app-*.log", false},  // refers to itself: writes nothing
       // Not known, or not lined up: nothing varies.
       {"/logs/svc1.log", "/other/x9.log", "x9*.log", false},
       {nullptr, "/logs/svc1.log", "svc1*.log", false},
       {"/logs/app-${shortdate}.log", "/logs/app-2024-03-04.log", "app-2024-03-04*.log", false},
   };
+  Inkwell::Config::LoggingConfiguration variables;
+  for (const auto& [name, value] : {std::pair{"stamp", "${shortdate}"}, std::pair{"id", "${processid}"},
+                                    std::pair{"who", "${logger}"}, std::pair{"self", "${var:self}"}}) {
+    variables.Variables().Set(name, Inkwell::Layouts::Layout::FromString(value));
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout ? c.layout : "no layout");
     const std::shared_ptr<Inkwell::Layouts::Layout> layout =
         c.layout ? Inkwell::Layouts::Layout::FromString(c.layout) : nullptr;
+    if (layout) layout->Initialize(&variables);
     const std::string path = Inkwell::Targets::FileTarget::CleanFullFilePath(c.rendered);
     const auto cleanup =
         Inkwell::Targets::BaseFileArchiveHandler::GetCleanupWildcard(path, c.rendered, layout.get(), *event);
@@ -142,17 +158,19 @@ TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
 }
 
 TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
-  // The base name's own text stays as it is, digits that renderers wrote match any digits, letters
-  // of a date one of the runs its renderers can write, and the suffix matches what its holes can
-  // render; the plain name is always the target's own.
+  // The name's own text stays as it is, digits that renderers wrote match as many digits as they
+  // write there (any number when not known), letters of a date one of the runs its renderers can
+  // write, and the suffix matches what its holes can render; the plain name is always the
+  // target's own.
   struct Case {
     const char* fileName;
-    const char* kinds;  // per byte of the base name: 'L' Literal, 'd' Date; nullptr: not known
+    const char* kinds;  // per byte of the file name: 'L' Literal, 'd' Date; nullptr: not known
     const char* suffix;
     bool dated;
     std::vector<const char*> own;
     std::vector<const char*> other;
     std::vector<std::string> dateLetters = {};  // what each stretch of 'd' can hold as letters
+    std::vector<std::pair<std::size_t, std::size_t>> digits = {};  // and as runs of digits
   };
   const std::vector<std::string> daysAndMay = {"Friday",   "Monday",  "Saturday", "Sunday",
                                                "Thursday", "Tuesday", "Wednesday", "May"};
@@ -195,14 +213,22 @@ TEST(FileInfoDateTimeWildcard, OwnNamesAreOnlyWhatTheNamingGives) {
       {"app.log", "LLL", "_{0:D3}", false, {"app_001.log", "app_1234.log"}, {"app_01.log"}},
       {"app.log", "LLL", "{{{0}}}", false, {"app{5}.log"}, {"app5.log"}},
       {"app.log", "LLL", "_{1:FFF}", true, {"app_.log", "app_5.log", "app_x.log"}, {"app5.log", "app_/.log"}},
+      // A date's runs of digits as wide as its renderer writes them, also after the last dot.
+      {"app-20240305.log", "LLLLdddddddd", "_{0:00}", false, {"app-20240301.log", "app-20240301_01.log"},
+       {"app-202403.log", "app-2024030512.log"}, {}, {{8, 8}}},
+      {"app-5-3.log", "LLLLddd", "_{0:00}", false, {"app-5-3.log", "app-28-12.log"}, {"app-123-1.log", "app--1.log"},
+       {}, {{1, 2}, {1, 2}}},
+      {"app.log.2024-03-05", "LLLLLLLLdddddddddd", "_{0:00}", false,
+       {"app.log.2023-12-31", "app.log_01.2023-12-31"},
+       {"app.log.2023-12", "app.log", "app.log.2023-12-31x", "app.log.20231231"}, {}, {{4, 4}, {2, 2}, {2, 2}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fileName) + " " + c.suffix);
     const std::vector<NameByte> kinds = KindsOf(c.kinds);
-    std::vector<Inkwell::Targets::DateLetters> dates;
-    for (std::size_t at = 0; !c.dateLetters.empty() && at < kinds.size(); ++at) {
+    std::vector<Inkwell::Targets::DateText> dates;
+    for (std::size_t at = 0; !(c.dateLetters.empty() && c.digits.empty()) && at < kinds.size(); ++at) {
       if (kinds[at] != NameByte::Date) continue;
-      if (dates.empty() || dates.back().to != at) dates.push_back({at, at, c.dateLetters});
+      if (dates.empty() || dates.back().to != at) dates.push_back({at, at, c.dateLetters, c.digits});
       dates.back().to = at + 1;
     }
     const auto own = Inkwell::Targets::ArchiveNamePattern::Of(c.fileName, kinds, dates, c.suffix, c.dated);

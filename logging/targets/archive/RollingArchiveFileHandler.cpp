@@ -17,7 +17,7 @@ int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileN
     const CleanupWildcard cleanup = GetCleanupWildcard(*filePath, newFileName, target_.FileName().get(), firstLogEvent);
     const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, cleanup.wildcard, initialFileOpen,
                                                      !cleanup.varies, std::nullopt,
-                                                     OwnNames(*filePath, cleanup, false));
+                                                     OwnNames(*filePath, cleanup, false), parts.fileName);
     if (maxArchiveFiles == 0 || maxArchiveFiles == 1 || (initialFileOpen && deleteOldFileOnStartup)) {
       if (deleted) FixWindowsFileSystemTunneling(*filePath);
       return 0;

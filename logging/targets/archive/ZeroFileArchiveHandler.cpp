@@ -38,7 +38,7 @@ bool ZeroFileArchiveHandler::DeleteOldArchiveFiles(const std::string& filePath, 
         maxArchiveFiles < 0 && target_.ArchiveOldFileOnStartup()
             ? std::string("ArchiveOldFileOnStartup=true")
             : Platform::Format(Platform::CultureInfo::InvariantCulture(), "MaxArchiveFiles={0}", maxArchiveFiles);
-    return DeleteOldArchiveFile(filePath, reason);
+    return DeleteOldArchiveFile(filePath, reason, !initialFileOpen);
   } catch (...) {
     Internal::ExceptionHelper::HandleCaught(&target_, [&](const std::exception_ptr& error) {
       InternalLogger::Debug(error, "{0}: Failed to archive file: '{1}'", target_, filePath);
