@@ -1,5 +1,8 @@
 #include "logging/targets/archive/RollingArchiveFileHandler.h"
 
+#include <optional>
+#include <string_view>
+
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 
@@ -15,9 +18,11 @@ int RollingArchiveFileHandler::ArchiveBeforeOpenFile(const std::string& newFileN
     filePath = FileTarget::CleanFullFilePath(newFileName);
     const ArchivePathParts parts = ArchivePathParts::Of(*filePath);
     const CleanupWildcard cleanup = GetCleanupWildcard(*filePath, newFileName, target_.FileName().get(), firstLogEvent);
-    const bool deleted = DeleteOldFilesBeforeArchive(parts.directory, cleanup.wildcard, initialFileOpen,
-                                                     !cleanup.varies, std::nullopt,
-                                                     OwnNames(*filePath, cleanup, false), parts.fileName);
+    // With one archive kept the plain file is the one written, and the one a roll deletes.
+    const bool deleted = DeleteOldFilesBeforeArchive(
+        parts.directory, cleanup.wildcard, initialFileOpen, !cleanup.varies, std::nullopt,
+        OwnNames(*filePath, cleanup, false),
+        maxArchiveFiles == 1 ? std::optional<std::string_view>(parts.fileName) : std::nullopt);
     if (maxArchiveFiles == 0 || maxArchiveFiles == 1 || (initialFileOpen && deleteOldFileOnStartup)) {
       if (deleted) FixWindowsFileSystemTunneling(*filePath);
       return 0;
