@@ -5,8 +5,8 @@
 //   lands at the end of the file even when other processes append to it too.
 // - Holds a shared, non-blocking flock while open (a file system without locks opens unlocked).
 //   A file under another's exclusive lock (an archive clean-up deleting it), or one whose last name
-//   went before the lock was taken, is left and the name opened again, 1 ms apart, up to
-//   kReopenAttempts times; then a conflict is the "being used by another process" IOException.
+//   went before the lock was taken, is left and the name opened again, 1 ms apart, kReopenAttempts
+//   opens in all; then a conflict is the "being used by another process" IOException.
 //   With `truncate` the file is cut to length 0 once that lock is held.
 // - Buffers up to bufferSize bytes (0 or 1: every Write is one write(2)); Flush writes the buffer.
 // - A write that fails drops its bytes: no later Flush or Dispose writes them again. When part of
