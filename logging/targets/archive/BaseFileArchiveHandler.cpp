@@ -13,7 +13,9 @@
 #include "logging/LogEventInfo.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/internal/PlatformDetector.h"
+#include "logging/layouts/RenderReferenceGuard.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "logging/layouts/VariableRenderer.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchivePathParts.h"
 #include "platform/CultureInfo.h"
@@ -61,7 +63,7 @@ std::size_t ReferenceEnd(std::string_view text, std::size_t at) {
 
 // The layout's own text cut around its renderers: the literal pieces, one more than the renderers,
 // and the renderers' texts ("${...}"), and the configuration the layout renders with. None for a
-// layout that is not a SimpleLayout.
+// layout that is not a SimpleLayout, or one made in code from renderers without their text.
 struct LayoutPieces {
   std::vector<std::string> literals;
   std::vector<std::string> renderers;
@@ -72,6 +74,7 @@ std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
   const auto* simple = dynamic_cast<const Layouts::SimpleLayout*>(layout);
   if (simple == nullptr) return std::nullopt;
   const std::string& text = simple->OriginalText();
+  if (text.empty() && !simple->Renderers().empty()) return std::nullopt;
   LayoutPieces pieces;
   pieces.configuration = simple->LoggingConfiguration();
   pieces.literals.emplace_back();
@@ -86,6 +89,13 @@ std::optional<LayoutPieces> PiecesOf(const Layouts::Layout* layout) {
     at = end;
   }
   return pieces;
+}
+
+// The variable that `layout` refers to when that is all it holds ("${var:stamp}"), else null.
+const LayoutRenderers::VariableLayoutRenderer* VariableOf(const Layouts::Layout* layout) {
+  const auto* simple = dynamic_cast<const Layouts::SimpleLayout*>(layout);
+  if (simple == nullptr || simple->Renderers().size() != 1) return nullptr;
+  return dynamic_cast<const LayoutRenderers::VariableLayoutRenderer*>(simple->Renderers().front().get());
 }
 
 // A renderer's text compiled on its own with the file-name layout's configuration; null when it
@@ -166,20 +176,36 @@ std::vector<NameByte> NameBytesOf(const LayoutPieces& pieces, std::string_view r
     bool ofTime = false;
   };
   std::vector<Piece> order;
-  for (std::size_t i = 0; i < pieces.literals.size(); ++i) {
-    if (!pieces.literals[i].empty()) order.push_back({pieces.literals[i], nullptr});
-    if (i == pieces.renderers.size()) break;
-    Piece piece;
-    if (std::shared_ptr<Layouts::Layout> layout = Compile(pieces.renderers[i], pieces.configuration)) {
-      const LayoutRenderers::TextVariance variance = Layouts::SimpleLayout::VarianceOf(layout.get());
+  // A reference to a variable alone ("${var:stamp}") writes what the variable's layout writes: that
+  // layout's own text and renderers are lined up in its place (not when it refers to itself).
+  const auto add = [&order, &logEvent](const auto& self, const LayoutPieces& pieces) -> void {
+    for (std::size_t i = 0; i < pieces.literals.size(); ++i) {
+      if (!pieces.literals[i].empty()) order.push_back({pieces.literals[i], nullptr});
+      if (i == pieces.renderers.size()) break;
+      std::shared_ptr<Layouts::Layout> layout = Compile(pieces.renderers[i], pieces.configuration);
+      if (const auto* variable = VariableOf(layout.get())) {
+        const LayoutRenderers::RenderReferenceGuard guard(LayoutRenderers::RenderReferenceGuard::Kind::Variable,
+                                                          variable->Name());
+        std::optional<LayoutPieces> held;
+        if (guard.Entered()) held = PiecesOf(variable->ActiveLayout().get());
+        if (held) {
+          if (held->configuration == nullptr) held->configuration = pieces.configuration;
+          self(self, *held);
+          continue;
+        }
+      }
+      Piece piece;
+      const LayoutRenderers::TextVariance variance =
+          layout ? Layouts::SimpleLayout::VarianceOf(layout.get()) : LayoutRenderers::TextVariance::Other;
       if (variance == LayoutRenderers::TextVariance::Time || variance == LayoutRenderers::TextVariance::Run) {
         piece.text = layout->Render(logEvent);
         piece.varying = std::move(layout);
         piece.ofTime = variance == LayoutRenderers::TextVariance::Time;
       }
+      order.push_back(std::move(piece));
     }
-    order.push_back(std::move(piece));
-  }
+  };
+  add(add, pieces);
   // failed[p * (n + 1) + i]: pieces from p on cannot give the name from i on.
   const std::size_t n = rendered.size();
   std::vector<bool> failed((order.size() + 1) * (n + 1), false);

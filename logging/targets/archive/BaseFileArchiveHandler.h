@@ -57,15 +57,16 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   // renderers of time or of the run wrote there (NameByte::Date), before or after the last dot. The
   // layout's own text and what other renderers wrote stay as they are ("${logger}-${shortdate}.log"
   // as Worker1-2024-03-05.log looks for Worker1-*.log, never for Worker*-*.log, which would take
-  // Worker2's files). Which renderer's text changes how is its own to say (LayoutRenderer::Variance:
-  // a wrapper or a ${var} answers for what it holds); which bytes it wrote is found by rendering the
-  // renderers of time and of the run again for logEvent and lining their texts and the layout's own
-  // text up with the name. A layout whose text does not line up with the name (not a SimpleLayout,
-  // say) stands for itself throughout. `kinds` holds one entry per byte of the file name (empty
-  // when not known); `dates` what each renderer of time or of the run can write where it wrote
-  // (DateText), so that a day's or a month's name stands for the others and never for other words
-  // ("app-Tuesday.log" is not "app-errors.log"), and a date's digits for as many as it writes
-  // ("app-20240305.log" is not "app-202403.log").
+  // Worker2's files). Which renderer's text changes how is its own to say
+  // (LayoutRenderer::Variance: a wrapper or a ${var} answers for what it holds; a ${var:name} alone
+  // is read as its variable's layout, so that a date beside other text in it varies); which bytes
+  // it wrote is found by rendering the renderers of time and of the run again for logEvent and
+  // lining their texts and the layout's own text up with the name. A layout whose text does not
+  // line up with the name (not a SimpleLayout, say) stands for itself throughout. `kinds` holds one
+  // entry per byte of the file name (empty when not known); `dates` what each renderer of time or
+  // of the run can write where it wrote (DateText), so that a day's or a month's name stands for
+  // the others and never for other words ("app-Tuesday.log" is not "app-errors.log"), and a date's
+  // digits for as many as it writes ("app-20240305.log" is not "app-202403.log").
   struct CleanupWildcard {
     std::string wildcard;
     bool varies = false;

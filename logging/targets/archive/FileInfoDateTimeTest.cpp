@@ -12,7 +12,9 @@
 #include "logging/LogLevel.h"
 #include "logging/config/LoggingConfiguration.h"
 #include "logging/internal/LibraryRegistration.h"
+#include "logging/layouts/DateLayoutRenderers.h"
 #include "logging/layouts/Layout.h"
+#include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchiveNamePattern.h"
 #include "logging/targets/archive/BaseFileArchiveHandler.h"
@@ -134,6 +136,11 @@ TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
       {"/logs/job-${var:id}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
       {"/logs/app-${var:who}.log", "/logs/app-Worker1.log", "app-Worker1*.log", false},
       {"/logs/app-${var:self}.log", "/logs/app-.log", "app-*.log", false},  // refers to itself: writes nothing
+      // A variable's layout is lined up as it stands, beside what other renderers write in it.
+      {"/logs/app-${var:mixed}.log", "/logs/app-Worker1-2024-03-05.log", "app-Worker1-*.log", true},
+      {"/logs/${var:job}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
+      {"/logs/app-${var:outer}.log", "/logs/app-x2024-03-05.log", "app-x*.log", true},
+      {"/logs/app-${var:coded}.log", "/logs/app-2024-03-05.log", "app-*.log", true},  // made in code: as a whole
       // Not known, or not lined up: nothing varies.
       {"/logs/svc1.log", "/other/x9.log", "x9*.log", false},
       {nullptr, "/logs/svc1.log", "svc1*.log", false},
@@ -141,9 +148,16 @@ TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
   };
   Inkwell::Config::LoggingConfiguration variables;
   for (const auto& [name, value] : {std::pair{"stamp", "${shortdate}"}, std::pair{"id", "${processid}"},
-                                    std::pair{"who", "${logger}"}, std::pair{"self", "${var:self}"}}) {
+                                    std::pair{"who", "${logger}"}, std::pair{"self", "${var:self}"},
+                                    std::pair{"mixed", "${logger}-${shortdate}"}, std::pair{"job", "job-${processid}"},
+                                    std::pair{"outer", "x${var:stamp}"}}) {
     variables.Variables().Set(name, Inkwell::Layouts::Layout::FromString(value));
   }
+  variables.Variables().Set(
+      "coded", std::make_shared<Inkwell::Layouts::SimpleLayout>(
+                   Inkwell::Layouts::SimpleLayout::RendererList{
+                       std::make_shared<Inkwell::LayoutRenderers::ShortDateLayoutRenderer>()},
+                   ""));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout ? c.layout : "no layout");
     const std::shared_ptr<Inkwell::Layouts::Layout> layout =
