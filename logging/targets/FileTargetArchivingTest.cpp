@@ -621,20 +621,16 @@ TEST_F(FileTargetArchiving, CleanUpTrimsADateInAVariableOrAfterTheLastDot) {
   Inkwell::Config::LoggingConfiguration variables;
   variables.Variables().Set("stamp", Inkwell::Layouts::Layout::FromString("${shortdate}"));
   variables.Variables().Set("step", Inkwell::Layouts::Layout::FromString("${level}-${shortdate}"));
+  const auto withVariables = [&variables](FileTarget& t, const TestSupport::ScratchFolder&) {
+    t.FileName()->Initialize(&variables);
+    t.SetMaxArchiveFiles(2);
+  };
   const CleanUpCase cases[] = {
-      {"a date in a variable", "trace-${var:stamp}.log",
-       [&variables](FileTarget& t, const TestSupport::ScratchFolder&) {
-         t.FileName()->Initialize(&variables);
-         t.SetMaxArchiveFiles(2);
-       },
+      {"a date in a variable", "trace-${var:stamp}.log", withVariables,
        {"trace-2024-03-01.log", "trace-2024-03-02.log", "trace-2024-03-03.log"},
        {"trace-2024-03.log", "trace-20240301.log", "trace-errors.log"},
        {"trace-2024-03-02.log", "trace-2024-03-03.log", "trace-2024-03-05.log"}},
-      {"a date beside a level in a variable", "trace-${var:step}.log",
-       [&variables](FileTarget& t, const TestSupport::ScratchFolder&) {
-         t.FileName()->Initialize(&variables);
-         t.SetMaxArchiveFiles(2);
-       },
+      {"a date beside a level in a variable", "trace-${var:step}.log", withVariables,
        {"trace-Info-2024-03-01.log", "trace-Info-2024-03-02.log", "trace-Info-2024-03-03.log"},
        {"trace-Warn-2024-03-01.log", "trace-Info-2024-03.log", "trace-Info.log"},
        {"trace-Info-2024-03-02.log", "trace-Info-2024-03-03.log", "trace-Info-2024-03-05.log"}},
