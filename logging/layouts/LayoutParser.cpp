@@ -1,5 +1,6 @@
 #include "logging/layouts/LayoutParser.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <unordered_map>
@@ -215,7 +216,8 @@ class Parser {
     buffer.clear();
   }
 
-  // Every run of neighbouring literals becomes one plain literal (a run of one stays as it is).
+  // Every run of neighbouring literals becomes one plain literal (a run of one stays as it is), whose
+  // text changes with what the greatest of theirs changes with ("job-" and a folded process id: Run).
   static void MergeLiterals(RendererList& list) {
     RendererList merged;
     merged.reserve(list.size());
@@ -229,8 +231,14 @@ class Parser {
         merged.push_back(std::move(list[i]));
       } else {
         std::string text;
-        for (std::size_t j = i; j < end; ++j) text += static_cast<const LiteralLayoutRenderer&>(*list[j]).Text();
-        merged.push_back(std::make_shared<LiteralLayoutRenderer>(std::move(text)));
+        LayoutRenderers::TextVariance variance = LayoutRenderers::TextVariance::Fixed;
+        for (std::size_t j = i; j < end; ++j) {
+          text += static_cast<const LiteralLayoutRenderer&>(*list[j]).Text();
+          variance = std::max(variance, list[j]->Variance());
+        }
+        auto literal = std::make_shared<LiteralLayoutRenderer>(std::move(text));
+        literal->SetVariance(variance);
+        merged.push_back(std::move(literal));
       }
       i = end;
     }

@@ -19,7 +19,7 @@
 // - A renderer whose class itself (not through a base) declares the AppDomainFixedOutput trait, and
 //   everything it reaches, is rendered once at compile time and replaced by a literal (keeping its
 //   raw value when it offers one, and its Variance when that is Run); neighbouring literals are
-//   merged (dropping both).
+//   merged (dropping raw values, keeping the greatest Variance).
 // - References nest at most kMaxNestingDepth deep, counted per compiling thread, also across the
 //   property conversion of a default option that compiles a nested layout: a deeper reference is
 //   the configuration error "Layout nested too deeply: more than 64 levels" and, when that is not

@@ -6,7 +6,8 @@
 // renderer that offers a raw value.
 //
 // A literal's Variance is Fixed, or Run for the literal that the parser folded a renderer of the
-// run into (the process id): its text is another in the next run.
+// run into (the process id), and for one it merged with such a literal: its text is another in the
+// next run.
 #pragma once
 
 #include <optional>

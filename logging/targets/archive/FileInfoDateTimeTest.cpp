@@ -126,6 +126,7 @@ TEST(FileInfoDateTimeWildcard, OnlyWhatRenderersOfTimeOrOfTheRunWriteVaries) {
       {"/logs/job-${processinfo}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
       {"/logs/job-${processinfo:property=Id}.log", "/logs/job-" + pid + ".log", "job-*.log", true},
       {"/logs/job-${cached:${shortdate}}.log", "/logs/job-2024-03-05.log", "job-*.log", true},
+      {"/logs/${lowercase:Job-${processid}}.log", "/logs/job-" + pid + ".log", "*.log", true},
       {"/logs/job-${replace:searchFor=-:replaceWith=_:inner=${shortdate}}.log", "/logs/job-2024_03_05.log", "job-*.log",
        true},
       {"/logs/job-${date:format=yyyyMMdd:uppercase=true}${ticks}.log",
