@@ -658,13 +658,15 @@ void LogFactory::PublishUnderLock(const std::shared_ptr<Config::LoggingConfigura
         InternalLogger::Debug(std::current_exception(), "Not running in full trust");
       }
     }
-    configuration->OnConfigurationAssigned(this);
     configuration->Dump();
   }
   // The loggers write into it once it reads as active.
   RefreshLoggersUnderLock(configuration.get(), notifications);
   configuration_.Store(configuration);
   configLoaded_.store(configuration != nullptr, std::memory_order_release);
+  // Told once it reads as active: what it starts then (an XML configuration's file watcher) works
+  // for the active configuration from its first event on.
+  if (configuration) configuration->OnConfigurationAssigned(this);
 }
 
 void LogFactory::ReopenActiveConfiguration(const std::shared_ptr<Config::LoggingConfiguration>& configuration,

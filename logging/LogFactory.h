@@ -11,9 +11,9 @@
 // replaces: the new one is initialised (a failure under ThrowConfigExceptions closes what it
 // initialised, leaves the active one as it was and reaches the caller) and takes over the layouts
 // it keeps from the active one, each in one step; it becomes active under the factory lock with
-// the loggers' new chains; then the factory waits for the writes still going through the old
-// chains, flushes the old configuration (15 s in all) and closes what of it the active one does
-// not hold.
+// the loggers' new chains and is told so only then (OnConfigurationAssigned); then the factory
+// waits for the writes still going through the old chains, flushes the old configuration (15 s
+// in all) and closes what of it the active one does not hold.
 //
 // An ordinary thread makes its change itself (and any queued ahead of it) and returns once it is
 // complete. A thread that may hold what a change needs posts its change and returns at once: one

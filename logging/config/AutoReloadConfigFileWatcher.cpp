@@ -95,6 +95,11 @@ void AutoReloadConfigFileWatcher::Store(const std::weak_ptr<Inkwell::LogFactory>
 
 void AutoReloadConfigFileWatcher::Watch(std::span<const std::string> fullPaths) { fileWatcher_.Watch(fullPaths); }
 
+void AutoReloadConfigFileWatcher::WatchSinceRead(const XmlLoggingConfiguration& configuration) {
+  Watch(configuration.AutoReloadFileNames());
+  FollowChangesSinceRead(configuration);
+}
+
 void AutoReloadConfigFileWatcher::TryUnwatchConfigFile() {
   try {
     fileWatcher_.StopWatching();
@@ -135,7 +140,9 @@ void AutoReloadConfigFileWatcher::OnFileChanged() {
   }
   const auto factory = logFactory_.lock();
   if (!factory) return;
-  // The factory's atomic read: its lock may be held by a thread disposing this watcher.
+  // The factory's atomic read: its lock may be held by a thread disposing this watcher. This
+  // watcher listens only while the configuration it was started for is active (started once it
+  // is, disposed before another one is), so that is the one read here.
   std::shared_ptr<LoggingConfiguration> configuration = factory->ActiveConfiguration();
   if (!configuration) return;
   reloadTimer_ = Platform::ITimerFactory::Current()->CreateTimer(
@@ -143,27 +150,16 @@ void AutoReloadConfigFileWatcher::OnFileChanged() {
       Platform::ITimer::Infinite);
 }
 
-void AutoReloadConfigFileWatcher::FollowChangesDuringReload(Inkwell::LogFactory& factory,
-                                                            const std::shared_ptr<LoggingConfiguration>& newConfiguration) {
-  // Between reading the files and the new watcher's start nothing listens: this watcher stopped
-  // before the new configuration was activated. A watched file that looks different now than
-  // before it was read changed in between, and counts as a change seen by the new watcher.
-  const auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(newConfiguration);
-  if (!xml || !ChangedSinceRead(*xml) || factory.ActiveConfiguration() != newConfiguration) return;
-  const WatcherPtr next = Find(logFactory_);
-  if (!next || next.get() == this) return;
-  InternalLogger::Debug("AutoReload Config File Monitor found a file changed while reloading");
-  next->OnFileChanged();
+void AutoReloadConfigFileWatcher::FollowChangesSinceRead(const XmlLoggingConfiguration& read) {
+  // No watcher listened to the files between their read and now.
+  if (!ChangedSinceRead(read)) return;
+  InternalLogger::Debug("AutoReload Config File Monitor found a file changed since it was read");
+  OnFileChanged();
 }
 
 void AutoReloadConfigFileWatcher::WatchFailedRead(const XmlLoggingConfiguration& attempt) {
   // A disposed watcher has no subscriber left: files watched for it would report to nobody.
-  if (IsDisposing()) return;
-  Watch(attempt.AutoReloadFileNames());
-  // Nothing listened to a file met for the first time between its read and now.
-  if (!ChangedSinceRead(attempt)) return;
-  InternalLogger::Debug("AutoReload Config File Monitor found a file changed while reloading");
-  OnFileChanged();
+  if (!IsDisposing()) WatchSinceRead(attempt);
 }
 
 void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration) {
@@ -208,11 +204,10 @@ void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfi
   try {
     TryUnwatchConfigFile();
     // Only over the configuration read: one the application set since the check above stays.
+    // Its watcher starts once it is active, and takes the changes made since it was read.
     if (!factory->ReplaceConfiguration(oldConfiguration, newConfiguration)) {
       InternalLogger::Debug("AutoReload Config File Monitor skipping reload, since existing Inkwell config has changed.");
-      return;
     }
-    FollowChangesDuringReload(*factory, newConfiguration);
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (ExceptionHelper::MustBeRethrownImmediately(error)) throw;

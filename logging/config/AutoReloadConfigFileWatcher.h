@@ -13,13 +13,15 @@
 // configuration it read (LogFactory::ReplaceConfiguration checks under the factory's lock), so a
 // configuration the application sets meanwhile is never replaced by the file.
 //
-// No change is lost across a reload: from the read to the new watcher's start no platform watcher
-// listens, so once the new configuration is active each of its watched files is compared with the
-// stamp (size, last write and status change times) it had before it was read
-// (XmlLoggingConfiguration::FilesLookedAt); one that differs starts the new watcher's timer as a
-// change would. A reload that fails keeps the old configuration and its files watched, and watches
-// the files the failed read tried as well (an include that does not parse, or is new), so that
-// correcting any of them reloads.
+// No change is lost across a reload: a watcher is started once its configuration is active (the
+// factory tells the configuration after publishing it) and disposed before another one is, so
+// every change it hears reloads that configuration. From the read to the new watcher's start no
+// platform watcher listens, so as it starts each watched file is compared with the stamp (size,
+// last write and status change times) it had before it was read
+// (XmlLoggingConfiguration::FilesLookedAt); one that differs starts its timer as a change would.
+// The same holds when the application sets the active configuration again. A reload that fails
+// keeps the old configuration and its files watched, and watches the files the failed read tried
+// as well (an include that does not parse, or is new), so that correcting any of them reloads.
 #pragma once
 
 #include <cstdint>
@@ -69,6 +71,9 @@ class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoRelo
 
   // Watches the files too (paths already watched stay as they are).
   void Watch(std::span<const std::string> fullPaths);
+  // Watches the configuration's AutoReloadFileNames too; one that looks different now than before
+  // the configuration read it changed while no watcher listened, and counts as a change.
+  void WatchSinceRead(const XmlLoggingConfiguration& configuration);
   // Stops watching every file; a failure is written at Warn and thrown on under ThrowExceptions
   // (the process-wide setting or the factory's).
   void TryUnwatchConfigFile();
@@ -82,13 +87,11 @@ class AutoReloadConfigFileWatcher : public std::enable_shared_from_this<AutoRelo
 
  private:
   void ReloadTimer(const std::shared_ptr<LoggingConfiguration>& oldConfiguration);
+  // A file `read` watches that looks different now than before it was read counts as a change.
+  void FollowChangesSinceRead(const XmlLoggingConfiguration& read);
   // After a reload failed: the files its read tried are watched as well (the old configuration's
   // stay), so that correcting one of them reloads; one changed since it was read counts as a change.
   void WatchFailedRead(const XmlLoggingConfiguration& attempt);
-  // After a reload activated newConfiguration: a watched file changed since it was read starts
-  // the new watcher's timer.
-  void FollowChangesDuringReload(Inkwell::LogFactory& factory,
-                                 const std::shared_ptr<LoggingConfiguration>& newConfiguration);
 
   std::weak_ptr<Inkwell::LogFactory> logFactory_;
   Internal::MultiFileWatcher fileWatcher_{kWatchedChanges};

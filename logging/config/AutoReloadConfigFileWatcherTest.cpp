@@ -17,6 +17,7 @@
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
+#include "logging/Logger.h"
 #include "logging/config/LoggingConfiguration.h"
 #include "logging/config/LoggingConfigurationFileLoader.h"
 #include "logging/config/XmlLoggingConfiguration.h"
@@ -38,6 +39,26 @@ namespace {
 
 using Inkwell::LogLevel;
 using Inkwell::Config::XmlLoggingConfiguration;
+
+// Runs `action` once, at the first internal-log line starting with `line` once a line starting
+// with `after` was written, while the returned connection lives; `done` tells whether it ran.
+Platform::ScopedEventConnection OnceAfter(const std::string& after, const std::string& line, bool& done,
+                                          std::function<void()> action) {
+  done = false;
+  return Inkwell::InternalLogger::InternalEventOccurred().Add(
+      [&done, after, line, action = std::move(action), begun = std::make_shared<bool>(false)](
+          const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
+        if (record.Message().starts_with(after)) *begun = true;
+        if (*begun && !done && record.Message().starts_with(line)) {
+          done = true;
+          action();
+        }
+      });
+}
+// The same once a reload has begun.
+Platform::ScopedEventConnection OnceDuringReload(const std::string& line, bool& done, std::function<void()> action) {
+  return OnceAfter("AutoReload Config File Monitor reloading", line, done, std::move(action));
+}
 
 class AutoReload : public testing::Test {
  protected:
@@ -81,21 +102,6 @@ class AutoReload : public testing::Test {
     int count = 0;
     for (const std::string& line : log_.Lines()) count += line.find(text) != std::string::npos ? 1 : 0;
     return count;
-  }
-  // Runs `action` once, at the first internal-log line starting with `line` once a reload has
-  // begun, while the returned connection lives; `done` tells whether it ran.
-  static Platform::ScopedEventConnection OnceDuringReload(const std::string& line, bool& done,
-                                                          std::function<void()> action) {
-    done = false;
-    return Inkwell::InternalLogger::InternalEventOccurred().Add(
-        [&done, line, action = std::move(action), reloading = std::make_shared<bool>(false)](
-            const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
-          if (record.Message().starts_with("AutoReload Config File Monitor reloading")) *reloading = true;
-          if (*reloading && !done && record.Message().starts_with(line)) {
-            done = true;
-            action();
-          }
-        });
   }
 
   TestSupport::ScopedLogManagerReset reset_;
@@ -202,14 +208,13 @@ TEST_F(AutoReload, AConfigurationSetWhileTheReloadRunsIsKept) {
   }
 }
 
-// The file changes again while a reload runs, at a moment only the watcher that is going away
-// hears of it: while it is being read, while the old watcher stops, while the old configuration is
-// closed. The reload
-// activates what it read, and the change is not lost: the new watcher's timer reloads it. Without
-// a change no further reload follows.
+// The file changes again while a reload runs: while it is being read, while the old watcher stops,
+// while the old configuration is closed (heard, if at all, by the watcher that is going away), and
+// as the new watcher starts (heard by it). The reload activates what it read, and the change is not
+// lost: the new watcher's timer reloads it. Without a change no further reload follows.
 TEST_F(AutoReload, AChangeWhileAReloadRunsIsReloadedAfterIt) {
-  for (const std::string line :
-       {"Loading Inkwell config from XML file: ", "Stop watching file-filter ", "Closing old configuration."}) {
+  for (const std::string line : {"Loading Inkwell config from XML file: ", "Stop watching file-filter ",
+                                 "Closing old configuration.", "Start watching file-filter "}) {
     SCOPED_TRACE(line);
     Write("first");
     Activate();
@@ -217,7 +222,6 @@ TEST_F(AutoReload, AChangeWhileAReloadRunsIsReloadedAfterIt) {
     bool changed = false;
     Platform::ScopedEventConnection hook = OnceDuringReload(line, changed, [&] {
       Write("third");
-      // Heard, if at all, by the watcher that is going away.
       watchers_->RaiseChanged(path_);
     });
     log_.Clear();
@@ -231,6 +235,40 @@ TEST_F(AutoReload, AChangeWhileAReloadRunsIsReloadedAfterIt) {
     EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 2);
     timers_->Advance(5000);
     EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 2);
+    EXPECT_TRUE(timers_->Timers().empty());
+    EXPECT_EQ(LinesWith("failed"), 0);
+  }
+}
+
+// The application sets the active configuration again: a save made before, whose reload was still
+// due, or while it is set again (when no watcher listens) is read once it is active again; without
+// a save nothing is reloaded.
+TEST_F(AutoReload, ASaveAroundSettingTheSameConfigurationAgainIsRead) {
+  for (const std::string save : {"none", "before", "during"}) {
+    SCOPED_TRACE(save);
+    Write("first");
+    const auto first = Activate();
+    if (save == "before") {
+      Write("second");
+      EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
+      timers_->Advance(500);
+    }
+    bool started = false;
+    Platform::ScopedEventConnection hook =
+        OnceAfter("Closing old configuration.", "AutoReload Config File Monitor refreshing", started, [&] {
+          if (save != "during") return;
+          Write("second");
+          EXPECT_EQ(watchers_->RaiseChanged(path_), 0u);
+        });
+    log_.Clear();
+    factory_->SetConfiguration(first);
+    hook.Disconnect();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(factory_->ActiveConfiguration(), first);
+    timers_->Advance(1000);
+    EXPECT_EQ(ActiveTarget(), save == "none" ? "first" : "second");
+    timers_->Advance(5000);
+    EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), save == "none" ? 0 : 1);
     EXPECT_TRUE(timers_->Timers().empty());
     EXPECT_EQ(LinesWith("failed"), 0);
   }
@@ -417,11 +455,14 @@ class AutoReloadOnDisk : public testing::Test {
   bool AwaitTarget(const std::string& name) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      const auto targets = factory_->ActiveConfiguration()->ConfiguredNamedTargets();
-      if (targets.size() == 1 && targets[0]->Name() == name) return true;
+      if (ActiveTarget() == name) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+  }
+  std::string ActiveTarget() const {
+    const auto targets = factory_->ActiveConfiguration()->ConfiguredNamedTargets();
+    return targets.size() == 1 ? targets[0]->Name() : "<" + std::to_string(targets.size()) + " targets>";
   }
 
   TestSupport::ScopedLogManagerReset reset_;
@@ -431,6 +472,34 @@ class AutoReloadOnDisk : public testing::Test {
   std::shared_ptr<Inkwell::LogFactory> factory_ = std::make_shared<Inkwell::LogFactory>();
   TestSupport::InternalLogCapture log_{LogLevel::Debug};
 };
+
+// With many loggers activating a configuration takes a while. A save made as the reload of the
+// previous one starts the new watcher, while the factory is still at work, is read after it.
+TEST_F(AutoReloadOnDisk, ASaveDuringTheReloadOfThePreviousOneIsRead) {
+  constexpr int kLoggers = 1000;
+  constexpr int kRounds = 2;
+  const auto config = [](const std::string& target) {
+    return "<inkwell autoReload='true'><targets><target name='" + target + "' type='Recording'/></targets>" +
+           "<rules><logger name='*' minlevel='Info' writeTo='" + target + "'/></rules></inkwell>";
+  };
+  std::vector<std::shared_ptr<Inkwell::Logger>> loggers;
+  for (int i = 0; i < kLoggers; ++i) loggers.push_back(factory_->GetLogger("App.Class" + std::to_string(i)));
+  std::ofstream(path_, std::ios::binary) << config("start");
+  Platform::StreamReader reader(path_);
+  factory_->SetConfiguration(std::make_shared<XmlLoggingConfiguration>(reader, path_, factory_.get(), items_.get()));
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string second = "second-" + std::to_string(round);
+    bool saved = false;
+    Platform::ScopedEventConnection hook = OnceDuringReload("Start watching file-filter ", saved, [&] {
+      std::ofstream(path_, std::ios::binary | std::ios::trunc) << config(second);
+    });
+    std::ofstream(path_, std::ios::binary | std::ios::trunc) << config("first-" + std::to_string(round));
+    ASSERT_TRUE(AwaitTarget(second)) << "round " << round << ": " << ActiveTarget();
+    hook.Disconnect();
+    ASSERT_TRUE(saved);
+  }
+  factory_->Dispose();
+}
 
 TEST_F(AutoReloadOnDisk, WritingTheFileReloadsItOnce) {
   std::ofstream(path_, std::ios::binary) << Config("first");

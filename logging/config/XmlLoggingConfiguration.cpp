@@ -397,7 +397,7 @@ void XmlLoggingConfiguration::OnConfigurationAssigned(const ILogFactoryException
         watcher = AutoReloadConfigFileWatcher::Create(key);
         AutoReloadConfigFileWatcher::Store(key, watcher);
       }
-      watcher->Watch(files);
+      watcher->WatchSinceRead(*this);
     } else if (watcher && !watcher->IsDisposing()) {
       InternalLogger::Debug("AutoReload Config File Monitor stopping, since no active configuration");
       watcher->Dispose();
