@@ -214,7 +214,12 @@ void AutoReloadConfigFileWatcher::ReloadTimer(const std::shared_ptr<LoggingConfi
     InternalLogger::Warn(error, "AutoReload Config File Monitor failed to activate new Inkwell LoggingConfiguration.");
     // A disposed watcher has no subscriber left: files watched for it would report to nobody.
     auto xml = std::dynamic_pointer_cast<XmlLoggingConfiguration>(oldConfiguration);
-    if (xml && !IsDisposing()) Watch(xml->AutoReloadFileNames());
+    if (xml && !IsDisposing()) {
+      Watch(xml->AutoReloadFileNames());
+      // Compared with what the failed read saw, not with the old read: an activation that keeps
+      // failing is tried again only after a further change.
+      if (attempt) FollowChangesSinceRead(*attempt);
+    }
   }
 }
 

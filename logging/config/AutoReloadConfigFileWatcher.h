@@ -19,9 +19,12 @@
 // platform watcher listens, so as it starts each watched file is compared with the stamp (size,
 // last write and status change times) it had before it was read
 // (XmlLoggingConfiguration::FilesLookedAt); one that differs starts its timer as a change would.
-// The same holds when the application sets the active configuration again. A reload that fails
-// keeps the old configuration and its files watched, and watches the files the failed read tried
-// as well (an include that does not parse, or is new), so that correcting any of them reloads.
+// The same holds where watching starts again: when the application sets the active configuration
+// again, and after an activation that fails, where the old files are watched again and compared
+// with the stamps of the failed read (so an activation that keeps failing is not tried again
+// without a further change). A reload that fails keeps the old configuration and its files
+// watched, and watches the files the failed read tried as well (an include that does not parse,
+// or is new), so that correcting any of them reloads.
 #pragma once
 
 #include <cstdint>

@@ -274,21 +274,22 @@ TEST_F(AutoReload, ASaveAroundSettingTheSameConfigurationAgainIsRead) {
   }
 }
 
-// A configuration that cannot be let go once: activating the reloaded one fails and the factory
-// keeps it.
+// A configuration that cannot be let go, as many times as it is told: activating the reloaded one
+// fails and the factory keeps it.
 class ClingingConfiguration : public XmlLoggingConfiguration {
  public:
   using XmlLoggingConfiguration::XmlLoggingConfiguration;
   void OnConfigurationAssigned(const Inkwell::ILogFactoryExceptionSettings* logFactory) override {
-    if (logFactory == nullptr && !refused_) {
-      refused_ = true;
+    if (logFactory == nullptr && refusals_ > 0) {
+      --refusals_;
       throw Platform::InvalidOperationException("still in use");
     }
     XmlLoggingConfiguration::OnConfigurationAssigned(logFactory);
   }
+  void SetRefusals(int refusals) { refusals_ = refusals; }
 
  private:
-  bool refused_ = false;
+  int refusals_ = 1;
 };
 
 TEST_F(AutoReload, AFailedActivationWatchesTheOldFilesAgain) {
@@ -314,6 +315,40 @@ TEST_F(AutoReload, AFailedActivationWatchesTheOldFilesAgain) {
   EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
   timers_->Advance(1000);
   EXPECT_EQ(ActiveTarget(), "third");
+}
+
+// While the activation keeps failing nothing is reloaded again without a save; a save made while an
+// activation fails, when no watcher listens, is read once the old files are watched again.
+TEST_F(AutoReload, ASaveWhileAnActivationFailsIsRead) {
+  Write("first");
+  Platform::StreamReader reader(path_);
+  const auto first = std::make_shared<ClingingConfiguration>(reader, path_, factory_.get(), items_.get());
+  first->SetRefusals(1000);
+  factory_->SetConfiguration(first);
+  Write("second");
+  EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
+  timers_->Advance(1000);
+  EXPECT_EQ(LinesWith("AutoReload Config File Monitor failed to activate new Inkwell LoggingConfiguration."), 1);
+  timers_->Advance(5000);
+  EXPECT_TRUE(timers_->Timers().empty());
+  EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 1);
+
+  first->SetRefusals(1);
+  bool saved = false;
+  Platform::ScopedEventConnection hook = OnceDuringReload("Closing old configuration.", saved, [&] {
+    Write("fourth");
+    EXPECT_EQ(watchers_->RaiseChanged(path_), 0u);
+  });
+  Write("third");
+  EXPECT_EQ(watchers_->RaiseChanged(path_), 1u);
+  timers_->Advance(1000);
+  hook.Disconnect();
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(factory_->ActiveConfiguration(), first);
+  EXPECT_EQ(LinesWith("AutoReload Config File Monitor failed to activate new Inkwell LoggingConfiguration."), 2);
+  timers_->Advance(1000);
+  EXPECT_EQ(ActiveTarget(), "fourth");
+  EXPECT_EQ(LinesWith("AutoReload Config File Monitor reloading configuration..."), 3);
 }
 
 // An include that ignores errors is skipped while it holds a mistake (it does not parse, or it takes
