@@ -7,11 +7,12 @@
 // Threads: change events arrive on the platform's watcher thread and the timer fires on a pool
 // thread. The watcher's lock guards only the timer and the disposing flag; the reload runs outside
 // it. The change handler never takes the factory's lock (it reads the active configuration through
-// its atomic read), because the factory holds that lock while it disposes this watcher. Activating
-// the new configuration disposes this watcher from its own timer callback: the timer is disposed
-// without waiting, and callbacks hold shared_ptrs to the watcher. The reload replaces only the
-// configuration it read (LogFactory::ReplaceConfiguration checks under the factory's lock), so a
-// configuration the application sets meanwhile is never replaced by the file.
+// its atomic read), because the factory holds that lock while it starts (a file changed since its
+// read counts as a change then) and disposes this watcher. Activating the new configuration
+// disposes this watcher from its own timer callback: the timer is disposed without waiting, and
+// callbacks hold shared_ptrs to the watcher. The reload replaces only the configuration it read
+// (LogFactory::ReplaceConfiguration checks under the factory's lock), so a configuration the
+// application sets meanwhile is never replaced by the file.
 //
 // No change is lost across a reload: a watcher is started once its configuration is active (the
 // factory tells the configuration after publishing it) and disposed before another one is, so

@@ -508,8 +508,8 @@ class AutoReloadOnDisk : public testing::Test {
   TestSupport::InternalLogCapture log_{LogLevel::Debug};
 };
 
-// With many loggers activating a configuration takes a while. A save made as the reload of the
-// previous one starts the new watcher, while the factory is still at work, is read after it.
+// With many loggers activating a configuration takes a while. A save made while the reload of the
+// previous one activates (as its new watcher starts, on the reloading thread) is read after it.
 TEST_F(AutoReloadOnDisk, ASaveDuringTheReloadOfThePreviousOneIsRead) {
   constexpr int kLoggers = 1000;
   constexpr int kRounds = 2;
