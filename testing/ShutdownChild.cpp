@@ -6,7 +6,8 @@
 //        logging_shutdown_child <file name> archive <max archive files> <ready file> <release file>
 //            [<file name>...]
 //        logging_shutdown_child <file name> shared-roll <max archive files> <milliseconds> <result file>
-//            [pause=<milliseconds>] [minute=<start file>] [suffix=<archive suffix format>]
+//            [pause=<milliseconds>] [start=<start file>] [minute] [suffix=<archive suffix format>]
+//            [keepFileOpen=false]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -33,12 +34,13 @@
 //             at once); then <result file> holds "<lines> <failed writes> <largest size of the file
 //             seen after a write> <deletions of the file> <of them, files under 19,999 bytes or
 //             replaced before the deletion> <first line stamped in the last minute>".
-//             With minute=<start file> the file rolls every minute instead, on a UTC clock moved by a
-//             shift (the file system's times too): once set up the program makes <start file>.<process
-//             id>, waits (at most 30 seconds) for <start file> to hold the shift in milliseconds, and
-//             then writes; runs given one start file see a minute end at the same moment. Its lines
-//             are "<yyyyMMddHHmm>|<process id>|<line number>". With suffix= the old file is moved to
-//             the archive name that suffix gives.
+//             With start=<start file>, once set up the program makes <start file>.<process id>, waits
+//             (at most 30 seconds) for <start file> and then writes: runs given one start file begin
+//             together. The file holds a shift in milliseconds for the program's clock, UTC moved by
+//             it (the file system's times too), so those runs can see a minute end at one moment.
+//             With minute the file rolls every minute instead, and its lines are "<yyyyMMddHHmm>|
+//             <process id>|<line number>". With suffix= the old file is moved to the archive name
+//             that suffix gives; with keepFileOpen=false the file is opened for each line.
 //   busy-async  three asynchronous wrappers (Block, queue limit 100,000 unless given) in front of file
 //             targets writing <output file>.a, .b and .c; eight threads log numbered lines
 //             ("<thread> <n>") through all three for a while and go on logging while the program
@@ -325,14 +327,16 @@ class DeletionRecorder {
 
 struct SharedRollOptions {
   int pauseMilliseconds = 0;
-  std::optional<std::string> minuteStart;  // roll every minute, on the clock this file gives
+  std::optional<std::string> start;  // begin when this file is there, with the clock it gives
+  bool minute = false;                // roll every minute instead of by size
   std::optional<std::string> suffix;
+  bool keepFileOpen = true;
 };
 
 void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int milliseconds, const std::string& result,
                           const SharedRollOptions& options) {
   auto target = MakeFileTarget("shared", path);
-  if (options.minuteStart) {
+  if (options.minute) {
     target->SetLayout(Layout::FromString("${date:format=yyyyMMddHHmm}|${processid}|${message}"));
     target->SetArchiveEvery(Inkwell::Targets::FileArchivePeriod::Minute);
   } else {
@@ -340,13 +344,14 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
     target->SetArchiveAboveSize(kSharedLogCap);
   }
   if (options.suffix) target->SetArchiveSuffixFormat(*options.suffix);
+  target->SetKeepFileOpen(options.keepFileOpen);
   target->SetMaxArchiveFiles(maxArchiveFiles);
   DeletionRecorder deletions(path, kSharedLogCap);
   LogManager::SetThrowExceptions(true);
   LogManager::SetConfiguration(ConfigurationWith(target));
   const auto logger = LogManager::GetLogger("Child");
-  if (options.minuteStart) {
-    const std::string& start = *options.minuteStart;
+  if (options.start) {
+    const std::string& start = *options.start;
     std::ofstream(start + "." + std::to_string(::getpid())) << "set up\n";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!std::filesystem::exists(start) && std::chrono::steady_clock::now() < deadline) {
@@ -356,7 +361,7 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
     std::ifstream(start) >> shift;
     Inkwell::Time::TimeSource::SetCurrent(std::make_shared<ShiftedUtcTimeSource>(shift));
   }
-  const std::string text = options.minuteStart ? std::string() : " " + std::string(60, 'x');
+  const std::string text = options.minute ? std::string() : " " + std::string(60, 'x');
   int64_t lines = 0;
   int64_t failed = 0;
   int64_t firstOfLastMinute = 0;
@@ -378,7 +383,9 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error) largest = std::max(largest, size);
-    if (options.pauseMilliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMilliseconds));
+    if (options.pauseMilliseconds > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMilliseconds));
+    }
   }
   LogManager::SetConfiguration(nullptr);
   std::ofstream(result) << lines << ' ' << failed << ' ' << largest << ' ' << deletions.Deleted() << ' '
@@ -489,10 +496,14 @@ int main(int argc, char** argv) {
       const std::string value = equals == std::string::npos ? std::string() : option.substr(equals + 1);
       if (name == "pause") {
         options.pauseMilliseconds = std::atoi(value.c_str());
+      } else if (name == "start") {
+        options.start = value;
       } else if (name == "minute") {
-        options.minuteStart = value;
+        options.minute = true;
       } else if (name == "suffix") {
         options.suffix = value;
+      } else if (name == "keepFileOpen") {
+        options.keepFileOpen = value != "false";
       } else {
         return 2;
       }
