@@ -1147,7 +1147,7 @@ TEST_F(FileTargetArchiving, RunsRollingOneLogBySizeDeleteOnlyFullFilesAndNeverFa
 
 TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTheNewMinute) {
   // Three runs append to one log that rolls every minute, on a clock they share, moved so that a
-  // minute ends 600 ms after they start writing: one writes every 2 ms, the others every 150 and
+  // minute ends a second after they start writing: one writes every 2 ms, the others every 150 and
   // 250 ms. The first to write in the new minute rolls the file; the others follow that roll at
   // their next write instead of rolling the new file. Every line of the new minute is in the log,
   // once; of the old minute's lines only one stamped just before the minute ended can reach the new
@@ -1173,19 +1173,19 @@ TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTh
     std::filesystem::create_directories(folder_.File(c.name));
     for (const int pause : pauses) {
       runs.push_back({&c, folder_.File(c.name + "." + std::to_string(pause))});
-      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles), "1200",
+      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles), "1600",
                            runs.back().result, "pause=" + std::to_string(pause), "minute"});
       arguments.back().insert(arguments.back().end(), c.options.begin(), c.options.end());
     }
   }
-  // A minute ends 600 ms after the runs begin.
+  // A minute ends a second after the runs begin.
   int64_t minuteEnd = 0;
   int64_t shift = 0;
   std::vector<int> pids;
   const std::vector<TestSupport::ProgramRun> outcomes = RunTogether(
       arguments,
       [&](int64_t now) {
-        minuteEnd = now + 600;
+        minuteEnd = now + 1000;
         shift = (60000 - minuteEnd % 60000) % 60000;
         return shift;
       },
