@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,8 @@ void FillStatus(const struct stat& info, FileStatus& status) {
   status.changeTimeUtc = UtcFromUnix(info.st_ctim.tv_sec, info.st_ctim.tv_nsec);
   status.birthTimeUtc.reset();
   status.linkCount = info.st_nlink;
+  status.device = info.st_dev;
+  status.inode = info.st_ino;
   status.permissions = info.st_mode & 07777;
   status.isRegularFile = S_ISREG(info.st_mode);
   status.isDirectory = S_ISDIR(info.st_mode);
@@ -148,6 +151,8 @@ void FillStatus(const struct statx& info, FileStatus& status) {
     status.birthTimeUtc.reset();
   }
   status.linkCount = info.stx_nlink;
+  status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  status.inode = info.stx_ino;
   status.permissions = info.stx_mode & 07777;
   status.isRegularFile = S_ISREG(info.stx_mode);
   status.isDirectory = S_ISDIR(info.stx_mode);

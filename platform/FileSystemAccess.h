@@ -65,6 +65,8 @@ struct FileStatus {
   DateTime changeTimeUtc;                 // the last change of the file's status (ctime)
   std::optional<DateTime> birthTimeUtc;   // absent where the file system keeps none
   uint64_t linkCount = 0;                 // 0: every name of the file was removed
+  uint64_t device = 0;                    // device and inode tell which file this is: statuses
+  uint64_t inode = 0;                     // with the same pair are of one file
   uint32_t permissions = 0;               // the mode's permission bits (07777)
   bool isRegularFile = false;
   bool isDirectory = false;

@@ -6,6 +6,8 @@
 //        logging_shutdown_child <file name> archive <max archive files> <ready file> <release file>
 //            [<file name>...]
 //        logging_shutdown_child <file name> shared-roll <max archive files> <milliseconds> <result file>
+//            [pause=<milliseconds>] [start=<start file>] [minute] [suffix=<archive suffix format>]
+//            [keepFileOpen=false]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -28,8 +30,17 @@
 //             file> (at most 30 seconds) before it writes "<process id>|second" and ends.
 //   shared-roll  with throwExceptions on, a file target writing <file name> (a fixed name, which
 //             other runs write at the same time) that rolls above 20,000 bytes keeping <max archive
-//             files> archives writes lines for <milliseconds>; then <result file> holds
-//             "<lines> <failed writes> <largest size of the file seen after a write>".
+//             files> archives writes lines for <milliseconds>, one each <pause> milliseconds (none:
+//             at once); then <result file> holds "<lines> <failed writes> <largest size of the file
+//             seen after a write> <deletions of the file> <of them, files under 19,999 bytes or
+//             replaced before the deletion> <first line stamped in the last minute>".
+//             With start=<start file>, once set up the program makes <start file>.<process id>, waits
+//             (at most 30 seconds) for <start file> and then writes: runs given one start file begin
+//             together. The file holds a shift in milliseconds for the program's clock, UTC moved by
+//             it (the file system's times too), so those runs can see a minute end at one moment.
+//             With minute the file rolls every minute instead, and its lines are "<yyyyMMddHHmm>|
+//             <process id>|<line number>". With suffix= the old file is moved to the archive name
+//             that suffix gives; with keepFileOpen=false the file is opened for each line.
 //   busy-async  three asynchronous wrappers (Block, queue limit 100,000 unless given) in front of file
 //             targets writing <output file>.a, .b and .c; eight threads log numbered lines
 //             ("<thread> <n>") through all three for a while and go on logging while the program
@@ -37,6 +48,10 @@
 //             <output file>.before ("<thread> <n>" lines); after the exit handlers, <output file>.exit
 //             holds the milliseconds from main's return to the start of the configuration's close
 //             and from there to the end of the exit handlers ("-1 -1" when it was not closed).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -44,10 +59,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <latch>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -65,7 +84,11 @@
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/Target.h"
 #include "logging/targets/wrappers/AsyncTargetWrapper.h"
+#include "logging/time/TimeSource.h"
+#include "platform/DateTime.h"
 #include "platform/Thread.h"
+#include "platform/TimeSpan.h"
+#include "testing/FailingFileSystem.h"
 #include "testing/HeldLinesTarget.h"
 #include "testing/InternalLogCapture.h"
 #include "testing/ProbeTarget.h"
@@ -220,30 +243,153 @@ void LogAroundARelease(const std::vector<std::string>& fileNames, int maxArchive
 
 constexpr int64_t kSharedLogCap = 20000;
 
-void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int milliseconds, const std::string& result) {
+// UTC moved by a fixed shift, for the source's own times and for the file system's, so that runs
+// given one shift see a period end at the same moment, and the files' birth times on that clock.
+class ShiftedUtcTimeSource final : public Inkwell::Time::TimeSource {
+ public:
+  explicit ShiftedUtcTimeSource(int64_t milliseconds) : shift_(Platform::TimeSpan::FromMilliseconds(milliseconds)) {}
+  Platform::DateTime Time() const override { return Platform::DateTime::UtcNow().Add(shift_); }
+  Platform::DateTime FromSystemTime(Platform::DateTime systemTime) const override {
+    return systemTime.ToUniversalTime().Add(shift_);
+  }
+
+ private:
+  Platform::TimeSpan shift_;
+};
+
+// Counts the deletions of one file name and which of them took a file under the size limit. Just
+// before each deletion the file the name names is opened and its size read; once the deletion is
+// over, that file having no name left shows it was the one deleted. One that still has a name
+// shows that another file took the name in between, and that one went (counted as under the limit).
+class DeletionRecorder {
+ public:
+  DeletionRecorder(const std::string& path, int64_t limit) : path_(path), limit_(limit) {
+    TestSupport::FileFault fault;
+    fault.call = TestSupport::FileCall::Unlink;
+    fault.path = path;
+    fault.times = std::numeric_limits<int>::max();
+    fault.before = [this] { BeforeDeletion(); };
+    files_.Inject(std::move(fault));
+  }
+  ~DeletionRecorder() { Settle(0); }
+
+  int64_t Deleted() {
+    Settle(0);
+    return deleted_;
+  }
+  int64_t UnderTheLimit() {
+    Settle(0);
+    return underTheLimit_;
+  }
+
+ private:
+  struct Seen {
+    int descriptor;
+    int64_t size;
+  };
+
+  void BeforeDeletion() {
+    std::lock_guard lock(mutex_);
+    const int descriptor = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat info {};
+    ::fstat(descriptor, &info);
+    seen_.push_back({descriptor, static_cast<int64_t>(info.st_size)});
+    // The deletion before this one is over.
+    SettleLocked(1);
+  }
+
+  void Settle(std::size_t keep) {
+    std::lock_guard lock(mutex_);
+    SettleLocked(keep);
+  }
+
+  void SettleLocked(std::size_t keep) {
+    while (seen_.size() > keep) {
+      const Seen seen = seen_.front();
+      seen_.pop_front();
+      struct stat info {};
+      ::fstat(seen.descriptor, &info);
+      ::close(seen.descriptor);
+      ++deleted_;
+      if (info.st_nlink != 0 || seen.size + 1 < limit_) ++underTheLimit_;
+    }
+  }
+
+  TestSupport::FailingFileSystem files_;
+  std::string path_;
+  int64_t limit_;
+  std::mutex mutex_;
+  std::deque<Seen> seen_;
+  int64_t deleted_ = 0;
+  int64_t underTheLimit_ = 0;
+};
+
+struct SharedRollOptions {
+  int pauseMilliseconds = 0;
+  std::optional<std::string> start;  // begin when this file is there, with the clock it gives
+  bool minute = false;                // roll every minute instead of by size
+  std::optional<std::string> suffix;
+  bool keepFileOpen = true;
+};
+
+void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int milliseconds, const std::string& result,
+                          const SharedRollOptions& options) {
   auto target = MakeFileTarget("shared", path);
-  target->SetLayout(Layout::FromString("${processid}|${message}"));
-  target->SetArchiveAboveSize(kSharedLogCap);
+  if (options.minute) {
+    target->SetLayout(Layout::FromString("${date:format=yyyyMMddHHmm}|${processid}|${message}"));
+    target->SetArchiveEvery(Inkwell::Targets::FileArchivePeriod::Minute);
+  } else {
+    target->SetLayout(Layout::FromString("${processid}|${message}"));
+    target->SetArchiveAboveSize(kSharedLogCap);
+  }
+  if (options.suffix) target->SetArchiveSuffixFormat(*options.suffix);
+  target->SetKeepFileOpen(options.keepFileOpen);
   target->SetMaxArchiveFiles(maxArchiveFiles);
+  DeletionRecorder deletions(path, kSharedLogCap);
   LogManager::SetThrowExceptions(true);
   LogManager::SetConfiguration(ConfigurationWith(target));
   const auto logger = LogManager::GetLogger("Child");
-  const std::string text(60, 'x');
+  if (options.start) {
+    const std::string& start = *options.start;
+    std::ofstream(start + "." + std::to_string(::getpid())) << "set up\n";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(start) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int64_t shift = 0;
+    std::ifstream(start) >> shift;
+    Inkwell::Time::TimeSource::SetCurrent(std::make_shared<ShiftedUtcTimeSource>(shift));
+  }
+  const std::string text = options.minute ? std::string() : " " + std::string(60, 'x');
   int64_t lines = 0;
   int64_t failed = 0;
+  int64_t firstOfLastMinute = 0;
+  int64_t lastMinute = -1;
   std::uintmax_t largest = 0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
+    auto event = std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "Child", std::to_string(++lines) + text);
+    const int64_t minute = event->TimeStamp().Ticks() / Platform::TimeSpan::TicksPerMinute;
+    if (minute != lastMinute) {
+      lastMinute = minute;
+      firstOfLastMinute = lines;
+    }
     try {
-      logger->Info(std::to_string(++lines) + " " + text);
+      logger->WriteToTargets(event);
     } catch (const std::exception&) {
       ++failed;
     }
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error) largest = std::max(largest, size);
+    if (options.pauseMilliseconds > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMilliseconds));
+    }
   }
-  std::ofstream(result) << lines << ' ' << failed << ' ' << largest << '\n';
+  LogManager::SetConfiguration(nullptr);
+  std::ofstream(result) << lines << ' ' << failed << ' ' << largest << ' ' << deletions.Deleted() << ' '
+                        << deletions.UnderTheLimit() << ' ' << firstOfLastMinute << '\n';
 }
 
 // What the logging threads of busy-async and its exit clock share; never destroyed, since the
@@ -342,7 +488,27 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "shared-roll" && argc >= 6) {
-    WriteBesideOtherRuns(argv[1], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
+    SharedRollOptions options;
+    for (int i = 6; i < argc; ++i) {
+      const std::string option = argv[i];
+      const std::size_t equals = option.find('=');
+      const std::string name = option.substr(0, equals);
+      const std::string value = equals == std::string::npos ? std::string() : option.substr(equals + 1);
+      if (name == "pause") {
+        options.pauseMilliseconds = std::atoi(value.c_str());
+      } else if (name == "start") {
+        options.start = value;
+      } else if (name == "minute") {
+        options.minute = true;
+      } else if (name == "suffix") {
+        options.suffix = value;
+      } else if (name == "keepFileOpen") {
+        options.keepFileOpen = value != "false";
+      } else {
+        return 2;
+      }
+    }
+    WriteBesideOtherRuns(argv[1], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], options);
     return 0;
   }
   if (mode == "busy-async") {

@@ -12,6 +12,7 @@
 #include "logging/targets/FileTarget.h"
 #include "logging/time/TimeSource.h"
 #include "platform/Environment.h"
+#include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
 
 namespace Inkwell::Targets {
@@ -116,6 +117,27 @@ bool ExclusiveFileLockingAppender::VerifyFileExists() {
   }
 }
 
+bool ExclusiveFileLockingAppender::FollowRoll() {
+  auto* appendStream = dynamic_cast<FileAppendStream*>(stream_.get());
+  if (appendStream == nullptr) return false;
+  try {
+    const Platform::FileStatus held = appendStream->Stat();
+    const std::optional<Platform::FileStatus> named = Platform::FileSystemAccess::Current()->Stat(filePath_);
+    if (held.linkCount != 0 && named && SameFile(held, *named)) return false;
+  } catch (const Platform::Exception&) {
+    InternalLogger::Debug(std::current_exception(), "{0}: Failed to check which file the name names: '{1}'", target_,
+                          filePath_);
+    return false;
+  }
+  InternalLogger::Debug("{0}: Reopening file another writer rolled: '{1}'", target_, filePath_);
+  CloseStream();
+  stream_ = target_.CreateFileStreamWithRetry(*this, target_.BufferSize(), false);
+  // The file found there was born when it has lines; an empty or new one starts now.
+  birthTime_ = Now();
+  RefreshCountedFileSize(RefreshFileBirthTimeUtc(true));
+  return true;
+}
+
 int64_t ExclusiveFileLockingAppender::FileSize() {
   if (countedSize_) return *countedSize_;
   return stream_ ? stream_->Length() : 0;
@@ -172,7 +194,11 @@ void ExclusiveFileLockingAppender::RefreshCountedFileSize(int64_t length) {
 // ---- Minimal ------------------------------------------------------------------------------------
 
 MinimalFileLockingAppender::MinimalFileLockingAppender(FileTarget& target, std::string filePath)
-    : target_(target), filePath_(std::move(filePath)), openStreamTime_(Now()), lastWriteTime_(openStreamTime_) {}
+    : target_(target),
+      filePath_(std::move(filePath)),
+      openStreamTime_(Now()),
+      lastWriteTime_(openStreamTime_),
+      newFileTime_(openStreamTime_) {}
 
 void MinimalFileLockingAppender::Write(std::span<const uint8_t> bytes) {
   const int64_t rounded = (static_cast<int64_t>(bytes.size()) / 4096 + 1) * 4096;
@@ -200,6 +226,20 @@ int64_t MinimalFileLockingAppender::FileSize() {
   }
 }
 
+bool MinimalFileLockingAppender::FollowRoll() {
+  try {
+    const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath_);
+    if (!status || status->size == 0) {
+      newFileTime_ = Now();
+      nextArchiveTime_.reset();
+      nextArchiveCreationTime_.reset();
+    }
+  } catch (const Platform::Exception&) {
+    // decided on what was read before
+  }
+  return true;
+}
+
 Platform::DateTime MinimalFileLockingAppender::FileLastModified() {
   try {
     const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(filePath_);
@@ -224,7 +264,7 @@ Platform::DateTime MinimalFileLockingAppender::NextArchiveTime() {
   if (created && nextArchiveCreationTime_ && nextArchiveTime_ && !(*nextArchiveCreationTime_ < *created)) {
     return *nextArchiveTime_;
   }
-  Platform::DateTime base = openStreamTime_;
+  Platform::DateTime base = newFileTime_;
   if (created && created->Year() > 1980) base = Time::TimeSource::Current()->FromSystemTime(*created);
   nextArchiveTime_ = FileTarget::CalculateNextArchiveEventTime(target_.ArchiveEvery(), base);
   nextArchiveCreationTime_ = created;

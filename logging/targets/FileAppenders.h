@@ -11,9 +11,16 @@
 // ArchiveAboveSize > 0 it counts the file's size: the length that fstat saw plus the bytes written,
 // so appends by other processes are counted from the next write on. The birth time (for archiving
 // by period) is the file's creation time when its year is after 1980, else the open time.
+// FollowRoll (asked only when archiving looks due) compares the descriptor's file with the one the
+// path names; when another writer rolled it, the name is opened again and the birth time and size
+// are those of the file found there (the reopening time for an empty or new one).
 //
 // MinimalFileLockingAppender opens, writes and closes the file for every write (buffer: the smaller
 // of BufferSize and the write rounded up to the next 4096 bytes). An empty file counts as missing.
+// It reads size and creation time by path, so it decides on the file the name names; a file without
+// a creation time (none there, or empty) counts as born when the appender was made. FollowRoll asks
+// the target to decide again, since another writer may have rolled the file meanwhile; a name that
+// names no file or an empty one then counts as a new file, born at that moment.
 //
 // DiscardAllFileAppender writes nothing, has size 0 and never archives.
 #pragma once
@@ -26,6 +33,7 @@
 
 #include "logging/targets/IFileAppender.h"
 #include "platform/DateTime.h"
+#include "platform/FileSystemAccess.h"
 #include "platform/Stream.h"
 
 namespace Inkwell::Targets {
@@ -46,6 +54,7 @@ class DiscardAllFileAppender final : public IFileAppender {
   void Flush() override {}
   void Dispose() override {}
   bool VerifyFileExists() override { return true; }
+  bool FollowRoll() override { return false; }
 
  private:
   std::string filePath_;
@@ -69,6 +78,7 @@ class ExclusiveFileLockingAppender final : public IFileAppender {
   // Closes the stream; a failure is logged as Error and ignored.
   void Dispose() override;
   bool VerifyFileExists() override;
+  bool FollowRoll() override;
 
   // The birth time found on disk, else the open time.
   Platform::DateTime FileBirthTime() const { return birthTime_.value_or(openStreamTime_); }
@@ -106,6 +116,7 @@ class MinimalFileLockingAppender final : public IFileAppender {
   void Flush() override {}
   void Dispose() override {}
   bool VerifyFileExists() override { return FileSize() != 0; }
+  bool FollowRoll() override;
 
  private:
   FileTarget& target_;
@@ -115,9 +126,17 @@ class MinimalFileLockingAppender final : public IFileAppender {
   Platform::DateTime lastWriteTime_;
   std::optional<Platform::DateTime> nextArchiveTime_;
   std::optional<Platform::DateTime> nextArchiveCreationTime_;
+  // When a file without a creation time counts as born (the creation, or the last FollowRoll that
+  // found no file or an empty one).
+  Platform::DateTime newFileTime_;
 };
 
 // The 32-bit tick distance in either direction (wrap-around safe).
 uint32_t TickDistance(uint32_t a, uint32_t b) noexcept;
+
+// Whether two statuses are of one file (device and inode).
+inline bool SameFile(const Platform::FileStatus& a, const Platform::FileStatus& b) noexcept {
+  return a.device == b.device && a.inode == b.inode;
+}
 
 }  // namespace Inkwell::Targets

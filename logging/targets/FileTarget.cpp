@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "logging/layouts/SimpleLayout.h"
 #include "logging/targets/FileAppendStream.h"
 #include "logging/targets/FileAppenders.h"
+#include "logging/targets/archive/DisabledFileArchiveHandler.h"
 #include "logging/time/TimeSource.h"
 #include "platform/Environment.h"
 #include "platform/Exception.h"
@@ -632,6 +634,10 @@ FileTarget::OpenFileAppender FileTarget::OpenFile(const std::string& fileName, c
   FileArchiveHandler();
   // Held for the call: a handler may change an archive option, which discards the chosen one.
   const std::shared_ptr<IFileArchiveHandler> handler = fileArchiveHandler_;
+  // A handler that may delete or move files does so in this target's turn, which lasts until the
+  // file opened is locked (FileAppendStream).
+  std::optional<FolderTurn> turn;
+  if (handler != DisabledFileArchiveHandler::Default()) turn.emplace(*this, CleanFullFilePath(fileName));
   const int number = handler->ArchiveBeforeOpenFile(fileName, firstLogEvent, previousFileLastModified, sequenceNumber);
   const std::string fullPath = number == 0 ? CleanFullFilePath(fileName) : BuildFullFilePath(fileName, number, std::nullopt);
   if (verifyDirectory) {

@@ -56,6 +56,7 @@
 #include "platform/DateTime.h"
 #include "platform/Encoding.h"
 #include "platform/Enum.h"
+#include "platform/FileSystemAccess.h"
 #include "platform/OrderedMap.h"
 #include "platform/Stream.h"
 #include "platform/Text.h"
@@ -241,6 +242,12 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   bool HasArchiveFileName() const;
   // The sequence number a first open continues from (the highest numbered file found).
   virtual int RollToInitialSequenceNumber(const std::string& filePath);
+  // While a roll runs, whether a status is of the file that the roll closed (true outside a roll,
+  // or when that file was not found), and whether path still names that file (false when nothing
+  // is there). Another writer may have rolled the file meanwhile and started a new one under its
+  // name: a handler deletes or moves the name only while it names the file rolled.
+  bool IsRolledFile(const Platform::FileStatus& status) const;
+  bool NamesRolledFile(const std::string& path) const;
 
   // The chosen archive handler, created (CreateFileArchiveHandler) on first need.
   IFileArchiveHandler& FileArchiveHandler();
@@ -283,6 +290,27 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   Platform::Bytes GetLayoutBytes(const std::shared_ptr<Layouts::Layout>& layout);
   std::shared_ptr<IFileAppender> CreateFileAppender(const std::string& fullPath);
   void PruneOpenFileCache();
+  // Opens the file a roll is about to close (read-only, unlocked) and keeps it in rolledFile_.
+  void HoldRolledFile(const std::string& filePath);
+
+  // This target's turn at a log's folder, taken (unless the target holds one already) for the
+  // archive handler's work at an open and for a roll, and let go when the object goes. Processes
+  // writing logs in one folder take turns there: an exclusive flock on the folder, held while one of
+  // them checks, deletes, moves or makes a log's files, so no other sees a file half rolled (closed
+  // by its writer and not yet gone, or made and not yet locked). Nothing is added to the folder.
+  // Where the folder cannot be locked (no locks on its file system, no right to read it), or
+  // another writer keeps the lock longer than 2 s, the work goes on without a turn.
+  class FolderTurn {
+   public:
+    FolderTurn(FileTarget& target, const std::string& filePath);
+    ~FolderTurn();
+    FolderTurn(const FolderTurn&) = delete;
+    FolderTurn& operator=(const FolderTurn&) = delete;
+
+   private:
+    FileTarget* target_ = nullptr;  // the target, while this object holds its turn
+    Platform::FileHandle folder_;   // closing it lets the lock go
+  };
 
   std::unique_ptr<Impl> impl_;
 
@@ -294,6 +322,14 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   std::optional<std::string> archiveNumbering_;
   std::shared_ptr<Layouts::Layout> archiveFileName_;
   std::shared_ptr<IFileArchiveHandler> fileArchiveHandler_;
+  // The file the roll in progress closed (RollArchiveFile), held open read-only and unlocked until
+  // the roll is over: while it is open its device and inode cannot pass to a new file.
+  struct RolledFile {
+    Platform::FileHandle file;
+    Platform::FileStatus status;
+  };
+  std::optional<RolledFile> rolledFile_;
+  bool holdsFolderTurn_ = false;
 
 };
 

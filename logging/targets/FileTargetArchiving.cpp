@@ -1,10 +1,16 @@
 // FileTarget's archiving: when to archive (size, period), how archive names are formed, which
 // handler does the work and the roll step. The handlers are in archive/.
+#include <fcntl.h>
+#include <time.h>
+
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -12,6 +18,7 @@
 #include "logging/InternalLogger.h"
 #include "logging/internal/ExceptionHelper.h"
 #include "logging/layouts/SimpleLayout.h"
+#include "logging/targets/FileAppenders.h"
 #include "logging/targets/FileTarget.h"
 #include "logging/targets/archive/ArchiveNamePattern.h"
 #include "logging/targets/archive/ArchivePathParts.h"
@@ -21,11 +28,13 @@
 #include "logging/targets/archive/LegacyArchiveFileNameHandler.h"
 #include "logging/targets/archive/RollingArchiveFileHandler.h"
 #include "logging/targets/archive/ZeroFileArchiveHandler.h"
+#include "logging/time/TimeSource.h"
 #include "platform/CultureInfo.h"
 #include "platform/Exception.h"
 #include "platform/FileSystemAccess.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
+#include "platform/TimeSpan.h"
 
 namespace Inkwell::Targets {
 
@@ -50,6 +59,32 @@ std::string FormatSuffix(const std::string& format, int sequenceNumber, const st
   const Platform::CultureInfo& invariant = Platform::CultureInfo::InvariantCulture();
   if (date) return Platform::Format(invariant, format, sequenceNumber, *date);
   return Platform::Format(invariant, format, sequenceNumber, std::string());
+}
+
+// The clock the file system stamps files with (the system's coarse real-time clock, which runs up
+// to a tick behind the real one), on the time source's terms.
+Platform::DateTime FileSystemNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const int64_t ticks = Platform::DateTime::UnixEpochTicks +
+                        static_cast<int64_t>(now.tv_sec) * Platform::TimeSpan::TicksPerSecond + now.tv_nsec / 100;
+  return Time::TimeSource::Current()->FromSystemTime(Platform::DateTime(ticks, Platform::DateTimeKind::Utc));
+}
+
+// A file made in the first milliseconds of a period may get a birth time from the end of the one
+// before, the file system's clock being a tick behind. Other writers take the file's period from
+// that birth time, so they would roll such a file as an old one, with this writer's new lines.
+// A roll by period therefore lets the old file go only once the file system's clock has reached
+// the new period: every file made after it is born in that period. A clock further behind than a
+// tick is not the file system's lag (another time source, a clock set back): no wait then.
+void WaitForFileSystemClock(Platform::DateTime periodStart) {
+  constexpr auto kLongestLag = std::chrono::milliseconds(50);
+  const int64_t behind = periodStart.Ticks() - FileSystemNow().Ticks();
+  if (behind <= 0 || behind > kLongestLag.count() * Platform::TimeSpan::TicksPerMillisecond) return;
+  const auto until = std::chrono::steady_clock::now() + kLongestLag;
+  while (FileSystemNow().Ticks() < periodStart.Ticks() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 }  // namespace
@@ -252,6 +287,42 @@ Platform::DateTime FileTarget::CalculateNextArchiveEventTime(FileArchivePeriod p
   return Platform::DateTime::SpecifyKind(Platform::DateTime::MaxValue(), kind);
 }
 
+// ---- Turns at the folder -----------------------------------------------------------------------
+
+FileTarget::FolderTurn::FolderTurn(FileTarget& target, const std::string& filePath) {
+  constexpr auto kLongestWait = std::chrono::seconds(2);
+  if (target.holdsFolderTurn_) return;
+  const std::string folder = ArchivePathParts::Of(filePath).directory;
+  if (folder.empty()) return;
+  const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+  try {
+    folder_ = files->Open(folder, O_RDONLY | O_DIRECTORY);
+    const auto until = std::chrono::steady_clock::now() + kLongestWait;
+    for (;;) {
+      const Platform::LockResult result = files->Lock(folder_, Platform::FileLockKind::Exclusive);
+      if (result == Platform::LockResult::Locked) {
+        target_ = &target;
+        target.holdsFolderTurn_ = true;
+        return;
+      }
+      if (result == Platform::LockResult::Unsupported) break;
+      if (std::chrono::steady_clock::now() >= until) {
+        InternalLogger::Debug("{0}: Archiving without a turn, another writer keeps the folder's lock: {1}", target,
+                              folder);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  } catch (const Platform::Exception&) {
+    // a folder that cannot be locked: no turns
+  }
+  folder_ = Platform::FileHandle();
+}
+
+FileTarget::FolderTurn::~FolderTurn() {
+  if (target_ != nullptr) target_->holdsFolderTurn_ = false;
+}
+
 // ---- Handlers and the roll step -----------------------------------------------------------------
 
 std::shared_ptr<IFileArchiveHandler> FileTarget::CreateFileArchiveHandler() {
@@ -272,14 +343,26 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
                                                          const LogEventInfo& firstLogEvent, bool wasOpen) {
   int lastSequenceNumber = -1;
   bool firstPass = true;
+  bool dueByPeriod = false;
   // The period is looked at in the first pass only: a file opened by the roll is new, and an event
   // stamped far after the file's time (or a clock set back) would otherwise roll through every
   // number, one empty file each.
   const auto archivingDue = [&](IFileAppender& appender) {
+    dueByPeriod = false;
     if (ArchiveAboveSize() > 0 && MustArchiveBySize(appender)) return true;
-    return firstPass && ArchiveEvery() != FileArchivePeriod::None && MustArchiveEveryTimePeriod(appender, firstLogEvent);
+    dueByPeriod =
+        firstPass && ArchiveEvery() != FileArchivePeriod::None && MustArchiveEveryTimePeriod(appender, firstLogEvent);
+    return dueByPeriod;
   };
+  std::optional<FolderTurn> turn;
   while (openFile && openFile.SequenceNumber != lastSequenceNumber && archivingDue(*openFile.FileAppender)) {
+    // Due on what this writer knows of the file it holds; another process writing the same log may
+    // have rolled that file already. In its turn the writer checks, follows such a roll and decides
+    // on the file the name names now: each file is rolled once, by the first writer to find it due.
+    if (firstPass) {
+      turn.emplace(*this, openFile.FileAppender->FilePath());
+      if (openFile.FileAppender->FollowRoll() && !archivingDue(*openFile.FileAppender)) break;
+    }
     lastSequenceNumber = openFile.SequenceNumber;
     const int next = lastSequenceNumber == INT32_MAX ? INT32_MAX : lastSequenceNumber + 1;
     // A suffix without the number ("_old", ".bak") names every numbered file alike. Such a suffix
@@ -301,15 +384,45 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
       }
       previousFileLastModified = modified;
     }
-    if (firstPass && wasOpen) {
-      CloseFileWithFooter(fileName, openFile, true);
-    } else {
-      CloseFile(fileName, openFile);
+    if (dueByPeriod) WaitForFileSystemClock(openFile.FileAppender->NextArchiveTime());
+    HoldRolledFile(openFile.FileAppender->FilePath());
+    try {
+      if (firstPass && wasOpen) {
+        CloseFileWithFooter(fileName, openFile, true);
+      } else {
+        CloseFile(fileName, openFile);
+      }
+      firstPass = false;
+      openFile = OpenFile(fileName, firstLogEvent, previousFileLastModified, next);
+    } catch (...) {
+      rolledFile_.reset();
+      throw;
     }
-    firstPass = false;
-    openFile = OpenFile(fileName, firstLogEvent, previousFileLastModified, next);
+    rolledFile_.reset();
   }
   return openFile;
+}
+
+void FileTarget::HoldRolledFile(const std::string& filePath) {
+  rolledFile_.reset();
+  try {
+    const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+    Platform::FileHandle file = files->Open(filePath, O_RDONLY);
+    const Platform::FileStatus status = files->Stat(file);
+    rolledFile_.emplace(RolledFile{std::move(file), status});
+  } catch (const Platform::Exception&) {
+    // not there, or not readable: the handlers delete and move the name unchecked
+  }
+}
+
+bool FileTarget::IsRolledFile(const Platform::FileStatus& status) const {
+  std::lock_guard lock(TargetLock());
+  return !rolledFile_ || SameFile(rolledFile_->status, status);
+}
+
+bool FileTarget::NamesRolledFile(const std::string& path) const {
+  const std::optional<Platform::FileStatus> status = Platform::FileSystemAccess::Current()->Stat(path);
+  return status && IsRolledFile(*status);
 }
 
 int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {

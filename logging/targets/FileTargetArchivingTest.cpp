@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -32,6 +35,7 @@
 #include "platform/Bytes.h"
 #include "platform/CultureInfo.h"
 #include "platform/DateTime.h"
+#include "platform/Format.h"
 #include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
 #include "testing/FailingFileSystem.h"
@@ -140,6 +144,47 @@ class FileTargetArchiving : public testing::Test {
   }
 
   std::vector<std::string> Files() const { return TestSupport::ScratchFolder::FileNames(folder_.Path()); }
+
+  // Runs the shutdown child's shared-roll mode once per argument list, all at once, and lets them
+  // begin writing together once every run is set up (start=), on a clock moved by what `shift` says
+  // for the moment they begin (milliseconds since 1970). Each run's process id goes to `pids`.
+  std::vector<TestSupport::ProgramRun> RunTogether(std::vector<std::vector<std::string>> arguments,
+                                                   const std::function<int64_t(int64_t now)>& shift,
+                                                   std::vector<int>& pids) {
+    const std::string start = folder_.File("start");
+    std::filesystem::remove(start);
+    std::vector<TestSupport::ProgramRun> runs(arguments.size());
+    std::vector<std::atomic<int>> started(arguments.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+      arguments[i].push_back("start=" + start);
+      threads.emplace_back([&, i] {
+        runs[i] = TestSupport::ProgramRunner(QUILLON_SHUTDOWN_CHILD)
+                      .SetWatchdog(std::chrono::seconds(40))
+                      .OnStarted([&started, i](int pid) { started[i] = pid; })
+                      .Run(arguments[i]);
+      });
+    }
+    const auto setUp = [&] {
+      for (const std::atomic<int>& pid : started) {
+        if (pid == 0 || !std::filesystem::exists(start + "." + std::to_string(pid.load()))) return false;
+      }
+      return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!setUp() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    std::ofstream(start + ".tmp") << shift(now) << "\n";
+    std::filesystem::rename(start + ".tmp", start);
+    for (std::thread& thread : threads) thread.join();
+    pids.clear();
+    for (const std::atomic<int>& pid : started) pids.push_back(pid);
+    return runs;
+  }
 
   std::string Read(const std::string& name) const { return Text(TestSupport::ScratchFolder::ReadFile(folder_.File(name))); }
 
@@ -257,6 +302,117 @@ TEST_F(FileTargetArchiving, RollEndsAfterOnePassWhenTheHandlerKeepsTheNumber) {
   EXPECT_EQ(rolls, 1) << log.Text();
   EXPECT_TRUE(log.Contains("Failed to delete old archive file")) << log.Text();
   EXPECT_THAT(Read("app.txt"), testing::EndsWith("|first\n2024-03-05 10:00:00.0000|INFO|Quillon.MyLog|second\n"));
+}
+
+TEST_F(FileTargetArchiving, AWriterWhoseFileAnotherWriterRolledFollowsThatRoll) {
+  // Two targets write app.txt as two processes would. One rolls the file; the other still holds the
+  // old one, which it would find due as well, but it follows that roll and writes to the new file
+  // instead of rolling it (lines of 50 bytes; a roll by size at 100).
+  struct Step {
+    char writer;  // 'a' or 'b'
+    DateTime stamp;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FileTarget&)> configure;
+    std::vector<Step> steps;
+    std::map<std::string, std::string> files;  // the lines each file holds (writer and step)
+  };
+  const DateTime day1 = Utc(2024, 3, 5, 10);
+  const DateTime day2 = Utc(2024, 3, 6, 0, 0, 1);
+  const auto daily = [](FileTarget& t) { t.SetArchiveEvery(FileArchivePeriod::Day); };
+  const std::vector<Case> cases = {
+      {"by day, no archive", [&](FileTarget& t) { daily(t); t.SetMaxArchiveFiles(0); },
+       {{'a', day1}, {'b', day1}, {'a', day2}, {'b', day2}}, {{"app.txt", "a3 b4 "}}},
+      {"by day, dated archives", [&](FileTarget& t) { daily(t); t.SetArchiveSuffixFormat("_{1:yyyyMMdd}"); },
+       {{'a', day1}, {'b', day1}, {'a', day2}, {'b', day2}},
+       {{"app.txt", "a3 b4 "}, {"app_20240305.txt", "a1 b2 "}}},
+      {"by size, one archive", [](FileTarget& t) { t.SetArchiveAboveSize(100); t.SetMaxArchiveFiles(1); },
+       {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}}, {{"app.txt", "b4 a5 "}}},
+      // Numbered files are not deleted: each writer moves on to the next number.
+      {"by size, numbered", [](FileTarget& t) { t.SetArchiveAboveSize(100); t.SetMaxArchiveFiles(3); },
+       {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}},
+       {{"app.txt", "a1 b2 a3 "}, {"app_01.txt", "b4 a5 "}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    const std::string file = folder.File("app.txt");
+    files_.SetBirthTime(file, Utc(2024, 3, 5, 8));
+    std::map<char, std::shared_ptr<FileTarget>> writers;
+    for (const char writer : {'a', 'b'}) {
+      auto target = std::make_shared<FileTarget>(std::string(1, writer));
+      targets_.push_back(target);
+      target->SetFileName(Inkwell::Layouts::Layout::FromString(file));
+      target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+      c.configure(*target);
+      target->Initialize(nullptr);
+      writers[writer] = target;
+    }
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const std::string line = c.steps[i].writer + std::to_string(i + 1);
+      Write(*writers[c.steps[i].writer], line + std::string(49 - line.size(), '.'), c.steps[i].stamp);
+      // A file made on the second day has that day's birth time.
+      if (c.steps[i].stamp == day2) files_.SetBirthTime(file, day2);
+    }
+    for (const auto& [writer, target] : writers) target->Close();
+    std::vector<std::string> names;
+    for (const auto& [name, lines] : c.files) {
+      names.push_back(name);
+      std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
+      std::erase(content, '.');
+      std::replace(content.begin(), content.end(), '\n', ' ');
+      EXPECT_EQ(content, lines) << name;
+    }
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+  }
+}
+
+TEST_F(FileTargetArchiving, ANewFileUnderTheNameDuringARollStays) {
+  // Another writer rolls the file and starts a new one under its name while this writer's roll of
+  // the same file runs (one that takes no turns: another program, a file system without locks).
+  // The roll deletes or moves the name only while it names the file rolled: the new file stays.
+  struct Case {
+    const char* name;
+    std::function<void(FileTarget&)> configure;
+    DateTime second;  // the second event's stamp: due by size, or on the next day
+    TestSupport::FileCall during;  // a call on `at` that the roll makes after deciding
+    const char* at;
+  };
+  const Case cases[] = {
+      {"by size, one archive", [](FileTarget& t) { t.SetArchiveAboveSize(40); t.SetMaxArchiveFiles(1); },
+       Utc(2024, 3, 5, 10), TestSupport::FileCall::ReadDirectory, ""},
+      {"by day, dated archives",
+       [](FileTarget& t) {
+         t.SetArchiveEvery(FileArchivePeriod::Day);
+         t.SetArchiveSuffixFormat("_{1:yyyyMMdd}");
+       },
+       Utc(2024, 3, 6, 10), TestSupport::FileCall::StatPath, "app_20240305.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    const std::string file = folder.File("app.txt");
+    files_.SetBirthTime(file, Utc(2024, 3, 5, 8));
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(file));
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    c.configure(*target);
+    target->Initialize(nullptr);
+    Write(*target, "first line, long enough to fill the file", Utc(2024, 3, 5, 10));
+    files_.Before(
+        c.during,
+        [&] {
+          std::filesystem::remove(file);
+          std::ofstream(file) << "another writer's new file\n";
+        },
+        1, *c.at == '\0' ? folder.Path() : folder.File(c.at));
+    Write(*target, "second", c.second);
+    target->Close();
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), std::vector<std::string>{"app.txt"});
+    EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(file)), "another writer's new file\nsecond\n");
+  }
 }
 
 TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberReplacesItsOneArchive) {
@@ -954,10 +1110,11 @@ TEST_F(FileTargetArchiving, ProgramsNamedAlikeAndRunsNamedByProcessIdKeepEveryLi
   EXPECT_EQ(TestSupport::ScratchFolder::FileNames(logs), expected);
 }
 
-TEST_F(FileTargetArchiving, RunsRollingOneLogBySizeNeverFailAWrite) {
+TEST_F(FileTargetArchiving, RunsRollingOneLogBySizeDeleteOnlyFullFilesAndNeverFailAWrite) {
   // Two runs at once append to one log that rolls above 20,000 bytes keeping no archive, or one:
   // either deletes the file the other writes when it rolls, and the other follows at its next
-  // write. No write fails, and the log stays near its size.
+  // write. No write fails, the log stays near its size, and each file deleted was full: a run whose
+  // file the other rolled already does not roll the new one.
   const auto runFor = [this](int maxArchiveFiles, int run) {
     const std::string log = folder_.File("shared" + std::to_string(maxArchiveFiles) + ".log");
     return std::vector<std::string>{log, "shared-roll", std::to_string(maxArchiveFiles), "2000",
@@ -967,15 +1124,8 @@ TEST_F(FileTargetArchiving, RunsRollingOneLogBySizeNeverFailAWrite) {
   for (const int maxArchiveFiles : {0, 1}) {
     for (const int run : {0, 1}) arguments.push_back(runFor(maxArchiveFiles, run));
   }
-  std::vector<TestSupport::ProgramRun> runs(arguments.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    threads.emplace_back([&, i] {
-      runs[i] =
-          TestSupport::ProgramRunner(QUILLON_SHUTDOWN_CHILD).SetWatchdog(std::chrono::seconds(40)).Run(arguments[i]);
-    });
-  }
-  for (std::thread& thread : threads) thread.join();
+  std::vector<int> pids;
+  const std::vector<TestSupport::ProgramRun> runs = RunTogether(arguments, [](int64_t) { return 0; }, pids);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     SCOPED_TRACE(testing::PrintToString(arguments[i]));
     ASSERT_EQ(runs[i].exitCode, 0) << runs[i].error;
@@ -983,11 +1133,129 @@ TEST_F(FileTargetArchiving, RunsRollingOneLogBySizeNeverFailAWrite) {
     int64_t lines = 0;
     int64_t failed = -1;
     int64_t largest = 0;
-    result >> lines >> failed >> largest;
+    int64_t deleted = 0;
+    int64_t underTheLimit = -1;
+    result >> lines >> failed >> largest >> deleted >> underTheLimit;
     EXPECT_GT(lines, 100);
     EXPECT_EQ(failed, 0);
     // A roll waits for the next write's check: each run may add a line or two past the size.
     EXPECT_LT(largest, 20000 + 2000) << lines << " lines";
+    EXPECT_GT(deleted, 0);
+    EXPECT_EQ(underTheLimit, 0) << "of " << deleted << " files deleted";
+  }
+}
+
+TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTheNewMinute) {
+  // Three runs append to one log that rolls every minute, on a clock they share, moved so that a
+  // minute ends a second after they start writing: one writes every 2 ms, the others every 150 and
+  // 250 ms. The first to write in the new minute rolls the file; the others follow that roll at
+  // their next write instead of rolling the new file. Every line of the new minute is in the log,
+  // once; of the old minute's lines only one stamped just before the minute ended can reach the new
+  // file (written after the roll). With a dated suffix the old file goes to its minute's archive,
+  // which holds that minute's lines, each once.
+  struct Case {
+    std::string name;
+    int maxArchiveFiles;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {{"none", 0, {}},
+                                   {"one", 1, {}},
+                                   {"dated", -1, {"suffix=_{1:yyyyMMddHHmm}"}},
+                                   {"opened each time", 0, {"keepFileOpen=false"}}};
+  const int pauses[] = {2, 150, 250};
+  struct Run {
+    const Case* of;
+    std::string result;
+  };
+  std::vector<Run> runs;
+  std::vector<std::vector<std::string>> arguments;
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(folder_.File(c.name));
+    for (const int pause : pauses) {
+      runs.push_back({&c, folder_.File(c.name + "." + std::to_string(pause))});
+      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles), "1600",
+                           runs.back().result, "pause=" + std::to_string(pause), "minute"});
+      arguments.back().insert(arguments.back().end(), c.options.begin(), c.options.end());
+    }
+  }
+  // A minute ends a second after the runs begin.
+  int64_t minuteEnd = 0;
+  int64_t shift = 0;
+  std::vector<int> pids;
+  const std::vector<TestSupport::ProgramRun> outcomes = RunTogether(
+      arguments,
+      [&](int64_t now) {
+        minuteEnd = now + 1000;
+        shift = (60000 - minuteEnd % 60000) % 60000;
+        return shift;
+      },
+      pids);
+
+  const auto minuteText = [](int64_t milliseconds) {
+    return Platform::Format(Platform::CultureInfo::InvariantCulture(), "{0:yyyyMMddHHmm}",
+                            DateTime(DateTime::UnixEpochTicks + milliseconds * 10000, DateTimeKind::Utc));
+  };
+  const std::string newMinute = minuteText(minuteEnd + shift);
+  const std::string oldMinute = minuteText(minuteEnd + shift - 60000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = folder_.File(c.name);
+    const bool dated = c.maxArchiveFiles < 0;
+    // The archive is named after the old file's last write, which a line stamped just before the
+    // minute ended but written just after may put in the new minute.
+    const std::vector<std::string> files = TestSupport::ScratchFolder::FileNames(folder);
+    const bool namedNew = files.size() == 2 && files[1] == "app_" + newMinute + ".log";
+    const std::string archive = "app_" + (namedNew ? newMinute : oldMinute) + ".log";
+    const std::vector<std::string> expected =
+        dated ? std::vector<std::string>{"app.log", archive} : std::vector<std::string>{"app.log"};
+    EXPECT_EQ(files, expected);
+    // Where each line ("<minute>|<process id>|<number>") is: file names by process id and number.
+    std::map<std::pair<int, int64_t>, std::vector<std::string>> found;
+    for (const std::string& name : files) {
+      std::istringstream content(Text(TestSupport::ScratchFolder::ReadFile(folder + "/" + name)));
+      for (std::string line; std::getline(content, line);) {
+        const std::size_t bar = line.find('|');
+        const std::size_t second = line.find('|', bar + 1);
+        ASSERT_NE(second, std::string::npos) << line;
+        found[{std::stoi(line.substr(bar + 1, second - bar - 1)), std::stoll(line.substr(second + 1))}].push_back(
+            name + " " + line.substr(0, bar));
+      }
+    }
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].of != &c) continue;
+      SCOPED_TRACE(runs[r].result);
+      ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
+      std::ifstream result(runs[r].result);
+      int64_t lines = 0;
+      int64_t failed = -1;
+      int64_t largest = 0;
+      int64_t deleted = 0;
+      int64_t underTheLimit = 0;
+      int64_t firstOfNewMinute = 0;
+      result >> lines >> failed >> largest >> deleted >> underTheLimit >> firstOfNewMinute;
+      EXPECT_EQ(failed, 0);
+      // It wrote in both minutes.
+      ASSERT_GT(firstOfNewMinute, 1);
+      ASSERT_LE(firstOfNewMinute, lines);
+      int64_t missing = 0;
+      for (int64_t n = 1; n <= lines; ++n) {
+        const std::vector<std::string>& where = found[{pids[r], n}];
+        if (n >= firstOfNewMinute) {
+          missing += where.empty();
+          EXPECT_LE(where.size(), 1u) << n;
+          if (!where.empty()) {
+            EXPECT_EQ(where[0], "app.log " + newMinute) << n;
+          }
+        } else if (dated || !where.empty()) {
+          // The old minute's lines are in its archive (or went with the roll), but for the last,
+          // which may have been written after the roll.
+          ASSERT_EQ(where.size(), 1u) << n;
+          const bool late = n + 1 == firstOfNewMinute && where[0].starts_with("app.log ");
+          EXPECT_EQ(where[0], (late ? std::string("app.log ") : archive + " ") + oldMinute) << n;
+        }
+      }
+      EXPECT_EQ(missing, 0) << "of " << lines - firstOfNewMinute + 1 << " lines of the new minute";
+    }
   }
 }
 

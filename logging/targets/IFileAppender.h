@@ -8,6 +8,11 @@
 //   NextArchiveTime   when archiving by period is due (the largest date-time: never)
 //   FileSize          bytes (0 for the discarding appender)
 //   Write/Flush/Dispose, VerifyFileExists (false once the file is gone)
+//   FollowRoll        asked when archiving looks due on what the appender knows: another writer may
+//                     have rolled the file already (its file has no name any more, or the name names
+//                     another file). Then the appender opens the name again, takes that file's birth
+//                     time and size, and answers true: the target decides again, on that file. An
+//                     appender that reads its file by name answers true too (what it read may be old).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +37,7 @@ class IFileAppender {
   virtual void Flush() = 0;
   virtual void Dispose() = 0;
   virtual bool VerifyFileExists() = 0;
+  virtual bool FollowRoll() = 0;
   // The file path.
   std::string ToString() const { return FilePath(); }
 };

@@ -366,6 +366,13 @@ bool BaseFileArchiveHandler::DeleteOldArchiveFile(const std::string& filePath, s
         InternalLogger::Info("{0}: Cleanup file archive {1}. Skip file in use: '{2}'.", target_, reason, filePath);
         return false;
       }
+      // The file rolled goes only while its name still names it: another writer that rolled it
+      // first has a new file there, which stays.
+      if (rolled && !target_.NamesRolledFile(filePath)) {
+        InternalLogger::Debug("{0}: Cleanup file archive {1}. Skip file another writer rolled already: '{2}'.",
+                              target_, reason, filePath);
+        return false;
+      }
       InternalLogger::Info("{0}: Cleanup file archive {1}. Delete file: '{2}'.", target_, reason, filePath);
       files->Unlink(filePath);
       return true;

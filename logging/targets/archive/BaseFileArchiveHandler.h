@@ -45,7 +45,8 @@ class BaseFileArchiveHandler : public IFileArchiveHandler {
   // target's open file of the same name first. A file that a writer holds open (another target,
   // another process: its exclusive lock cannot be taken at once) is left with an Info line, and
   // the answer is false; unless `rolled`: the file that the target rolls, whose other writers open
-  // the name again at their next write.
+  // the name again at their next write. That one goes only while the name still names the file the
+  // roll closed (FileTarget::NamesRolledFile): a new file that another writer's roll put there stays.
   bool DeleteOldArchiveFile(const std::string& filePath, std::string_view reason, bool rolled = false);
 
   // Windows gives a file created under the name of a file deleted just before the old creation

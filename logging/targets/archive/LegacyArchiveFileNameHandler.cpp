@@ -147,7 +147,8 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
                                                   std::optional<Platform::DateTime> previousFileLastModified) {
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
   const std::optional<Platform::FileStatus> status = files->Stat(filePath);
-  if (!status) return true;  // archived by someone else meanwhile
+  // Archived by someone else meanwhile, perhaps with a new file there already (which stays).
+  if (!status || !target_.IsRolledFile(*status)) return true;
   const Platform::DateTime lastWrite = Time::TimeSource::Current()->FromSystemTime(status->lastWriteTimeUtc);
   Platform::DateTime archiveDate = lastWrite;
   if (previousFileLastModified &&
@@ -164,6 +165,7 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
   }
   const std::optional<Platform::FileStatus> existing = files->Stat(archiveFilePath);
   if (!existing) {
+    if (!target_.NamesRolledFile(filePath)) return true;
     InternalLogger::Info("{0}: Move file from '{1}' to '{2}'", target_, filePath, archiveFilePath);
     if (files->Move(filePath, archiveFilePath)) return true;
   }
@@ -183,6 +185,7 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
                                               ? Platform::Format(invariant, "ArchiveAboveSize={0}", archiveAboveSize)
                                               : Platform::Format(invariant, "ArchiveSuffixFormat={0}",
                                                                  target_.ArchiveSuffixFormat()));
+    if (!target_.NamesRolledFile(filePath)) return true;
     InternalLogger::Info("{0}: Move file from '{1}' to '{2}'", target_, filePath, archiveFilePath);
     return files->Move(filePath, archiveFilePath);  // taken again meanwhile: the next attempt replaces it
   }
@@ -234,6 +237,11 @@ void LegacyArchiveFileNameHandler::ArchiveFileAppendExisting(const std::string& 
   InternalLogger::Info("{0}: Already exists, append to {1}", target_, archiveFilePath);
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
   Platform::FileHandle file = files->Open(filePath, O_RDWR);
+  // Another writer archived the file rolled meanwhile: the new file there stays as it is.
+  if (!target_.IsRolledFile(files->Stat(file))) {
+    files->Close(file);
+    return;
+  }
   LockOrThrow(*files, file, Platform::FileLockKind::Shared);
   Platform::FileHandle archive = files->Open(archiveFilePath, O_WRONLY | O_APPEND);
   LockOrThrow(*files, archive, Platform::FileLockKind::Exclusive);

@@ -25,7 +25,8 @@ class LegacyArchiveFileNameHandler final : public RollingArchiveFileHandler {
   // (or is gone after a first attempt).
   bool ArchiveOldFileWithRetry(const std::string& archiveFileName, const std::string& filePath,
                                const LogEventInfo& firstLogEvent, std::optional<Platform::DateTime> previousFileLastModified);
-  // One attempt: false when the archive name chosen was taken (try again).
+  // One attempt: false when the archive name chosen was taken (try again). True, moving nothing,
+  // once the name no longer names the file the roll closed (FileTarget::NamesRolledFile).
   bool ArchiveOldFile(const std::string& archiveFileName, const std::string& filePath, const LogEventInfo& firstLogEvent,
                       std::optional<Platform::DateTime> previousFileLastModified);
   // The number the next archive gets: the highest found + 1 (creating a missing archive folder
@@ -35,6 +36,7 @@ class LegacyArchiveFileNameHandler final : public RollingArchiveFileHandler {
   // Appends the file to an existing archive and deletes it. On a failed copy the archive is cut back
   // to its length before and the file is left as it was; the archive reaches the disk before the
   // file is emptied. With WriteBom the file's BOM is skipped when the file really starts with it.
+  // A file that is not the one the roll closed is left alone.
   void ArchiveFileAppendExisting(const std::string& filePath, const std::string& archiveFilePath);
 };
 
