@@ -293,23 +293,25 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   // Opens the file a roll is about to close (read-only, unlocked) and keeps it in rolledFile_.
   void HoldRolledFile(const std::string& filePath);
 
-  // This target's turn at a log's folder, taken (unless the target holds one already) for the
-  // archive handler's work at an open and for a roll, and let go when the object goes. Processes
-  // writing logs in one folder take turns there: an exclusive flock on the folder, held while one of
-  // them checks, deletes, moves or makes a log's files, so no other sees a file half rolled (closed
-  // by its writer and not yet gone, or made and not yet locked). Nothing is added to the folder.
-  // Where the folder cannot be locked (no locks on its file system, no right to read it), or
-  // another writer keeps the lock longer than 2 s, the work goes on without a turn.
+  // A turn at a log's folder, taken for the archive handler's work at an open and for a roll, and
+  // let go when the object goes. Processes writing logs in one folder take turns there: an exclusive
+  // flock on the folder, held while one of them checks, deletes, moves or makes a log's files, so no
+  // other sees a file half rolled (closed by its writer and not yet gone, or made and not yet
+  // locked). Nothing is added to the folder. Where the folder cannot be locked (no locks on its file
+  // system, no right to read it), or another writer keeps the lock longer than 2 s, the work goes
+  // on without a turn. A thread takes one turn at a time: what it does inside one (the open that
+  // ends a roll, a write that a handler of the internal log makes to another log) works in that
+  // turn, or without one where that turn went on without.
   class FolderTurn {
    public:
-    FolderTurn(FileTarget& target, const std::string& filePath);
+    FolderTurn(const FileTarget& target, const std::string& filePath);
     ~FolderTurn();
     FolderTurn(const FolderTurn&) = delete;
     FolderTurn& operator=(const FolderTurn&) = delete;
 
    private:
-    FileTarget* target_ = nullptr;  // the target, while this object holds its turn
-    Platform::FileHandle folder_;   // closing it lets the lock go
+    bool outermost_ = false;       // whether this object is the thread's turn, not one inside it
+    Platform::FileHandle folder_;  // closing it lets the lock go
   };
 
   std::unique_ptr<Impl> impl_;
@@ -329,7 +331,6 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
     Platform::FileStatus status;
   };
   std::optional<RolledFile> rolledFile_;
-  bool holdsFolderTurn_ = false;
 
 };
 

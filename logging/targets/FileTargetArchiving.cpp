@@ -289,22 +289,26 @@ Platform::DateTime FileTarget::CalculateNextArchiveEventTime(FileArchivePeriod p
 
 // ---- Turns at the folder -----------------------------------------------------------------------
 
-FileTarget::FolderTurn::FolderTurn(FileTarget& target, const std::string& filePath) {
+namespace {
+// Whether this thread is inside a turn (held, or gone on without). A plain flag: exit handlers
+// close targets after the exiting thread's thread-local objects were destroyed.
+thread_local bool tInFolderTurn = false;
+}  // namespace
+
+FileTarget::FolderTurn::FolderTurn(const FileTarget& target, const std::string& filePath) {
   constexpr auto kLongestWait = std::chrono::seconds(2);
-  if (target.holdsFolderTurn_) return;
+  if (tInFolderTurn) return;
   const std::string folder = ArchivePathParts::Of(filePath).directory;
   if (folder.empty()) return;
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+  outermost_ = true;
+  tInFolderTurn = true;
   try {
     folder_ = files->Open(folder, O_RDONLY | O_DIRECTORY);
     const auto until = std::chrono::steady_clock::now() + kLongestWait;
     for (;;) {
       const Platform::LockResult result = files->Lock(folder_, Platform::FileLockKind::Exclusive);
-      if (result == Platform::LockResult::Locked) {
-        target_ = &target;
-        target.holdsFolderTurn_ = true;
-        return;
-      }
+      if (result == Platform::LockResult::Locked) return;
       if (result == Platform::LockResult::Unsupported) break;
       if (std::chrono::steady_clock::now() >= until) {
         InternalLogger::Debug("{0}: Archiving without a turn, another writer keeps the folder's lock: {1}", target,
@@ -315,12 +319,15 @@ FileTarget::FolderTurn::FolderTurn(FileTarget& target, const std::string& filePa
     }
   } catch (const Platform::Exception&) {
     // a folder that cannot be locked: no turns
+  } catch (...) {
+    tInFolderTurn = false;  // no object is left to end the turn
+    throw;
   }
   folder_ = Platform::FileHandle();
 }
 
 FileTarget::FolderTurn::~FolderTurn() {
-  if (target_ != nullptr) target_->holdsFolderTurn_ = false;
+  if (outermost_) tInFolderTurn = false;
 }
 
 // ---- Handlers and the roll step -----------------------------------------------------------------

@@ -21,6 +21,7 @@
 
 #include "logging/AsyncLogEventInfo.h"
 #include "logging/InkwellConfigurationException.h"
+#include "logging/InternalLogger.h"
 #include "logging/LogEventInfo.h"
 #include "logging/LogLevel.h"
 #include "logging/config/LoggingConfiguration.h"
@@ -35,6 +36,7 @@
 #include "platform/Bytes.h"
 #include "platform/CultureInfo.h"
 #include "platform/DateTime.h"
+#include "platform/Event.h"
 #include "platform/Format.h"
 #include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
@@ -413,6 +415,36 @@ TEST_F(FileTargetArchiving, ANewFileUnderTheNameDuringARollStays) {
     EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), std::vector<std::string>{"app.txt"});
     EXPECT_EQ(Text(TestSupport::ScratchFolder::ReadFile(file)), "another writer's new file\nsecond\n");
   }
+}
+
+TEST_F(FileTargetArchiving, AWriteMadeFromInsideARollWorksInThatRollsTurn) {
+  // An application that passes the internal log on to its own log writes, on the rolling thread,
+  // while a roll holds its turn at the folder. That write, to another log of the folder, opens its
+  // file within the same turn rather than waiting for it to end.
+  TestSupport::InternalLogCapture log(LogLevel::Debug);
+  auto app = MakeTarget("app.txt");
+  app->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+  app->SetArchiveAboveSize(40);
+  app->SetMaxArchiveFiles(0);
+  app->Initialize(nullptr);
+  auto diagnostics = MakeTarget("diagnostics.txt");
+  diagnostics->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+  diagnostics->SetArchiveAboveSize(100000);
+  diagnostics->Initialize(nullptr);
+  bool passedOn = false;
+  Platform::ScopedEventConnection forward = Inkwell::InternalLogger::InternalEventOccurred().Add(
+      [&](const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
+        if (passedOn || record.Message().find("Delete file") == std::string::npos) return;
+        passedOn = true;
+        Write(*diagnostics, "passed on", Utc(2024, 3, 5, 10));
+      });
+  Write(*app, "first line, long enough to fill the file", Utc(2024, 3, 5, 10));
+  Write(*app, "second", Utc(2024, 3, 5, 10));
+  forward.Disconnect();
+  EXPECT_TRUE(passedOn);
+  EXPECT_EQ(Read("app.txt"), "second\n");
+  EXPECT_EQ(Read("diagnostics.txt"), "passed on\n");
+  EXPECT_FALSE(log.Contains("Archiving without a turn")) << log.Text();
 }
 
 TEST_F(FileTargetArchiving, ASuffixWithoutTheNumberReplacesItsOneArchive) {
