@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,6 +250,14 @@ void FileSystemAccess::ThrowFor(int error, const std::string& path, bool creatin
 
 bool FileSystemAccess::MatchesWildcard(std::string_view name, std::string_view wildcard) {
   return MatchUnits(ToUtf16(name), ToUtf16(wildcard));
+}
+
+// ---- Times -------------------------------------------------------------------------------------------
+
+DateTime FileSystemAccess::StampClockUtcNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return UtcFromUnix(now.tv_sec, now.tv_nsec);
 }
 
 // ---- Operations --------------------------------------------------------------------------------------

@@ -111,6 +111,12 @@ class FileSystemAccess {
   static std::exception_ptr ErrorFor(int error, const std::string& path, bool creating = false);
   [[noreturn]] static void ThrowFor(int error, const std::string& path, bool creating = false);
 
+  // ---- Times ----------------------------------------------------------------------------------
+
+  // The clock the file system stamps files with: the system's coarse real-time clock, which runs
+  // up to a tick (a few milliseconds) behind the real one. UTC.
+  static DateTime StampClockUtcNow();
+
   // ---- Operations -----------------------------------------------------------------------------
 
   // open(2) with flags | O_CLOEXEC and, where the call creates the file, mode less the umask.

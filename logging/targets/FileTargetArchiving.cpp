@@ -1,7 +1,6 @@
 // FileTarget's archiving: when to archive (size, period), how archive names are formed, which
 // handler does the work and the roll step. The handlers are in archive/.
 #include <fcntl.h>
-#include <time.h>
 
 #include <chrono>
 #include <climits>
@@ -61,14 +60,9 @@ std::string FormatSuffix(const std::string& format, int sequenceNumber, const st
   return Platform::Format(invariant, format, sequenceNumber, std::string());
 }
 
-// The clock the file system stamps files with (the system's coarse real-time clock, which runs up
-// to a tick behind the real one), on the time source's terms.
+// The clock the file system stamps files with, on the time source's terms.
 Platform::DateTime FileSystemNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  const int64_t ticks = Platform::DateTime::UnixEpochTicks +
-                        static_cast<int64_t>(now.tv_sec) * Platform::TimeSpan::TicksPerSecond + now.tv_nsec / 100;
-  return Time::TimeSource::Current()->FromSystemTime(Platform::DateTime(ticks, Platform::DateTimeKind::Utc));
+  return Time::TimeSource::Current()->FromSystemTime(Platform::FileSystemAccess::StampClockUtcNow());
 }
 
 // A file made in the first milliseconds of a period may get a birth time from the end of the one
