@@ -476,47 +476,84 @@ void FileTarget::WriteLogEventsToFile(const std::string& fileName, const std::ve
   auto lent = impl_->batchStreams.Allocate();
   Platform::MemoryStream& batch = lent.Result();
   const int64_t limit = static_cast<int64_t>(impl_->bufferSize) * 100;
+  // A batch (as an asynchronous wrapper hands one over) may span the end of a roll period: it is
+  // written in runs of one period, each to the file that its first event rolls to, so that every
+  // file holds its own period's lines. ends[i]: where the line of the batch's event i ends.
+  const bool byPeriod = impl_->archiveEvery != FileArchivePeriod::None;
+  std::vector<int64_t> ends;
   size_t next = 0;
   while (next < events.size()) {
     batch.SetLength(0);
+    ends.clear();
     const size_t first = next;
     while (next < events.size()) {
       AppendEventBytes(*events[next].LogEvent(), batch);
       ++next;
+      if (byPeriod) ends.push_back(batch.Length());
       if (!impl_->replaceFileContentsOnEachWrite && batch.Length() > limit) break;
     }
-    WriteBytesToFile(fileName, *events[first].LogEvent(), batch.GetBuffer().first(static_cast<size_t>(batch.Length())));
-    for (size_t i = first; i < next; ++i) {
-      completed = i + 1;
-      events[i].Continuation()(nullptr);
+    const std::span<const uint8_t> bytes = batch.GetBuffer().first(static_cast<size_t>(batch.Length()));
+    for (size_t from = first; from < next;) {
+      const OpenFileAppender openFile = OpenFileToWrite(fileName, *events[from].LogEvent());
+      size_t to = next;
+      size_t start = 0;
+      size_t end = bytes.size();
+      if (byPeriod) {
+        const int64_t periodEnd = openFile.FileAppender->NextArchiveTime().Ticks();
+        to = from + 1;
+        while (to < next && events[to].LogEvent()->TimeStamp().Ticks() <= periodEnd) ++to;
+        start = from == first ? 0 : static_cast<size_t>(ends[from - first - 1]);
+        end = static_cast<size_t>(ends[to - first - 1]);
+      }
+      WriteToOpenFile(fileName, openFile, bytes.subspan(start, end - start));
+      for (size_t i = from; i < to; ++i) {
+        completed = i + 1;
+        events[i].Continuation()(nullptr);
+      }
+      from = to;
     }
   }
 }
 
 void FileTarget::WriteBytesToFile(const std::string& fileName, const LogEventInfo& firstLogEvent,
                                   std::span<const uint8_t> bytes) {
+  WriteToOpenFile(fileName, OpenFileToWrite(fileName, firstLogEvent), bytes);
+}
+
+FileTarget::OpenFileAppender FileTarget::OpenFileToWrite(const std::string& fileName, const LogEventInfo& firstLogEvent) {
   const OpenFileAppender* cached = impl_->openFiles.Find(fileName);
   const bool wasOpen = cached != nullptr;
   OpenFileAppender openFile = wasOpen ? *cached : OpenFile(fileName, firstLogEvent, std::nullopt, 0);
+  if (impl_->archiveAboveSize <= 0 && impl_->archiveEvery == FileArchivePeriod::None) return openFile;
   try {
-    if (impl_->archiveAboveSize > 0 || impl_->archiveEvery != FileArchivePeriod::None) {
-      openFile = RollArchiveFile(openFile, fileName, firstLogEvent, wasOpen);
-    }
-    if (!impl_->discardAll) {
-      IFileAppender& appender = *openFile.FileAppender;
-      const bool fragment = !impl_->pendingFragments.empty() && impl_->pendingFragments.contains(appender.FilePath());
-      if (fragment) appender.Write(impl_->encoding->GetBytes(impl_->lineEnding.NewLineText()));
-      appender.Write(bytes);
-      if (impl_->autoFlush) appender.Flush();
-      if (fragment) impl_->pendingFragments.erase(appender.FilePath());
-    }
+    return RollArchiveFile(openFile, fileName, firstLogEvent, wasOpen);
   } catch (...) {
-    try {
-      if (openFile) CloseFile(fileName, openFile);
-    } catch (...) {
-      // the write's failure is the one reported
-    }
+    CloseAfterFailure(fileName, openFile);
     throw;
+  }
+}
+
+void FileTarget::WriteToOpenFile(const std::string& fileName, const OpenFileAppender& openFile,
+                                 std::span<const uint8_t> bytes) {
+  if (impl_->discardAll) return;
+  try {
+    IFileAppender& appender = *openFile.FileAppender;
+    const bool fragment = !impl_->pendingFragments.empty() && impl_->pendingFragments.contains(appender.FilePath());
+    if (fragment) appender.Write(impl_->encoding->GetBytes(impl_->lineEnding.NewLineText()));
+    appender.Write(bytes);
+    if (impl_->autoFlush) appender.Flush();
+    if (fragment) impl_->pendingFragments.erase(appender.FilePath());
+  } catch (...) {
+    CloseAfterFailure(fileName, openFile);
+    throw;
+  }
+}
+
+void FileTarget::CloseAfterFailure(const std::string& fileName, const OpenFileAppender& openFile) {
+  try {
+    if (openFile) CloseFile(fileName, openFile);
+  } catch (...) {
+    // the write's failure is the one reported
   }
 }
 

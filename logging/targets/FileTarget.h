@@ -9,6 +9,8 @@
 // - a list: grouped by file name (ordinal, in order of first appearance); each group written in
 //   batches cut after the event that makes the batch longer than BufferSize x 100 bytes (a whole
 //   group in one write under ReplaceFileContentsOnEachWrite). A group with an empty name fails alone.
+//   Archiving by period, a batch goes in runs of one period: an event stamped past the next archive
+//   time of the file being written ends the run, and the roll is decided on it.
 // - WriteBytesToFile: the open-file cache entry (OpenFile when missing), the archive roll step when
 //   archiving by size or period, the appender's Write, a Flush under AutoFlush. A failure closes the
 //   file and drops it from the cache; the next write opens it again.
@@ -284,6 +286,11 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   void WriteLogEventsToFile(const std::string& fileName, const std::vector<AsyncLogEventInfo>& events,
                             size_t& completed);
   void WriteBytesToFile(const std::string& fileName, const LogEventInfo& firstLogEvent, std::span<const uint8_t> bytes);
+  // The two steps of WriteBytesToFile: the file of fileName (from the cache, else opened), rolled
+  // when archiving is due for the event; then the write to it. A failure of either closes the file.
+  OpenFileAppender OpenFileToWrite(const std::string& fileName, const LogEventInfo& firstLogEvent);
+  void WriteToOpenFile(const std::string& fileName, const OpenFileAppender& openFile, std::span<const uint8_t> bytes);
+  void CloseAfterFailure(const std::string& fileName, const OpenFileAppender& openFile);
   std::unique_ptr<Platform::Stream> CreateFileStreamWithDirectory(const std::string& filePath, int bufferSize,
                                                                   bool initialFileOpen);
   std::unique_ptr<Platform::Stream> OpenNewFileStream(const std::string& filePath, int bufferSize, bool initialFileOpen);

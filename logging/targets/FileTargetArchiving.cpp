@@ -383,6 +383,12 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
           (modified == appender.OpenStreamTime() || modified.Date() == firstLogEvent.TimeStamp().Date())) {
         modified = lastWrite;
       }
+      // Lines of the old period written late (a batch handed over after the period ended) put the
+      // last write in the new one: a file rolled by period is dated within its own period.
+      if (dueByPeriod) {
+        const Platform::DateTime periodEnd = appender.NextArchiveTime();
+        if (modified.Ticks() >= periodEnd.Ticks()) modified = Platform::DateTime(periodEnd.Ticks() - 1, periodEnd.Kind());
+      }
       previousFileLastModified = modified;
     }
     if (dueByPeriod) WaitForFileSystemClock(openFile.FileAppender->NextArchiveTime());

@@ -31,6 +31,7 @@
 #include "logging/targets/archive/LegacyArchiveFileNameHandler.h"
 #include "logging/targets/archive/RollingArchiveFileHandler.h"
 #include "logging/targets/archive/ZeroFileArchiveHandler.h"
+#include "logging/targets/wrappers/AsyncTargetWrapper.h"
 #include "logging/time/AccurateUtcTimeSource.h"
 #include "logging/time/TimeSource.h"
 #include "platform/Bytes.h"
@@ -42,7 +43,10 @@
 #include "testing/ContinuationCounter.h"
 #include "testing/FailingFileSystem.h"
 #include "testing/FixedClock.h"
+#include "testing/FixedTickCount.h"
 #include "testing/InternalLogCapture.h"
+#include "testing/ManualThreadPool.h"
+#include "testing/ManualTimerFactory.h"
 #include "testing/ProgramRunner.h"
 #include "testing/ScratchFolder.h"
 
@@ -367,6 +371,85 @@ TEST_F(FileTargetArchiving, AWriterWhoseFileAnotherWriterRolledFollowsThatRoll) 
       EXPECT_EQ(content, lines) << name;
     }
     EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+  }
+}
+
+TEST_F(FileTargetArchiving, ABatchSpanningAPeriodsEndPutsTheNewPeriodsLinesInTheNewFile) {
+  // A batch written just after midnight, as an asynchronous wrapper hands one over, holds the last
+  // lines of one day and the first of the next. The roll is decided where the new day's lines
+  // begin: the old file takes the old day's lines only, and a dated archive is named for that day,
+  // though its last write was made in the new one.
+  struct Case {
+    const char* name;
+    std::function<void(FileTarget&)> configure;
+    std::map<std::string, std::string> files;  // the lines each file holds
+  };
+  const Case cases[] = {
+      {"one archive", [](FileTarget& t) { t.SetMaxArchiveFiles(1); }, {{"app.txt", "b1 b2 b3 "}}},
+      {"dated archives", [](FileTarget& t) { t.SetArchiveSuffixFormat("_{1:yyyyMMdd}"); },
+       {{"app.txt", "b1 b2 b3 "}, {"app_20240305.txt", "a0 a1 a2 "}}},
+  };
+  const std::vector<std::pair<std::string, DateTime>> batch = {
+      {"a1", Utc(2024, 3, 5, 23, 59, 58)},
+      {"a2", Utc(2024, 3, 5, 23, 59, 59)},
+      {"b1", Utc(2024, 3, 6, 0, 0, 0).AddMilliseconds(1)},
+      {"b2", Utc(2024, 3, 6, 0, 0, 1)}};
+  TestSupport::FixedTickCount ticks(1000);
+  for (const bool async : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << (async ? ", through the asynchronous wrapper" : ", one batch"));
+      TestSupport::ScratchFolder folder;
+      const std::string file = folder.File("app.txt");
+      files_.SetBirthTime(file, Utc(2024, 3, 5, 8));
+      auto target = std::make_shared<FileTarget>("logfile");
+      targets_.push_back(target);
+      target->SetFileName(Inkwell::Layouts::Layout::FromString(file));
+      target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+      target->SetArchiveEvery(FileArchivePeriod::Day);
+      c.configure(*target);
+      target->Initialize(nullptr);
+      Write(*target, "a0", Utc(2024, 3, 5, 10));
+
+      // The batch reaches the file two seconds into the new day (the writer notes the time of a
+      // write once a second).
+      clock_.Set(Utc(2024, 3, 6, 0, 0, 2));
+      ticks.Advance(2000);
+      TestSupport::ContinuationCounter counter(batch.size());
+      std::vector<Inkwell::AsyncLogEventInfo> events;
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        auto event = std::make_shared<LogEventInfo>(LogLevel::Info, "Quillon.MyLog", batch[i].first);
+        event->SetTimeStamp(batch[i].second);
+        events.push_back(counter.Item(event, i));
+      }
+      std::shared_ptr<Inkwell::Targets::Wrappers::AsyncTargetWrapper> wrapper;
+      if (async) {
+        auto timers = std::make_shared<TestSupport::ManualTimerFactory>();
+        auto pool = std::make_shared<TestSupport::ManualThreadPool>();
+        wrapper = std::make_shared<Inkwell::Targets::Wrappers::AsyncTargetWrapper>(target);
+        wrapper->SetTimerFactory(timers);
+        wrapper->SetThreadPool(pool);
+        wrapper->Initialize(nullptr);
+        for (const Inkwell::AsyncLogEventInfo& event : events) wrapper->WriteAsyncLogEvent(event);
+        wrapper->Flush([](const std::exception_ptr&) {});
+        EXPECT_EQ(pool->RunAll(), 1u);
+      } else {
+        target->WriteAsyncLogEvents(events);
+      }
+      EXPECT_EQ(counter.Completed(), batch.size());
+      EXPECT_EQ(counter.FailedCount(), 0u);
+      Write(*target, "b3", Utc(2024, 3, 6, 0, 0, 3));
+      if (wrapper) wrapper->Close();
+      target->Close();
+
+      std::vector<std::string> names;
+      for (const auto& [name, lines] : c.files) {
+        names.push_back(name);
+        std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
+        std::replace(content.begin(), content.end(), '\n', ' ');
+        EXPECT_EQ(content, lines) << name;
+      }
+      EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+    }
   }
 }
 
@@ -1233,11 +1316,10 @@ TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTh
     SCOPED_TRACE(c.name);
     const std::string folder = folder_.File(c.name);
     const bool dated = c.maxArchiveFiles < 0;
-    // The archive is named after the old file's last write, which a line stamped just before the
-    // minute ended but written just after may put in the new minute.
+    // The archive is named for the old minute, though a line stamped just before the minute ended
+    // but written just after put the old file's last write in the new one.
     const std::vector<std::string> files = TestSupport::ScratchFolder::FileNames(folder);
-    const bool namedNew = files.size() == 2 && files[1] == "app_" + newMinute + ".log";
-    const std::string archive = "app_" + (namedNew ? newMinute : oldMinute) + ".log";
+    const std::string archive = "app_" + oldMinute + ".log";
     const std::vector<std::string> expected =
         dated ? std::vector<std::string>{"app.log", archive} : std::vector<std::string>{"app.log"};
     EXPECT_EQ(files, expected);

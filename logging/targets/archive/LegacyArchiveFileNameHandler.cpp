@@ -151,8 +151,12 @@ bool LegacyArchiveFileNameHandler::ArchiveOldFile(const std::string& archiveFile
   if (!status || !target_.IsRolledFile(*status)) return true;
   const Platform::DateTime lastWrite = Time::TimeSource::Current()->FromSystemTime(status->lastWriteTimeUtc);
   Platform::DateTime archiveDate = lastWrite;
+  // The roll's own view of the last write wins over the file system's when that is older, or made
+  // after the event that rolls the file was stamped, or past the period of the roll's view: lines
+  // of the old period written late.
   if (previousFileLastModified &&
-      (lastWrite.Ticks() < previousFileLastModified->Ticks() || lastWrite.Ticks() >= firstLogEvent.TimeStamp().Ticks())) {
+      (lastWrite.Ticks() < previousFileLastModified->Ticks() || lastWrite.Ticks() >= firstLogEvent.TimeStamp().Ticks() ||
+       lastWrite.Ticks() >= FileTarget::CalculateNextArchiveEventTime(target_.ArchiveEvery(), *previousFileLastModified).Ticks())) {
     archiveDate = *previousFileLastModified;
   }
 
