@@ -7,7 +7,7 @@
 //            [<file name>...]
 //        logging_shutdown_child <file name> shared-roll <max archive files> <milliseconds> <result file>
 //            [pause=<milliseconds>] [start=<start file>] [minute] [suffix=<archive suffix format>]
-//            [keepFileOpen=false]
+//            [keepFileOpen=false] [stamps]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -30,17 +30,20 @@
 //             file> (at most 30 seconds) before it writes "<process id>|second" and ends.
 //   shared-roll  with throwExceptions on, a file target writing <file name> (a fixed name, which
 //             other runs write at the same time) that rolls above 20,000 bytes keeping <max archive
-//             files> archives writes lines for <milliseconds>, one each <pause> milliseconds (none:
-//             at once); then <result file> holds "<lines> <failed writes> <largest size of the file
-//             seen after a write> <deletions of the file> <of them, files under 19,999 bytes or
-//             replaced before the deletion> <first line stamped in the last minute>".
-//             With start=<start file>, once set up the program makes <start file>.<process id>, waits
-//             (at most 30 seconds) for <start file> and then writes: runs given one start file begin
-//             together. The file holds a shift in milliseconds for the program's clock, UTC moved by
-//             it (the file system's times too), so those runs can see a minute end at one moment.
-//             With minute the file rolls every minute instead, and its lines are "<yyyyMMddHHmm>|
-//             <process id>|<line number>". With suffix= the old file is moved to the archive name
-//             that suffix gives; with keepFileOpen=false the file is opened for each line.
+//             files> archives writes lines ("<ticks>|<process id>|<line number> xxx...") for
+//             <milliseconds>, one each <pause> milliseconds (none: at once); then <result file> holds
+//             "<lines> <failed writes> <largest size of the file seen after a write> <deletions of the
+//             file> <of them, files under 19,999 bytes or replaced before the deletion> <first line
+//             stamped in the last minute>", and on a second line, with stamps, each line's stamp in
+//             ticks. With start=<start file>, once set up the program makes <start file>.<process
+//             id>, waits (at most 30 seconds) for <start file> and then writes: runs given one start
+//             file begin together. The file holds "<shift> [<scale> <anchor>]" for the program's
+//             clock: UTC moved by <shift> milliseconds and, from <anchor> (milliseconds since 1970)
+//             on, running <scale> times as fast (the file system's times too), so those runs can see
+//             a minute end at one moment, or several within seconds. With minute the file rolls every
+//             minute instead, and its lines are "<yyyyMMddHHmm>|<process id>|<line number>". With
+//             suffix= the old file is moved to the archive name that suffix gives; with
+//             keepFileOpen=false the file is opened for each line.
 //   busy-async  three asynchronous wrappers (Block, queue limit 100,000 unless given) in front of file
 //             targets writing <output file>.a, .b and .c; eight threads log numbered lines
 //             ("<thread> <n>") through all three for a while and go on logging while the program
@@ -59,6 +62,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -243,18 +247,35 @@ void LogAroundARelease(const std::vector<std::string>& fileNames, int maxArchive
 
 constexpr int64_t kSharedLogCap = 20000;
 
-// UTC moved by a fixed shift, for the source's own times and for the file system's, so that runs
-// given one shift see a period end at the same moment, and the files' birth times on that clock.
+// UTC moved by a fixed shift and, from an anchor on, running `scale` times as fast, for the
+// source's own times and for the file system's, so that runs given one clock see a period end at
+// the same moment, and the files' birth times on that clock. A clock that runs faster takes the
+// file system's times a tick of the file system's clock later (that clock is up to a tick behind),
+// so that a file made after a moment never reads as made before it, however fast the clock runs.
 class ShiftedUtcTimeSource final : public Inkwell::Time::TimeSource {
  public:
-  explicit ShiftedUtcTimeSource(int64_t milliseconds) : shift_(Platform::TimeSpan::FromMilliseconds(milliseconds)) {}
-  Platform::DateTime Time() const override { return Platform::DateTime::UtcNow().Add(shift_); }
+  ShiftedUtcTimeSource(int64_t shiftMilliseconds, int64_t scale, int64_t anchorMilliseconds)
+      : shift_(shiftMilliseconds * Platform::TimeSpan::TicksPerMillisecond),
+        scale_(scale),
+        anchor_(Platform::DateTime::UnixEpochTicks + anchorMilliseconds * Platform::TimeSpan::TicksPerMillisecond) {
+    timespec tick{};
+    ::clock_getres(CLOCK_REALTIME_COARSE, &tick);
+    if (scale_ != 1) fileSystemTick_ = (tick.tv_sec * 1000000000 + tick.tv_nsec) / 100;
+  }
+  Platform::DateTime Time() const override { return Moved(Platform::DateTime::UtcNow().Ticks()); }
   Platform::DateTime FromSystemTime(Platform::DateTime systemTime) const override {
-    return systemTime.ToUniversalTime().Add(shift_);
+    return Moved(systemTime.ToUniversalTime().Ticks() + fileSystemTick_);
   }
 
  private:
-  Platform::TimeSpan shift_;
+  Platform::DateTime Moved(int64_t utcTicks) const {
+    return Platform::DateTime(anchor_ + (utcTicks - anchor_) * scale_ + shift_, Platform::DateTimeKind::Utc);
+  }
+
+  int64_t shift_;
+  int64_t scale_;
+  int64_t anchor_;
+  int64_t fileSystemTick_ = 0;
 };
 
 // Counts the deletions of one file name and which of them took a file under the size limit. Just
@@ -331,6 +352,7 @@ struct SharedRollOptions {
   bool minute = false;                // roll every minute instead of by size
   std::optional<std::string> suffix;
   bool keepFileOpen = true;
+  bool stamps = false;  // the result file's second line: each line's stamp (ticks)
 };
 
 void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int milliseconds, const std::string& result,
@@ -340,7 +362,7 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
     target->SetLayout(Layout::FromString("${date:format=yyyyMMddHHmm}|${processid}|${message}"));
     target->SetArchiveEvery(Inkwell::Targets::FileArchivePeriod::Minute);
   } else {
-    target->SetLayout(Layout::FromString("${processid}|${message}"));
+    target->SetLayout(Layout::FromString("${ticks}|${processid}|${message}"));
     target->SetArchiveAboveSize(kSharedLogCap);
   }
   if (options.suffix) target->SetArchiveSuffixFormat(*options.suffix);
@@ -358,8 +380,10 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     int64_t shift = 0;
-    std::ifstream(start) >> shift;
-    Inkwell::Time::TimeSource::SetCurrent(std::make_shared<ShiftedUtcTimeSource>(shift));
+    int64_t scale = 1;
+    int64_t anchor = 0;
+    std::ifstream(start) >> shift >> scale >> anchor;
+    Inkwell::Time::TimeSource::SetCurrent(std::make_shared<ShiftedUtcTimeSource>(shift, scale, anchor));
   }
   const std::string text = options.minute ? std::string() : " " + std::string(60, 'x');
   int64_t lines = 0;
@@ -367,6 +391,7 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
   int64_t firstOfLastMinute = 0;
   int64_t lastMinute = -1;
   std::uintmax_t largest = 0;
+  std::string stamps;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < end) {
     auto event = std::make_shared<Inkwell::LogEventInfo>(LogLevel::Info, "Child", std::to_string(++lines) + text);
@@ -375,6 +400,7 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
       lastMinute = minute;
       firstOfLastMinute = lines;
     }
+    if (options.stamps) stamps += std::to_string(event->TimeStamp().Ticks()) + ' ';
     try {
       logger->WriteToTargets(event);
     } catch (const std::exception&) {
@@ -384,12 +410,14 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error) largest = std::max(largest, size);
     if (options.pauseMilliseconds > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMilliseconds));
+      std::this_thread::sleep_until(
+          std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(options.pauseMilliseconds)));
     }
   }
   LogManager::SetConfiguration(nullptr);
   std::ofstream(result) << lines << ' ' << failed << ' ' << largest << ' ' << deletions.Deleted() << ' '
-                        << deletions.UnderTheLimit() << ' ' << firstOfLastMinute << '\n';
+                        << deletions.UnderTheLimit() << ' ' << firstOfLastMinute << '\n'
+                        << stamps << '\n';
 }
 
 // What the logging threads of busy-async and its exit clock share; never destroyed, since the
@@ -504,6 +532,8 @@ int main(int argc, char** argv) {
         options.suffix = value;
       } else if (name == "keepFileOpen") {
         options.keepFileOpen = value != "false";
+      } else if (name == "stamps") {
+        options.stamps = true;
       } else {
         return 2;
       }
