@@ -688,7 +688,21 @@ FileTarget::OpenFileAppender FileTarget::OpenFile(const std::string& fileName, c
   } else {
     InternalLogger::Debug("{0}: Creating writer to file: {1}", *this, fullPath);
   }
-  OpenFileAppender openFile{CreateFileAppender(fullPath), number};
+  return CacheOpenFile(fileName, fullPath, number);
+}
+
+FileTarget::OpenFileAppender FileTarget::OpenFileAt(const std::string& fileName, int sequenceNumber) {
+  std::lock_guard<std::recursive_mutex> guard(TargetLock());
+  PruneOpenFileCache();
+  const std::string fullPath =
+      sequenceNumber == 0 ? CleanFullFilePath(fileName) : BuildFullFilePath(fileName, sequenceNumber, std::nullopt);
+  InternalLogger::Debug("{0}: Creating writer to file: {1}", *this, fullPath);
+  return CacheOpenFile(fileName, fullPath, sequenceNumber);
+}
+
+FileTarget::OpenFileAppender FileTarget::CacheOpenFile(const std::string& fileName, const std::string& fullPath,
+                                                       int sequenceNumber) {
+  OpenFileAppender openFile{CreateFileAppender(fullPath), sequenceNumber};
   if (const OpenFileAppender* replaced = impl_->openFiles.Find(fileName)) {
     const std::shared_ptr<IFileAppender> old = replaced->FileAppender;
     impl_->openFiles.Set(fileName, openFile);

@@ -69,14 +69,19 @@ Platform::DateTime FileSystemNow() {
 // before, the file system's clock being a tick behind. Other writers take the file's period from
 // that birth time, so they would roll such a file as an old one, with this writer's new lines.
 // A roll by period therefore lets the old file go only once the file system's clock has reached
-// the new period: every file made after it is born in that period. A clock further behind than a
-// tick is not the file system's lag (another time source, a clock set back): no wait then.
-void WaitForFileSystemClock(Platform::DateTime periodStart) {
+// the period of the event that rolls it: every file made after that is born in that period. A
+// clock further behind than a tick is not the file system's lag (another time source, a clock set
+// back): no wait then.
+void WaitForFileSystemClock(FileArchivePeriod period, const LogEventInfo& logEvent) {
   constexpr auto kLongestLag = std::chrono::milliseconds(50);
-  const int64_t behind = periodStart.Ticks() - FileSystemNow().Ticks();
-  if (behind <= 0 || behind > kLongestLag.count() * Platform::TimeSpan::TicksPerMillisecond) return;
+  const int64_t periodEnd = FileTarget::CalculateNextArchiveEventTime(period, logEvent.TimeStamp()).Ticks();
+  const auto reached = [&] {
+    return FileTarget::CalculateNextArchiveEventTime(period, FileSystemNow()).Ticks() >= periodEnd;
+  };
+  const int64_t behind = logEvent.TimeStamp().Ticks() - FileSystemNow().Ticks();
+  if (behind > kLongestLag.count() * Platform::TimeSpan::TicksPerMillisecond || reached()) return;
   const auto until = std::chrono::steady_clock::now() + kLongestLag;
-  while (FileSystemNow().Ticks() < periodStart.Ticks() && std::chrono::steady_clock::now() < until) {
+  while (!reached() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -355,14 +360,34 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
         firstPass && ArchiveEvery() != FileArchivePeriod::None && MustArchiveEveryTimePeriod(appender, firstLogEvent);
     return dueByPeriod;
   };
+  // In a numbered log (app.txt, app_01.txt, ...) every writer writes the newest file. One that
+  // opens its file by name would make its file again once the clean-up took it: such a file counts
+  // as due, so that the writer goes to the newest one.
+  const IFileArchiveHandler& handler = FileArchiveHandler();
+  const bool numbered = typeid(handler) == typeid(RollingArchiveFileHandler) && MaxArchiveFiles() != 1;
+  const auto lost = [&](IFileAppender& appender) {
+    return numbered && dynamic_cast<MinimalFileLockingAppender*>(&appender) != nullptr && !appender.VerifyFileExists();
+  };
   std::optional<FolderTurn> turn;
-  while (openFile && openFile.SequenceNumber != lastSequenceNumber && archivingDue(*openFile.FileAppender)) {
+  while (openFile && openFile.SequenceNumber != lastSequenceNumber &&
+         (archivingDue(*openFile.FileAppender) || (firstPass && lost(*openFile.FileAppender)))) {
     // Due on what this writer knows of the file it holds; another process writing the same log may
     // have rolled that file already. In its turn the writer checks, follows such a roll and decides
-    // on the file the name names now: each file is rolled once, by the first writer to find it due.
+    // on the file it finds: each file is rolled once, by the first writer to find it due. In a
+    // numbered log that is the newest file, which the writer opens as it stands (nothing is cleaned
+    // up for it); else the file the name names now.
     if (firstPass) {
       turn.emplace(*this, openFile.FileAppender->FilePath());
-      if (openFile.FileAppender->FollowRoll() && !archivingDue(*openFile.FileAppender)) break;
+      const int newest = numbered ? NewestSequenceNumber(fileName, openFile.SequenceNumber) : openFile.SequenceNumber;
+      bool followed = true;
+      if (newest != openFile.SequenceNumber) {
+        InternalLogger::Debug("{0}: Following the roll to the newest file of: {1}", *this, fileName);
+        CloseFile(fileName, openFile);
+        openFile = OpenFileAt(fileName, newest);
+      } else {
+        followed = openFile.FileAppender->FollowRoll();
+      }
+      if (followed && !archivingDue(*openFile.FileAppender)) break;
     }
     lastSequenceNumber = openFile.SequenceNumber;
     const int next = lastSequenceNumber == INT32_MAX ? INT32_MAX : lastSequenceNumber + 1;
@@ -391,7 +416,7 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
       }
       previousFileLastModified = modified;
     }
-    if (dueByPeriod) WaitForFileSystemClock(openFile.FileAppender->NextArchiveTime());
+    if (dueByPeriod) WaitForFileSystemClock(ArchiveEvery(), firstLogEvent);
     HoldRolledFile(openFile.FileAppender->FilePath());
     try {
       if (firstPass && wasOpen) {
@@ -445,40 +470,17 @@ int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
         return 0;
       }
     }
-    const ArchivePathParts parts = ArchivePathParts::Of(filePath);
-    if (parts.directory.empty()) return 0;
-    const std::optional<Platform::FileStatus> folder = files->Stat(parts.directory);
-    if (!folder || !folder->isDirectory) {
-      InternalLogger::Debug("{0}: Archive Sequence Rolling found no files in directory: {1}", *this, parts.directory);
-      return 0;
-    }
-    const std::string wildcard = parts.baseName + "*" + parts.extension;
-    std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
-    InternalLogger::Debug("{0}: Archive Sequence Rolling found {1} files matching wildcard {2} in directory: {3}", *this,
-                          static_cast<int64_t>(names.size()), wildcard, parts.directory);
-    // Only the names this target gives: app.log continues in app_03.log, never in app3.log or
-    // app_2024-03-05.log.
-    const ArchiveNamePattern ownNames = ArchiveNamePattern::Of(
-        parts.fileName, std::vector<NameByte>(parts.baseName.size(), NameByte::Literal), {}, ArchiveSuffixFormat(),
-        false);
-    std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
+    const std::vector<std::string> names = NumberedFileNames(filePath);
     if (names.empty()) return 0;
 
     if (DeleteOldFileOnStartup()) {
+      const std::string directory = ArchivePathParts::Of(filePath).directory;
       RollingArchiveFileHandler deleter(*this);
-      for (const std::string& name : names) deleter.DeleteOldArchiveFile(parts.directory + "/" + name, "DeleteOldFileOnStartup=true");
+      for (const std::string& name : names) deleter.DeleteOldArchiveFile(directory + "/" + name, "DeleteOldFileOnStartup=true");
       return 0;
     }
 
-    std::string probe = ArchivePathParts::Of(BuildFullFilePath(filePath, INT32_MAX, std::nullopt)).fileName;
-    if (const std::size_t at = probe.find("2147483647"); at != std::string::npos) {
-      probe = probe.substr(0, at) + "*" + probe.substr(at + 10);
-    }
-    const std::u16string wide = Platform::ToUtf16(probe);
-    const std::size_t star = wide.find(u'*');
-    const int start = star == std::u16string::npos ? -1 : static_cast<int>(star);
-    const int tail = star == std::u16string::npos ? -1 : static_cast<int>(wide.size() - star);
-    int sequenceNumber = FileInfoDateTime::ScanFileNamesForMaxSequenceNo(names, start, tail).value_or(0);
+    int sequenceNumber = HighestSequenceNumber(filePath, names);
     if (ArchiveOldFileOnStartup() && sequenceNumber < INT32_MAX) ++sequenceNumber;
     return sequenceNumber;
   } catch (...) {
@@ -487,6 +489,50 @@ int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
     });
     return 0;
   }
+}
+
+int FileTarget::NewestSequenceNumber(const std::string& fileName, int sequenceNumber) {
+  const std::string filePath = CleanFullFilePath(fileName);
+  try {
+    return std::max(sequenceNumber, HighestSequenceNumber(filePath, NumberedFileNames(filePath)));
+  } catch (const Platform::Exception&) {
+    InternalLogger::Debug(std::current_exception(), "{0}: Failed to find the newest numbered file of: {1}", *this,
+                          filePath);
+    return sequenceNumber;
+  }
+}
+
+std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePath) {
+  const ArchivePathParts parts = ArchivePathParts::Of(filePath);
+  if (parts.directory.empty()) return {};
+  const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
+  const std::optional<Platform::FileStatus> folder = files->Stat(parts.directory);
+  if (!folder || !folder->isDirectory) {
+    InternalLogger::Debug("{0}: Archive Sequence Rolling found no files in directory: {1}", *this, parts.directory);
+    return {};
+  }
+  const std::string wildcard = parts.baseName + "*" + parts.extension;
+  std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
+  InternalLogger::Debug("{0}: Archive Sequence Rolling found {1} files matching wildcard {2} in directory: {3}", *this,
+                        static_cast<int64_t>(names.size()), wildcard, parts.directory);
+  // Only the names this target gives: app.log continues in app_03.log, never in app3.log or
+  // app_2024-03-05.log.
+  const ArchiveNamePattern ownNames = ArchiveNamePattern::Of(
+      parts.fileName, std::vector<NameByte>(parts.baseName.size(), NameByte::Literal), {}, ArchiveSuffixFormat(), false);
+  std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
+  return names;
+}
+
+int FileTarget::HighestSequenceNumber(const std::string& filePath, const std::vector<std::string>& names) {
+  std::string probe = ArchivePathParts::Of(BuildFullFilePath(filePath, INT32_MAX, std::nullopt)).fileName;
+  if (const std::size_t at = probe.find("2147483647"); at != std::string::npos) {
+    probe = probe.substr(0, at) + "*" + probe.substr(at + 10);
+  }
+  const std::u16string wide = Platform::ToUtf16(probe);
+  const std::size_t star = wide.find(u'*');
+  const int start = star == std::u16string::npos ? -1 : static_cast<int>(star);
+  const int tail = star == std::u16string::npos ? -1 : static_cast<int>(wide.size() - star);
+  return FileInfoDateTime::ScanFileNamesForMaxSequenceNo(names, start, tail).value_or(0);
 }
 
 }  // namespace Inkwell::Targets

@@ -38,6 +38,7 @@
 #include "platform/CultureInfo.h"
 #include "platform/DateTime.h"
 #include "platform/Event.h"
+#include "platform/FileSystemAccess.h"
 #include "platform/Format.h"
 #include "testing/BoundedRun.h"
 #include "testing/ContinuationCounter.h"
@@ -153,10 +154,11 @@ class FileTargetArchiving : public testing::Test {
 
   // Runs the shutdown child's shared-roll mode once per argument list, all at once, and lets them
   // begin writing together once every run is set up (start=), on a clock moved by what `shift` says
-  // for the moment they begin (milliseconds since 1970). Each run's process id goes to `pids`.
+  // for the moment they begin (milliseconds since 1970) and from then on running `scale` times as
+  // fast. Each run's process id goes to `pids`.
   std::vector<TestSupport::ProgramRun> RunTogether(std::vector<std::vector<std::string>> arguments,
                                                    const std::function<int64_t(int64_t now)>& shift,
-                                                   std::vector<int>& pids) {
+                                                   std::vector<int>& pids, int scale = 1) {
     const std::string start = folder_.File("start");
     std::filesystem::remove(start);
     std::vector<TestSupport::ProgramRun> runs(arguments.size());
@@ -184,7 +186,7 @@ class FileTargetArchiving : public testing::Test {
     const int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    std::ofstream(start + ".tmp") << shift(now) << "\n";
+    std::ofstream(start + ".tmp") << shift(now) << ' ' << scale << ' ' << now << "\n";
     std::filesystem::rename(start + ".tmp", start);
     for (std::thread& thread : threads) thread.join();
     pids.clear();
@@ -193,6 +195,42 @@ class FileTargetArchiving : public testing::Test {
   }
 
   std::string Read(const std::string& name) const { return Text(TestSupport::ScratchFolder::ReadFile(folder_.File(name))); }
+
+  // What a shared-roll run wrote to its result file: its counts, and with stamps each line's stamp.
+  struct RunResult {
+    int64_t lines = 0;
+    int64_t failed = -1;
+    std::vector<int64_t> stamps;  // of line n at n - 1
+  };
+  static RunResult ReadResult(const std::string& path) {
+    RunResult result;
+    std::ifstream in(path);
+    int64_t ignored = 0;
+    in >> result.lines >> result.failed >> ignored >> ignored >> ignored >> ignored;
+    for (int64_t stamp = 0; in >> stamp;) result.stamps.push_back(stamp);
+    return result;
+  }
+
+  // Where each line of the files of folder is: by process id and line number, the names of the
+  // files that hold it and the line's first field (its stamp or its minute).
+  static std::map<std::pair<int, int64_t>, std::vector<std::pair<std::string, std::string>>> LinesIn(
+      const std::string& folder) {
+    std::map<std::pair<int, int64_t>, std::vector<std::pair<std::string, std::string>>> found;
+    for (const std::string& name : TestSupport::ScratchFolder::FileNames(folder)) {
+      std::istringstream content(Text(TestSupport::ScratchFolder::ReadFile(folder + "/" + name)));
+      for (std::string line; std::getline(content, line);) {
+        const std::size_t bar = line.find('|');
+        const std::size_t second = line.find('|', bar + 1);
+        if (second == std::string::npos) {
+          ADD_FAILURE() << name << ": " << line;
+          continue;
+        }
+        found[{std::stoi(line.substr(bar + 1, second - bar - 1)), std::stoll(line.substr(second + 1))}].emplace_back(
+            name, line.substr(0, bar));
+      }
+    }
+    return found;
+  }
 
   TestSupport::ScratchFolder folder_;
   TestSupport::FailingFileSystem files_;
@@ -451,6 +489,131 @@ TEST_F(FileTargetArchiving, ABatchSpanningAPeriodsEndPutsTheNewPeriodsLinesInThe
       EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
     }
   }
+}
+
+TEST_F(FileTargetArchiving, WritersOfANumberedLogWriteItsNewestFile) {
+  // Two targets write app.txt as two processes would, rolling into numbered files. Whoever finds
+  // the file it writes due, or gone, goes to the newest number and decides there: each file is
+  // rolled once, a writer that follows another's roll deletes nothing, one idle for a day writes
+  // its new lines into the new day's file, and the clean-up keeps MaxArchiveFiles files in all.
+  struct Step {
+    char writer;  // 'a' or 'b'
+    int day;      // 0: within the size limit's test, the same day throughout
+  };
+  struct Case {
+    const char* name;
+    std::function<void(FileTarget&)> configure;
+    std::vector<Step> steps;
+    std::map<std::string, std::string> files;  // the lines each file holds (writer and step)
+  };
+  const auto daily = [](int maxArchiveFiles, bool keepFileOpen) {
+    return [=](FileTarget& t) {
+      t.SetArchiveEvery(FileArchivePeriod::Day);
+      t.SetMaxArchiveFiles(maxArchiveFiles);
+      t.SetKeepFileOpen(keepFileOpen);
+    };
+  };
+  const auto bySize = [](bool keepFileOpen) {
+    return [=](FileTarget& t) {
+      t.SetArchiveAboveSize(100);
+      t.SetMaxArchiveFiles(3);
+      t.SetKeepFileOpen(keepFileOpen);
+    };
+  };
+  // b follows a's roll on day 2, then is idle on day 3.
+  const std::vector<Step> days = {{'a', 1}, {'b', 1}, {'a', 2}, {'b', 2}, {'a', 3}, {'a', 4}, {'b', 4}};
+  // b writes seldom: its file fills and goes while it is idle.
+  const std::vector<Step> sizes = {{'a', 0}, {'b', 0}, {'a', 0}, {'a', 0}, {'a', 0},
+                                   {'a', 0}, {'a', 0}, {'b', 0}, {'a', 0}, {'b', 0}};
+  const std::vector<Case> cases = {
+      {"by day, three files", daily(3, true), days,
+       {{"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}, {"app_03.txt", "a6 b7 "}}},
+      {"by day, three files, opened each time", daily(3, false), days,
+       {{"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}, {"app_03.txt", "a6 b7 "}}},
+      // b holds day 2's file open on day 4 until it writes: the clean-up leaves a file in use.
+      {"by day, two files", daily(2, true), days,
+       {{"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}, {"app_03.txt", "a6 b7 "}}},
+      {"by day, two files, opened each time", daily(2, false), days,
+       {{"app_02.txt", "a5 "}, {"app_03.txt", "a6 b7 "}}},
+      // A writer that keeps its file open decides on the size it counted at its last write: its
+      // next line may pass the limit (a3, b10).
+      {"by size", bySize(true), sizes,
+       {{"app_01.txt", "a4 a5 "}, {"app_02.txt", "a6 a7 "}, {"app_03.txt", "b8 a9 b10 "}}},
+      {"by size, opened each time", bySize(false), sizes,
+       {{"app_02.txt", "a5 a6 "}, {"app_03.txt", "a7 b8 "}, {"app_04.txt", "a9 b10 "}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    // Each file is born on the day its roll makes it.
+    files_.SetBirthTime(folder.File("app.txt"), Utc(2024, 3, 1, 8));
+    for (int n = 1; n <= 3; ++n) {
+      files_.SetBirthTime(folder.File("app_0" + std::to_string(n) + ".txt"), Utc(2024, 3, 1 + n, 0, 0, 1));
+    }
+    std::map<char, std::shared_ptr<FileTarget>> writers;
+    for (const char writer : {'a', 'b'}) {
+      auto target = std::make_shared<FileTarget>(std::string(1, writer));
+      targets_.push_back(target);
+      target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.txt")));
+      target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+      c.configure(*target);
+      target->Initialize(nullptr);
+      writers[writer] = target;
+    }
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const std::string line = c.steps[i].writer + std::to_string(i + 1);
+      const int day = std::max(c.steps[i].day, 1);
+      Write(*writers[c.steps[i].writer], line + std::string(49 - line.size(), '.'), Utc(2024, 3, day, 10));
+    }
+    for (const auto& [writer, target] : writers) target->Close();
+    std::vector<std::string> names;
+    for (const auto& [name, lines] : c.files) {
+      names.push_back(name);
+      std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
+      std::erase(content, '.');
+      std::replace(content.begin(), content.end(), '\n', ' ');
+      EXPECT_EQ(content, lines) << name;
+    }
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+  }
+}
+
+TEST_F(FileTargetArchiving, ARollAfterAnIdleDayLetsTheOldFileGoOnceTheFileSystemsClockShowsTheNewDay) {
+  // The file system's clock runs 20 ms behind the events' clock, as its coarse clock may run a
+  // tick behind, at a midnight. A log idle for a whole day rolls at the new day's first event: the
+  // roll waits until the file system's clock shows the new day too, so the new file is born on it.
+  // Another writer (another process) that opens that file then finds it not due, and writes there.
+  class LaggingFileSystemClock final : public Inkwell::Time::TimeSource {
+   public:
+    explicit LaggingFileSystemClock(int64_t shiftTicks) : shift_(shiftTicks) {}
+    DateTime Time() const override { return DateTime::UtcNow(); }
+    DateTime FromSystemTime(DateTime systemTime) const override {
+      return DateTime(systemTime.ToUniversalTime().Ticks() + shift_, DateTimeKind::Utc);
+    }
+
+   private:
+    int64_t shift_;
+  };
+  const DateTime midnight = Utc(2024, 3, 6, 0);
+  Inkwell::Time::TimeSource::SetCurrent(std::make_shared<LaggingFileSystemClock>(
+      midnight.Ticks() - 20 * Platform::TimeSpan::TicksPerMillisecond -
+      Platform::FileSystemAccess::StampClockUtcNow().Ticks()));
+  folder_.WriteFile("app.txt", Platform::Bytes{'o', 'l', 'd', '\n'});
+  files_.SetBirthTime(folder_.File("app.txt"), Utc(2024, 3, 4, 10));
+  std::vector<std::shared_ptr<FileTarget>> writers;
+  for (const char* name : {"a", "b"}) {
+    writers.push_back(MakeTarget("app.txt"));
+    writers.back()->SetName(name);
+    writers.back()->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    writers.back()->SetArchiveEvery(FileArchivePeriod::Day);
+    writers.back()->SetMaxArchiveFiles(3);
+    writers.back()->Initialize(nullptr);
+  }
+  Write(*writers[0], "a", midnight.AddMilliseconds(1));
+  Write(*writers[1], "b", midnight.AddMilliseconds(2));
+  for (const auto& writer : writers) writer->Close();
+  EXPECT_EQ(Files(), (std::vector<std::string>{"app.txt", "app_01.txt"}));
+  EXPECT_EQ(Read("app_01.txt"), "a\nb\n");
 }
 
 TEST_F(FileTargetArchiving, ANewFileUnderTheNameDuringARollStays) {
@@ -1370,6 +1533,162 @@ TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTh
       }
       EXPECT_EQ(missing, 0) << "of " << lines - firstOfNewMinute + 1 << " lines of the new minute";
     }
+  }
+}
+
+TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMinutes) {
+  // Three runs append to one log that rolls every minute into numbered files, on a clock they
+  // share that runs twenty times as fast (a minute every three seconds), moved so that a minute
+  // ends half a second after they start: one writes every 2 ms, one every 150 ms, and one writes
+  // once and again after the next minute ended, idle for a whole minute. The first to write in a
+  // new minute rolls to the next number; the others follow it there. Each minute's file holds that
+  // minute's lines: the idle run's second line goes to the newest file, and every line of the
+  // minutes that MaxArchiveFiles keeps is there, once. Only a line stamped just before a minute
+  // ended and written after the roll may be in the next minute's file.
+  struct Case {
+    std::string name;
+    int maxArchiveFiles;
+    std::vector<std::string> options;
+  };
+  const std::vector<Case> cases = {{"three", 3, {}},
+                                   {"three-opened-each-time", 3, {"keepFileOpen=false"}},
+                                   {"two", 2, {}},
+                                   {"two-opened-each-time", 2, {"keepFileOpen=false"}}};
+  const int pauses[] = {2, 150, 3700};
+  constexpr int kScale = 20;
+  struct Run {
+    const Case* of;
+    std::string result;
+  };
+  std::vector<Run> runs;
+  std::vector<std::vector<std::string>> arguments;
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(folder_.File(c.name));
+    for (const int pause : pauses) {
+      runs.push_back({&c, folder_.File(c.name + "." + std::to_string(pause))});
+      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles), "4000",
+                           runs.back().result, "pause=" + std::to_string(pause), "minute", "stamps"});
+      arguments.back().insert(arguments.back().end(), c.options.begin(), c.options.end());
+    }
+  }
+  // The first minute ends 500 ms (ten minutes' seconds) after the runs begin, the second 3 s later.
+  int64_t firstEnd = 0;
+  std::vector<int> pids;
+  const std::vector<TestSupport::ProgramRun> outcomes = RunTogether(
+      arguments,
+      [&](int64_t now) {
+        const int64_t shift = (60000 - (now + 10000) % 60000) % 60000;
+        firstEnd = now + shift + 10000;
+        return shift;
+      },
+      pids, kScale);
+
+  const auto minuteOf = [](int64_t ticks) {
+    return Platform::Format(Platform::CultureInfo::InvariantCulture(), "{0:yyyyMMddHHmm}",
+                            DateTime(ticks, DateTimeKind::Utc));
+  };
+  const int64_t firstEndTicks = DateTime::UnixEpochTicks + firstEnd * 10000;
+  const std::vector<std::string> minutes = {minuteOf(firstEndTicks - 1), minuteOf(firstEndTicks),
+                                            minuteOf(firstEndTicks + Platform::TimeSpan::TicksPerMinute)};
+  const std::vector<std::string> fileOf = {"app.log", "app_01.log", "app_02.log"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = folder_.File(c.name);
+    // With two files kept the first minute's goes, unless a run held it open when the clean-up ran.
+    std::vector<std::string> files = TestSupport::ScratchFolder::FileNames(folder);
+    if (c.maxArchiveFiles == 2 && !files.empty() && files[0] == fileOf[0]) files.erase(files.begin());
+    EXPECT_EQ(files, std::vector<std::string>(fileOf.end() - c.maxArchiveFiles, fileOf.end()));
+    const auto found = LinesIn(folder);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+      if (runs[r].of != &c) continue;
+      SCOPED_TRACE(runs[r].result);
+      ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
+      const RunResult result = ReadResult(runs[r].result);
+      EXPECT_EQ(result.failed, 0);
+      ASSERT_EQ(result.stamps.size(), static_cast<std::size_t>(result.lines));
+      int64_t missing = 0;
+      for (int64_t n = 1; n <= result.lines; ++n) {
+        const std::string minute = minuteOf(result.stamps[n - 1]);
+        const auto period = static_cast<std::size_t>(std::find(minutes.begin(), minutes.end(), minute) - minutes.begin());
+        ASSERT_LT(period, minutes.size()) << n << " " << minute;
+        const auto where = found.find({pids[r], n});
+        if (where == found.end()) {
+          // Lines of a minute that MaxArchiveFiles no longer keeps are gone.
+          missing += period + c.maxArchiveFiles >= minutes.size();
+          continue;
+        }
+        ASSERT_EQ(where->second.size(), 1u) << n;
+        const std::string& file = where->second[0].first;
+        const bool lastOfItsMinute = n == result.lines || minuteOf(result.stamps[n]) != minute;
+        if (file != fileOf[period]) {
+          EXPECT_TRUE(lastOfItsMinute && period + 1 < fileOf.size() && file == fileOf[period + 1])
+              << n << " of minute " << minute << " in " << file;
+        }
+      }
+      EXPECT_EQ(missing, 0) << "of " << result.lines << " lines";
+      // The idle run wrote once in the first minute and once in the last.
+      if (pauses[r % 3] == 3700) {
+        ASSERT_EQ(result.lines, 2);
+        EXPECT_EQ(minuteOf(result.stamps[1]), minutes[2]);
+      }
+    }
+  }
+}
+
+TEST_F(FileTargetArchiving, ASeldomWriterOfALogRollingBySizeWritesItsNewestFile) {
+  // Two runs that open the file for each line append to one log rolling above 20,000 bytes into
+  // numbered files, keeping three: one writes as fast as it can for 1.4 s, one every 300 ms for
+  // 2 s. The seldom run's file fills and goes while it waits; its next line goes to the newest
+  // file, not into its old file made again (which the next roll would delete). So no line of
+  // either run newer than the oldest line kept is missing, and the lines the seldom run writes
+  // after the other ended are in the newest file.
+  std::filesystem::create_directories(folder_.File("log"));
+  const std::string log = folder_.File("log/app.log");
+  std::vector<std::vector<std::string>> arguments;
+  for (const auto& [pause, milliseconds] : {std::pair{0, 1400}, std::pair{300, 2000}}) {
+    arguments.push_back({log, "shared-roll", "3", std::to_string(milliseconds),
+                         folder_.File("run." + std::to_string(pause)), "pause=" + std::to_string(pause),
+                         "keepFileOpen=false", "stamps"});
+  }
+  std::vector<int> pids;
+  const std::vector<TestSupport::ProgramRun> outcomes = RunTogether(arguments, [](int64_t) { return 0; }, pids);
+  std::string newest = "app.log";  // the file of the highest number
+  for (const std::string& name : TestSupport::ScratchFolder::FileNames(folder_.File("log"))) {
+    const auto numberOf = [](const std::string& file) { return file == "app.log" ? 0 : std::stoi(file.substr(4)); };
+    if (numberOf(name) > numberOf(newest)) newest = name;
+  }
+  const auto found = LinesIn(folder_.File("log"));
+  int64_t oldestKept = INT64_MAX;
+  for (const auto& [line, where] : found) oldestKept = std::min<int64_t>(oldestKept, std::stoll(where[0].second));
+  std::vector<RunResult> results;
+  for (std::size_t r = 0; r < arguments.size(); ++r) {
+    ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
+    results.push_back(ReadResult(arguments[r][4]));
+    ASSERT_EQ(results[r].stamps.size(), static_cast<std::size_t>(results[r].lines));
+    ASSERT_GT(results[r].lines, 0);
+  }
+  const int64_t busyEnded = results[0].stamps.back();
+  for (std::size_t r = 0; r < arguments.size(); ++r) {
+    SCOPED_TRACE(arguments[r][5]);
+    const RunResult& result = results[r];
+    EXPECT_EQ(result.failed, 0);
+    int64_t missing = 0;
+    int64_t afterTheOther = 0;
+    for (int64_t n = 1; n <= result.lines; ++n) {
+      const int64_t stamp = result.stamps[n - 1];
+      const auto where = found.find({pids[r], n});
+      if (where == found.end()) {
+        missing += stamp > oldestKept;
+        continue;
+      }
+      EXPECT_EQ(where->second.size(), 1u) << n;
+      if (stamp > busyEnded) {
+        ++afterTheOther;
+        EXPECT_EQ(where->second[0].first, newest) << n;
+      }
+    }
+    EXPECT_EQ(missing, 0) << "of " << result.lines << " lines";
+    if (r == 1) EXPECT_GT(afterTheOther, 0);
   }
 }
 
