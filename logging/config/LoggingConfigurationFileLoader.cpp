@@ -136,36 +136,39 @@ bool LoggingConfigurationFileLoader::TryLoadLoggingConfiguration(LogFactory& log
 std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLoggingConfigurationFile(
     LogFactory& logFactory, const std::string& path, LookedAt& lookedAt) {
   InternalLogger::Debug("Reading config from XML file: {0}", path);
-  // Stamped before the read: a change while the file is read shows as a later difference.
-  lookedAt.emplace_back(path, XmlLoggingConfiguration::StampOf(path));
+  // Made first and filled after: the file is stamped before the read, as the configuration stamps
+  // the files it reads itself (a change while the file is read shows as a later difference), and
+  // what a failed load looked at stays readable.
+  auto configuration = std::make_shared<XmlLoggingConfiguration>(&logFactory);
+  configuration->RecordLookAt(path);
+  lookedAt = configuration->FilesLookedAt();
   // Opening errors (missing access, input/output) pass to the caller, which skips the file.
   // Read once: parsed, and scanned for its settings when the parse fails.
   const std::string text = appEnvironment_->LoadTextFile(path)->ReadToEnd();
-  // Made first and filled after: what a failed load looked at stays readable.
-  auto configuration = std::make_shared<XmlLoggingConfiguration>(&logFactory);
   try {
     Platform::StringReader reader(text);
     configuration->LoadFromTextReader(reader, path);
     return configuration;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
-    const auto& files = configuration->FilesLookedAt();
-    lookedAt.insert(lookedAt.end(), files.begin(), files.end());
+    lookedAt = configuration->FilesLookedAt();
     const std::vector<std::pair<std::string, bool>> filesRead = configuration->FilesRead();
     configuration.reset();
     if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
     bool autoReload = false;
     if (ThrowXmlConfigExceptions(logFactory, text, IsInvalidXml(error), autoReload)) throw;
-    return CreateEmptyDefaultConfig(logFactory, path, autoReload, filesRead);
+    return CreateEmptyDefaultConfig(logFactory, path, autoReload, filesRead, lookedAt);
   }
 }
 
 std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::CreateEmptyDefaultConfig(
     LogFactory& logFactory, const std::string& path, bool autoReload,
-    std::span<const std::pair<std::string, bool>> filesRead) {
+    std::span<const std::pair<std::string, bool>> filesRead, const LookedAt& lookedAt) {
   auto empty = std::make_shared<XmlLoggingConfiguration>(
       std::string("<inkwell autoReload='") + (autoReload ? "True" : "False") + "'></inkwell>", path, &logFactory);
-  empty->AddFilesRead(filesRead);
+  // Compared with the failed read's stamps, not with this text's: a save that completes after the
+  // read is reloaded.
+  empty->AddFilesRead(filesRead, lookedAt);
   return empty;
 }
 

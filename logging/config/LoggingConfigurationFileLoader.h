@@ -16,7 +16,9 @@
 // scan): then that setting is switched on in the factory and the error escapes. The empty
 // configuration also watches the other files the failed load tried to read (an include that does
 // not parse, one past the size limit) that asked for autoReload, so that correcting any of them
-// reloads the file. A file is read
+// reloads the file. Every file is stamped before it is read, and the empty configuration keeps the
+// failed read's stamps: a save that lands while the file is loaded is reloaded once its watching
+// starts, whether the load parsed or failed. A file is read
 // once for one failure: the text that failed to parse is the text scanned, and a file whose failure
 // escaped is not read again while nothing that load looked at has changed: the file itself, every
 // include it named (found or not, at any depth) and every folder listed for a wildcard include,
@@ -81,10 +83,11 @@ class LoggingConfigurationFileLoader final : public ILoggingConfigurationLoader 
   std::shared_ptr<LoggingConfiguration> LoadXmlLoggingConfigurationFile(LogFactory& logFactory, const std::string& path,
                                                                         LookedAt& lookedAt);
   // The empty configuration standing in for the file at `path` that failed to load: it watches the
-  // file with `autoReload`, and the other files its load tried as they asked (`filesRead`).
+  // file with `autoReload`, and the other files its load tried as they asked (`filesRead`), each
+  // compared with the stamp that load took before its read (`lookedAt`).
   std::shared_ptr<LoggingConfiguration> CreateEmptyDefaultConfig(
       LogFactory& logFactory, const std::string& path, bool autoReload,
-      std::span<const std::pair<std::string, bool>> filesRead);
+      std::span<const std::pair<std::string, bool>> filesRead, const LookedAt& lookedAt);
   // Scans the text of a file that failed to load: throwExceptions / throwConfigExceptions set true
   // (only for invalid XML) switch that setting on and give true; autoReload set true sets autoReload.
   static bool ThrowXmlConfigExceptions(LogFactory& logFactory, std::string_view text, bool invalidXml, bool& autoReload);

@@ -15,14 +15,21 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "logging/InkwellConfigurationException.h"
+#include "logging/InternalLogger.h"
 #include "logging/LogFactory.h"
 #include "logging/config/XmlLoggingConfiguration.h"
 #include "logging/config/XmlParserException.h"
 #include "logging/internal/AppEnvironmentWrapper.h"
+#include "logging/internal/IAppEnvironment.h"
+#include "logging/targets/Target.h"
+#include "platform/Event.h"
 #include "platform/Exception.h"
+#include "platform/TextReader.h"
 #include "testing/BoundedRun.h"
 #include "testing/FailingFileSystem.h"
 #include "testing/FakeAppEnvironment.h"
@@ -204,6 +211,101 @@ TEST_F(ConfigurationFileLoader, AFailureIsKeptUntilAnythingItsLoadLookedAtChange
     }
     ASSERT_NE(configuration, nullptr);
     EXPECT_TRUE(configuration->Variables().ContainsKey("main"));
+  }
+}
+
+// The application environment `inner`, whose first read of a file runs `afterRead` right after it.
+class AppEnvironmentActingAfterRead final : public Inkwell::Internal::IAppEnvironment {
+ public:
+  AppEnvironmentActingAfterRead(std::shared_ptr<const IAppEnvironment> inner, std::function<void()> afterRead)
+      : inner_(std::move(inner)), afterRead_(std::move(afterRead)) {}
+
+  std::string EntryAssemblyLocation() const override { return inner_->EntryAssemblyLocation(); }
+  std::string EntryAssemblyFileName() const override { return inner_->EntryAssemblyFileName(); }
+  std::string CurrentProcessFilePath() const override { return inner_->CurrentProcessFilePath(); }
+  std::string CurrentProcessBaseName() const override { return inner_->CurrentProcessBaseName(); }
+  int32_t CurrentProcessId() const override { return inner_->CurrentProcessId(); }
+  std::string AppDomainBaseDirectory() const override { return inner_->AppDomainBaseDirectory(); }
+  std::string AppDomainConfigurationFile() const override { return inner_->AppDomainConfigurationFile(); }
+  std::string AppDomainFriendlyName() const override { return inner_->AppDomainFriendlyName(); }
+  int32_t AppDomainId() const override { return inner_->AppDomainId(); }
+  std::vector<std::string> AppDomainPrivateBinPath() const override { return inner_->AppDomainPrivateBinPath(); }
+  std::string UserTempFilePath() const override { return inner_->UserTempFilePath(); }
+  std::vector<const Platform::ModuleInfo*> GetAppDomainRuntimeAssemblies() const override {
+    return inner_->GetAppDomainRuntimeAssemblies();
+  }
+  Platform::Event<>& ProcessExit() const override { return inner_->ProcessExit(); }
+  bool FileExists(const std::string& path) const override { return inner_->FileExists(path); }
+  std::unique_ptr<Platform::TextReader> LoadTextFile(const std::string& path) const override {
+    std::string text = inner_->LoadTextFile(path)->ReadToEnd();
+    if (const std::function<void()> action = std::exchange(afterRead_, nullptr)) action();
+    return std::make_unique<Platform::StringReader>(std::move(text));
+  }
+
+ private:
+  std::shared_ptr<const IAppEnvironment> inner_;
+  mutable std::function<void()> afterRead_;
+};
+
+// A save that lands during the factory's first load, before any watcher listens, is read after it:
+// saved right after the loader read a text that parses, or completed once the first part of the
+// save that the loader read failed to parse (the empty configuration standing in watches the file),
+// also when that part is an include's. Real files, the platform's folder watcher and real timers.
+TEST_F(ConfigurationFileLoader, ASaveDuringTheFirstLoadIsReadAfterIt) {
+  const auto config = [](const std::string& target) {
+    return "<inkwell autoReload='true'><targets><target name='" + target + "' type='Memory'/></targets></inkwell>";
+  };
+  const std::string saved = config("saved");
+  const std::string firstPart = saved.substr(0, saved.find("<target "));
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // Inkwell.config first
+    std::string savedFile;
+    bool afterTheFailure;  // the save completes once the parse failed, else right after the read
+  };
+  const std::vector<Case> cases = {
+      {"the file parses", {{"Inkwell.config", config("old")}}, "Inkwell.config", false},
+      {"the first part of a save", {{"Inkwell.config", firstPart}}, "Inkwell.config", true},
+      {"the first part of an include's save",
+       {{"Inkwell.config", "<inkwell autoReload='true'><include file='part.config'/></inkwell>"},
+        {"part.config", firstPart}},
+       "part.config",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    for (const auto& [name, text] : c.files) std::ofstream(folder.File(name), std::ios::binary) << text;
+    bool done = false;
+    const auto save = [&done, path = folder.File(c.savedFile), &saved] {
+      done = true;
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << saved;
+    };
+    TestSupport::InternalLogCapture log(LogLevel::Debug);
+    Platform::ScopedEventConnection atTheFailure = Inkwell::InternalLogger::InternalEventOccurred().Add(
+        [&](const Platform::Object*, const Inkwell::InternalLogEventArgs& record) {
+          if (c.afterTheFailure && !done && record.Message().starts_with("Failed loading Inkwell configuration")) {
+            save();
+          }
+        });
+    const auto loading = std::make_shared<AppEnvironmentActingAfterRead>(
+        app_, c.afterTheFailure ? std::function<void()>() : std::function<void()>(save));
+    const auto factory =
+        std::make_shared<Inkwell::LogFactory>(std::make_shared<LoggingConfigurationFileLoader>(loading), app_);
+    factory->SetCandidateConfigFilePaths({folder.File("Inkwell.config")});
+    ASSERT_NE(factory->Configuration(), nullptr);
+    atTheFailure.Disconnect();
+    ASSERT_TRUE(done);
+    const auto activeTarget = [&] {
+      const auto targets = factory->ActiveConfiguration()->ConfiguredNamedTargets();
+      return targets.size() == 1 ? targets[0]->Name() : "<" + std::to_string(targets.size()) + " targets>";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (activeTarget() != "saved" && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(activeTarget(), "saved");
+    factory->Dispose();
   }
 }
 

@@ -346,9 +346,19 @@ void XmlLoggingConfiguration::RecordLookAt(const std::string& path) {
   if (found == filesLookedAt_.end()) filesLookedAt_.emplace_back(fullPath, StampOf(fullPath));
 }
 
-void XmlLoggingConfiguration::AddFilesRead(std::span<const std::pair<std::string, bool>> files) {
+void XmlLoggingConfiguration::AddFilesRead(std::span<const std::pair<std::string, bool>> files,
+                                          std::span<const std::pair<std::string, FileStamp>> lookedAt) {
   for (const auto& [path, autoReload] : files) {
     if (FindFile(path) == nullptr) filesRead_.emplace_back(path, autoReload);
+  }
+  for (const auto& [path, stamp] : lookedAt) {
+    const auto found = std::find_if(filesLookedAt_.begin(), filesLookedAt_.end(),
+                                    [&](const auto& entry) { return entry.first == path; });
+    if (found != filesLookedAt_.end()) {
+      found->second = stamp;
+    } else {
+      filesLookedAt_.emplace_back(path, stamp);
+    }
   }
 }
 

@@ -87,12 +87,19 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   // Every file read, with its autoReload flag, in the order first read; a file is recorded before
   // it is read, so one that failed to read or parse is there too.
   const std::vector<std::pair<std::string, bool>>& FilesRead() const noexcept { return filesRead_; }
-  // Records the files not recorded yet as read, with their flags: an empty configuration standing
-  // in for a load that failed watches the files that load tried.
-  void AddFilesRead(std::span<const std::pair<std::string, bool>> files);
+  // Records the files not recorded yet as read, with their flags, and the paths `lookedAt` with
+  // their stamps, in place of any this configuration took: an empty configuration standing in for a
+  // load that failed watches the files that load tried, and compares each with what it was before
+  // that load read it.
+  void AddFilesRead(std::span<const std::pair<std::string, bool>> files,
+                    std::span<const std::pair<std::string, FileStamp>> lookedAt);
   // Every path looked at while loading (full paths, each once, in the order first met), with its
   // stamp taken before it was read or listed.
   const std::vector<std::pair<std::string, FileStamp>>& FilesLookedAt() const noexcept { return filesLookedAt_; }
+  // Records the path as looked at, with its stamp as it is now, unless it is recorded already. The
+  // loads here call it before they read a file or list a folder; a caller that reads the main file
+  // itself for LoadFromTextReader calls it before its read.
+  void RecordLookAt(const std::string& path);
   // The main file's full path, none for text without a file.
   const std::optional<std::string>& MainFilePath() const noexcept { return mainFilePath_; }
 
@@ -129,7 +136,6 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   void IncludeNewConfigFile(const std::string& path, bool autoReloadDefault);
   const std::pair<std::string, bool>* FindFile(const std::string& fullPath) const;
   void RecordFile(const std::string& fullPath, bool autoReload);
-  void RecordLookAt(const std::string& path);
 
   std::vector<std::pair<std::string, bool>> filesRead_;
   std::vector<std::pair<std::string, FileStamp>> filesLookedAt_;
