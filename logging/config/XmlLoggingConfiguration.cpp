@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "logging/InkwellConfigurationException.h"
 #include "logging/InternalLogger.h"
@@ -105,6 +106,17 @@ class CountingReader final : public Platform::TextReader {
   const std::size_t readBefore_;
   const std::string name_;
 };
+
+// Sets the value of `path` in entries kept in the order first met, adding it when missing.
+template <typename Value>
+void SetOrAdd(std::vector<std::pair<std::string, Value>>& entries, const std::string& path, Value value) {
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == path; });
+  if (found != entries.end()) {
+    found->second = std::move(value);
+  } else {
+    entries.emplace_back(path, std::move(value));
+  }
+}
 
 }  // namespace
 
@@ -330,13 +342,7 @@ const std::pair<std::string, bool>* XmlLoggingConfiguration::FindFile(const std:
 }
 
 void XmlLoggingConfiguration::RecordFile(const std::string& fullPath, bool autoReload) {
-  const auto found = std::find_if(filesRead_.begin(), filesRead_.end(),
-                                  [&](const auto& entry) { return entry.first == fullPath; });
-  if (found != filesRead_.end()) {
-    found->second = autoReload;
-  } else {
-    filesRead_.emplace_back(fullPath, autoReload);
-  }
+  SetOrAdd(filesRead_, fullPath, autoReload);
 }
 
 void XmlLoggingConfiguration::RecordLookAt(const std::string& path) {
@@ -351,15 +357,7 @@ void XmlLoggingConfiguration::AddFilesRead(std::span<const std::pair<std::string
   for (const auto& [path, autoReload] : files) {
     if (FindFile(path) == nullptr) filesRead_.emplace_back(path, autoReload);
   }
-  for (const auto& [path, stamp] : lookedAt) {
-    const auto found = std::find_if(filesLookedAt_.begin(), filesLookedAt_.end(),
-                                    [&](const auto& entry) { return entry.first == path; });
-    if (found != filesLookedAt_.end()) {
-      found->second = stamp;
-    } else {
-      filesLookedAt_.emplace_back(path, stamp);
-    }
-  }
+  for (const auto& [path, stamp] : lookedAt) SetOrAdd(filesLookedAt_, path, stamp);
 }
 
 std::vector<std::string> XmlLoggingConfiguration::AutoReloadFileNames() const {

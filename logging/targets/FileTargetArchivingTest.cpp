@@ -196,17 +196,42 @@ class FileTargetArchiving : public testing::Test {
 
   std::string Read(const std::string& name) const { return Text(TestSupport::ScratchFolder::ReadFile(folder_.File(name))); }
 
+  // Runs that share one log, rolled every minute: the folder of the log (<name>/app.log), its
+  // MaxArchiveFiles and the runs' other options.
+  struct SharedLogCase {
+    std::string name;
+    int maxArchiveFiles;
+    std::vector<std::string> options;
+  };
+  // The shared-roll arguments of a run per case and pause, each writing for `milliseconds`, its
+  // result to <name>.<pause>: run r is of case r / pauses.size().
+  std::vector<std::vector<std::string>> SharedLogRuns(const std::vector<SharedLogCase>& cases,
+                                                     const std::vector<int>& pauses, int milliseconds) const {
+    std::vector<std::vector<std::string>> arguments;
+    for (const SharedLogCase& c : cases) {
+      std::filesystem::create_directories(folder_.File(c.name));
+      for (const int pause : pauses) {
+        arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles),
+                             std::to_string(milliseconds), folder_.File(c.name + "." + std::to_string(pause)),
+                             "pause=" + std::to_string(pause), "minute"});
+        arguments.back().insert(arguments.back().end(), c.options.begin(), c.options.end());
+      }
+    }
+    return arguments;
+  }
+
   // What a shared-roll run wrote to its result file: its counts, and with stamps each line's stamp.
   struct RunResult {
     int64_t lines = 0;
     int64_t failed = -1;
+    int64_t firstOfLastMinute = 0;
     std::vector<int64_t> stamps;  // of line n at n - 1
   };
   static RunResult ReadResult(const std::string& path) {
     RunResult result;
     std::ifstream in(path);
     int64_t ignored = 0;
-    in >> result.lines >> result.failed >> ignored >> ignored >> ignored >> ignored;
+    in >> result.lines >> result.failed >> ignored >> ignored >> ignored >> result.firstOfLastMinute;
     for (int64_t stamp = 0; in >> stamp;) result.stamps.push_back(stamp);
     return result;
   }
@@ -1431,31 +1456,12 @@ TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTh
   // once; of the old minute's lines only one stamped just before the minute ended can reach the new
   // file (written after the roll). With a dated suffix the old file goes to its minute's archive,
   // which holds that minute's lines, each once.
-  struct Case {
-    std::string name;
-    int maxArchiveFiles;
-    std::vector<std::string> options;
-  };
-  const std::vector<Case> cases = {{"none", 0, {}},
-                                   {"one", 1, {}},
-                                   {"dated", -1, {"suffix=_{1:yyyyMMddHHmm}"}},
-                                   {"opened each time", 0, {"keepFileOpen=false"}}};
-  const int pauses[] = {2, 150, 250};
-  struct Run {
-    const Case* of;
-    std::string result;
-  };
-  std::vector<Run> runs;
-  std::vector<std::vector<std::string>> arguments;
-  for (const Case& c : cases) {
-    std::filesystem::create_directories(folder_.File(c.name));
-    for (const int pause : pauses) {
-      runs.push_back({&c, folder_.File(c.name + "." + std::to_string(pause))});
-      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles), "1600",
-                           runs.back().result, "pause=" + std::to_string(pause), "minute"});
-      arguments.back().insert(arguments.back().end(), c.options.begin(), c.options.end());
-    }
-  }
+  const std::vector<SharedLogCase> cases = {{"none", 0, {}},
+                                            {"one", 1, {}},
+                                            {"dated", -1, {"suffix=_{1:yyyyMMddHHmm}"}},
+                                            {"opened each time", 0, {"keepFileOpen=false"}}};
+  const std::vector<int> pauses = {2, 150, 250};
+  const std::vector<std::vector<std::string>> arguments = SharedLogRuns(cases, pauses, 1600);
   // A minute ends a second after the runs begin.
   int64_t minuteEnd = 0;
   int64_t shift = 0;
@@ -1475,63 +1481,47 @@ TEST_F(FileTargetArchiving, RunsSharingALogRollItOnceAMinuteAndKeepEveryLineOfTh
   };
   const std::string newMinute = minuteText(minuteEnd + shift);
   const std::string oldMinute = minuteText(minuteEnd + shift - 60000);
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const SharedLogCase& c = cases[i];
     SCOPED_TRACE(c.name);
     const std::string folder = folder_.File(c.name);
     const bool dated = c.maxArchiveFiles < 0;
     // The archive is named for the old minute, though a line stamped just before the minute ended
     // but written just after put the old file's last write in the new one.
-    const std::vector<std::string> files = TestSupport::ScratchFolder::FileNames(folder);
     const std::string archive = "app_" + oldMinute + ".log";
     const std::vector<std::string> expected =
         dated ? std::vector<std::string>{"app.log", archive} : std::vector<std::string>{"app.log"};
-    EXPECT_EQ(files, expected);
-    // Where each line ("<minute>|<process id>|<number>") is: file names by process id and number.
-    std::map<std::pair<int, int64_t>, std::vector<std::string>> found;
-    for (const std::string& name : files) {
-      std::istringstream content(Text(TestSupport::ScratchFolder::ReadFile(folder + "/" + name)));
-      for (std::string line; std::getline(content, line);) {
-        const std::size_t bar = line.find('|');
-        const std::size_t second = line.find('|', bar + 1);
-        ASSERT_NE(second, std::string::npos) << line;
-        found[{std::stoi(line.substr(bar + 1, second - bar - 1)), std::stoll(line.substr(second + 1))}].push_back(
-            name + " " + line.substr(0, bar));
-      }
-    }
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (runs[r].of != &c) continue;
-      SCOPED_TRACE(runs[r].result);
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder), expected);
+    const auto found = LinesIn(folder);
+    for (std::size_t r = i * pauses.size(); r < (i + 1) * pauses.size(); ++r) {
+      SCOPED_TRACE(arguments[r][4]);
       ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
-      std::ifstream result(runs[r].result);
-      int64_t lines = 0;
-      int64_t failed = -1;
-      int64_t largest = 0;
-      int64_t deleted = 0;
-      int64_t underTheLimit = 0;
-      int64_t firstOfNewMinute = 0;
-      result >> lines >> failed >> largest >> deleted >> underTheLimit >> firstOfNewMinute;
-      EXPECT_EQ(failed, 0);
+      const RunResult result = ReadResult(arguments[r][4]);
+      EXPECT_EQ(result.failed, 0);
       // It wrote in both minutes.
+      const int64_t firstOfNewMinute = result.firstOfLastMinute;
       ASSERT_GT(firstOfNewMinute, 1);
-      ASSERT_LE(firstOfNewMinute, lines);
+      ASSERT_LE(firstOfNewMinute, result.lines);
       int64_t missing = 0;
-      for (int64_t n = 1; n <= lines; ++n) {
-        const std::vector<std::string>& where = found[{pids[r], n}];
+      for (int64_t n = 1; n <= result.lines; ++n) {
+        const auto at = found.find({pids[r], n});
+        const std::vector<std::pair<std::string, std::string>> where =
+            at == found.end() ? std::vector<std::pair<std::string, std::string>>() : at->second;
         if (n >= firstOfNewMinute) {
           missing += where.empty();
           EXPECT_LE(where.size(), 1u) << n;
           if (!where.empty()) {
-            EXPECT_EQ(where[0], "app.log " + newMinute) << n;
+            EXPECT_EQ(where[0], (std::pair<std::string, std::string>("app.log", newMinute))) << n;
           }
         } else if (dated || !where.empty()) {
           // The old minute's lines are in its archive (or went with the roll), but for the last,
           // which may have been written after the roll.
           ASSERT_EQ(where.size(), 1u) << n;
-          const bool late = n + 1 == firstOfNewMinute && where[0].starts_with("app.log ");
-          EXPECT_EQ(where[0], (late ? std::string("app.log ") : archive + " ") + oldMinute) << n;
+          const bool late = n + 1 == firstOfNewMinute && where[0].first == "app.log";
+          EXPECT_EQ(where[0], (std::pair<std::string, std::string>(late ? "app.log" : archive, oldMinute))) << n;
         }
       }
-      EXPECT_EQ(missing, 0) << "of " << lines - firstOfNewMinute + 1 << " lines of the new minute";
+      EXPECT_EQ(missing, 0) << "of " << result.lines - firstOfNewMinute + 1 << " lines of the new minute";
     }
   }
 }
@@ -1545,32 +1535,13 @@ TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMi
   // minute's lines: the idle run's second line goes to the newest file, and every line of the
   // minutes that MaxArchiveFiles keeps is there, once. Only a line stamped just before a minute
   // ended and written after the roll may be in the next minute's file.
-  struct Case {
-    std::string name;
-    int maxArchiveFiles;
-    std::vector<std::string> options;
-  };
-  const std::vector<Case> cases = {{"three", 3, {}},
-                                   {"three-opened-each-time", 3, {"keepFileOpen=false"}},
-                                   {"two", 2, {}},
-                                   {"two-opened-each-time", 2, {"keepFileOpen=false"}}};
-  const int pauses[] = {2, 150, 3700};
+  const std::vector<SharedLogCase> cases = {{"three", 3, {"stamps"}},
+                                            {"three-opened-each-time", 3, {"stamps", "keepFileOpen=false"}},
+                                            {"two", 2, {"stamps"}},
+                                            {"two-opened-each-time", 2, {"stamps", "keepFileOpen=false"}}};
+  const std::vector<int> pauses = {2, 150, 3700};
   constexpr int kScale = 20;
-  struct Run {
-    const Case* of;
-    std::string result;
-  };
-  std::vector<Run> runs;
-  std::vector<std::vector<std::string>> arguments;
-  for (const Case& c : cases) {
-    std::filesystem::create_directories(folder_.File(c.name));
-    for (const int pause : pauses) {
-      runs.push_back({&c, folder_.File(c.name + "." + std::to_string(pause))});
-      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", std::to_string(c.maxArchiveFiles), "4000",
-                           runs.back().result, "pause=" + std::to_string(pause), "minute", "stamps"});
-      arguments.back().insert(arguments.back().end(), c.options.begin(), c.options.end());
-    }
-  }
+  const std::vector<std::vector<std::string>> arguments = SharedLogRuns(cases, pauses, 4000);
   // The first minute ends 500 ms (ten minutes' seconds) after the runs begin, the second 3 s later.
   int64_t firstEnd = 0;
   std::vector<int> pids;
@@ -1591,7 +1562,8 @@ TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMi
   const std::vector<std::string> minutes = {minuteOf(firstEndTicks - 1), minuteOf(firstEndTicks),
                                             minuteOf(firstEndTicks + Platform::TimeSpan::TicksPerMinute)};
   const std::vector<std::string> fileOf = {"app.log", "app_01.log", "app_02.log"};
-  for (const Case& c : cases) {
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const SharedLogCase& c = cases[i];
     SCOPED_TRACE(c.name);
     const std::string folder = folder_.File(c.name);
     // With two files kept the first minute's goes, unless a run held it open when the clean-up ran.
@@ -1599,11 +1571,10 @@ TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMi
     if (c.maxArchiveFiles == 2 && !files.empty() && files[0] == fileOf[0]) files.erase(files.begin());
     EXPECT_EQ(files, std::vector<std::string>(fileOf.end() - c.maxArchiveFiles, fileOf.end()));
     const auto found = LinesIn(folder);
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-      if (runs[r].of != &c) continue;
-      SCOPED_TRACE(runs[r].result);
+    for (std::size_t r = i * pauses.size(); r < (i + 1) * pauses.size(); ++r) {
+      SCOPED_TRACE(arguments[r][4]);
       ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
-      const RunResult result = ReadResult(runs[r].result);
+      const RunResult result = ReadResult(arguments[r][4]);
       EXPECT_EQ(result.failed, 0);
       ASSERT_EQ(result.stamps.size(), static_cast<std::size_t>(result.lines));
       int64_t missing = 0;
@@ -1627,7 +1598,7 @@ TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMi
       }
       EXPECT_EQ(missing, 0) << "of " << result.lines << " lines";
       // The idle run wrote once in the first minute and once in the last.
-      if (pauses[r % 3] == 3700) {
+      if (pauses[r % pauses.size()] == 3700) {
         ASSERT_EQ(result.lines, 2);
         EXPECT_EQ(minuteOf(result.stamps[1]), minutes[2]);
       }
