@@ -1542,7 +1542,8 @@ TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMi
   const std::vector<int> pauses = {2, 150, 3700};
   constexpr int kScale = 20;
   const std::vector<std::vector<std::string>> arguments = SharedLogRuns(cases, pauses, 4000);
-  // The first minute ends 500 ms (ten minutes' seconds) after the runs begin, the second 3 s later.
+  // The first minute ends 500 ms (ten seconds on the runs' clock) after the runs begin, the second
+  // 3 s later.
   int64_t firstEnd = 0;
   std::vector<int> pids;
   const std::vector<TestSupport::ProgramRun> outcomes = RunTogether(
