@@ -152,6 +152,36 @@ class FileTargetArchiving : public testing::Test {
 
   std::vector<std::string> Files() const { return TestSupport::ScratchFolder::FileNames(folder_.Path()); }
 
+  // Two targets "a" and "b" writing the messages alone to `file`, as two processes would.
+  std::map<char, std::shared_ptr<FileTarget>> Writers(const std::string& file,
+                                                      const std::function<void(FileTarget&)>& configure) {
+    std::map<char, std::shared_ptr<FileTarget>> writers;
+    for (const char writer : {'a', 'b'}) {
+      auto target = std::make_shared<FileTarget>(std::string(1, writer));
+      targets_.push_back(target);
+      target->SetFileName(Inkwell::Layouts::Layout::FromString(file));
+      target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+      configure(*target);
+      target->Initialize(nullptr);
+      writers[writer] = target;
+    }
+    return writers;
+  }
+
+  // Expects folder to hold the files named in `files` and no other, each with the lines given
+  // (a space after each line; dots that fill lines out left out).
+  static void ExpectLines(const TestSupport::ScratchFolder& folder, const std::map<std::string, std::string>& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, lines] : files) {
+      names.push_back(name);
+      std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
+      std::erase(content, '.');
+      std::replace(content.begin(), content.end(), '\n', ' ');
+      EXPECT_EQ(content, lines) << name;
+    }
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+  }
+
   // Runs the shutdown child's shared-roll mode once per argument list, all at once, and lets them
   // begin writing together once every run is set up (start=), on a clock moved by what `shift` says
   // for the moment they begin (milliseconds since 1970) and from then on running `scale` times as
@@ -408,32 +438,15 @@ TEST_F(FileTargetArchiving, AWriterWhoseFileAnotherWriterRolledFollowsThatRoll) 
     TestSupport::ScratchFolder folder;
     const std::string file = folder.File("app.txt");
     files_.SetBirthTime(file, Utc(2024, 3, 5, 8));
-    std::map<char, std::shared_ptr<FileTarget>> writers;
-    for (const char writer : {'a', 'b'}) {
-      auto target = std::make_shared<FileTarget>(std::string(1, writer));
-      targets_.push_back(target);
-      target->SetFileName(Inkwell::Layouts::Layout::FromString(file));
-      target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
-      c.configure(*target);
-      target->Initialize(nullptr);
-      writers[writer] = target;
-    }
+    const std::map<char, std::shared_ptr<FileTarget>> writers = Writers(file, c.configure);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const std::string line = c.steps[i].writer + std::to_string(i + 1);
-      Write(*writers[c.steps[i].writer], line + std::string(49 - line.size(), '.'), c.steps[i].stamp);
+      Write(*writers.at(c.steps[i].writer), line + std::string(49 - line.size(), '.'), c.steps[i].stamp);
       // A file made on the second day has that day's birth time.
       if (c.steps[i].stamp == day2) files_.SetBirthTime(file, day2);
     }
     for (const auto& [writer, target] : writers) target->Close();
-    std::vector<std::string> names;
-    for (const auto& [name, lines] : c.files) {
-      names.push_back(name);
-      std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
-      std::erase(content, '.');
-      std::replace(content.begin(), content.end(), '\n', ' ');
-      EXPECT_EQ(content, lines) << name;
-    }
-    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+    ExpectLines(folder, c.files);
   }
 }
 
@@ -503,15 +516,7 @@ TEST_F(FileTargetArchiving, ABatchSpanningAPeriodsEndPutsTheNewPeriodsLinesInThe
       Write(*target, "b3", Utc(2024, 3, 6, 0, 0, 3));
       if (wrapper) wrapper->Close();
       target->Close();
-
-      std::vector<std::string> names;
-      for (const auto& [name, lines] : c.files) {
-        names.push_back(name);
-        std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
-        std::replace(content.begin(), content.end(), '\n', ' ');
-        EXPECT_EQ(content, lines) << name;
-      }
-      EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+      ExpectLines(folder, c.files);
     }
   }
 }
@@ -575,31 +580,14 @@ TEST_F(FileTargetArchiving, WritersOfANumberedLogWriteItsNewestFile) {
     for (int n = 1; n <= 3; ++n) {
       files_.SetBirthTime(folder.File("app_0" + std::to_string(n) + ".txt"), Utc(2024, 3, 1 + n, 0, 0, 1));
     }
-    std::map<char, std::shared_ptr<FileTarget>> writers;
-    for (const char writer : {'a', 'b'}) {
-      auto target = std::make_shared<FileTarget>(std::string(1, writer));
-      targets_.push_back(target);
-      target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.txt")));
-      target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
-      c.configure(*target);
-      target->Initialize(nullptr);
-      writers[writer] = target;
-    }
+    const std::map<char, std::shared_ptr<FileTarget>> writers = Writers(folder.File("app.txt"), c.configure);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       const std::string line = c.steps[i].writer + std::to_string(i + 1);
       const int day = std::max(c.steps[i].day, 1);
-      Write(*writers[c.steps[i].writer], line + std::string(49 - line.size(), '.'), Utc(2024, 3, day, 10));
+      Write(*writers.at(c.steps[i].writer), line + std::string(49 - line.size(), '.'), Utc(2024, 3, day, 10));
     }
     for (const auto& [writer, target] : writers) target->Close();
-    std::vector<std::string> names;
-    for (const auto& [name, lines] : c.files) {
-      names.push_back(name);
-      std::string content = Text(TestSupport::ScratchFolder::ReadFile(folder.File(name)));
-      std::erase(content, '.');
-      std::replace(content.begin(), content.end(), '\n', ' ');
-      EXPECT_EQ(content, lines) << name;
-    }
-    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()), names);
+    ExpectLines(folder, c.files);
   }
 }
 
@@ -625,18 +613,13 @@ TEST_F(FileTargetArchiving, ARollAfterAnIdleDayLetsTheOldFileGoOnceTheFileSystem
       Platform::FileSystemAccess::StampClockUtcNow().Ticks()));
   folder_.WriteFile("app.txt", Platform::Bytes{'o', 'l', 'd', '\n'});
   files_.SetBirthTime(folder_.File("app.txt"), Utc(2024, 3, 4, 10));
-  std::vector<std::shared_ptr<FileTarget>> writers;
-  for (const char* name : {"a", "b"}) {
-    writers.push_back(MakeTarget("app.txt"));
-    writers.back()->SetName(name);
-    writers.back()->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
-    writers.back()->SetArchiveEvery(FileArchivePeriod::Day);
-    writers.back()->SetMaxArchiveFiles(3);
-    writers.back()->Initialize(nullptr);
-  }
-  Write(*writers[0], "a", midnight.AddMilliseconds(1));
-  Write(*writers[1], "b", midnight.AddMilliseconds(2));
-  for (const auto& writer : writers) writer->Close();
+  const auto writers = Writers(folder_.File("app.txt"), [](FileTarget& t) {
+    t.SetArchiveEvery(FileArchivePeriod::Day);
+    t.SetMaxArchiveFiles(3);
+  });
+  Write(*writers.at('a'), "a", midnight.AddMilliseconds(1));
+  Write(*writers.at('b'), "b", midnight.AddMilliseconds(2));
+  for (const auto& [name, writer] : writers) writer->Close();
   EXPECT_EQ(Files(), (std::vector<std::string>{"app.txt", "app_01.txt"}));
   EXPECT_EQ(Read("app_01.txt"), "a\nb\n");
 }
