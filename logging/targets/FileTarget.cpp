@@ -676,7 +676,7 @@ FileTarget::OpenFileAppender FileTarget::OpenFile(const std::string& fileName, c
   std::optional<FolderTurn> turn;
   if (handler != DisabledFileArchiveHandler::Default()) turn.emplace(*this, CleanFullFilePath(fileName));
   const int number = handler->ArchiveBeforeOpenFile(fileName, firstLogEvent, previousFileLastModified, sequenceNumber);
-  const std::string fullPath = number == 0 ? CleanFullFilePath(fileName) : BuildFullFilePath(fileName, number, std::nullopt);
+  const std::string fullPath = BuildFullFilePath(fileName, number, std::nullopt);
   if (verifyDirectory) {
     InternalLogger::Debug("{0}: Verify directory and creating writer to file: {1}", *this, fullPath);
     const std::string directory = DirectoryOf(fullPath);
@@ -694,8 +694,7 @@ FileTarget::OpenFileAppender FileTarget::OpenFile(const std::string& fileName, c
 FileTarget::OpenFileAppender FileTarget::OpenFileAt(const std::string& fileName, int sequenceNumber) {
   std::lock_guard<std::recursive_mutex> guard(TargetLock());
   PruneOpenFileCache();
-  const std::string fullPath =
-      sequenceNumber == 0 ? CleanFullFilePath(fileName) : BuildFullFilePath(fileName, sequenceNumber, std::nullopt);
+  const std::string fullPath = BuildFullFilePath(fileName, sequenceNumber, std::nullopt);
   InternalLogger::Debug("{0}: Creating writer to file: {1}", *this, fullPath);
   return CacheOpenFile(fileName, fullPath, sequenceNumber);
 }

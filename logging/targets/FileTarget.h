@@ -244,9 +244,6 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   bool HasArchiveFileName() const;
   // The sequence number a first open continues from (the highest numbered file found).
   virtual int RollToInitialSequenceNumber(const std::string& filePath);
-  // The number of the newest file of a numbered log: the highest number that the folder holds of
-  // the file name's own names, not below sequenceNumber (nor when the folder cannot be read).
-  int NewestSequenceNumber(const std::string& fileName, int sequenceNumber);
   // While a roll runs, whether a status is of the file that the roll closed (true outside a roll,
   // or when that file was not found), and whether path still names that file (false when nothing
   // is there). Another writer may have rolled the file meanwhile and started a new one under its
@@ -307,6 +304,9 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   OpenFileAppender OpenFileAt(const std::string& fileName, int sequenceNumber);
   // Makes the appender of fullPath the cache entry of fileName (disposing the one it replaces).
   OpenFileAppender CacheOpenFile(const std::string& fileName, const std::string& fullPath, int sequenceNumber);
+  // The number of the newest file of a numbered log: the highest number that the folder holds of
+  // the file name's own names, not below sequenceNumber (nor when the folder cannot be read).
+  int NewestSequenceNumber(const std::string& fileName, int sequenceNumber);
   // The names in the folder of filePath that the target gives it and its numbered files, and the
   // highest number among them (0: none).
   std::vector<std::string> NumberedFileNames(const std::string& filePath);

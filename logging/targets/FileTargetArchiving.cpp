@@ -363,10 +363,12 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
   // In a numbered log (app.txt, app_01.txt, ...) every writer writes the newest file. One that
   // opens its file by name would make its file again once the clean-up took it: such a file counts
   // as due, so that the writer goes to the newest one.
-  const IFileArchiveHandler& handler = FileArchiveHandler();
-  const bool numbered = typeid(handler) == typeid(RollingArchiveFileHandler) && MaxArchiveFiles() != 1;
+  const auto numbered = [this] {
+    const IFileArchiveHandler& handler = FileArchiveHandler();
+    return typeid(handler) == typeid(RollingArchiveFileHandler) && MaxArchiveFiles() != 1;
+  };
   const auto lost = [&](IFileAppender& appender) {
-    return numbered && dynamic_cast<MinimalFileLockingAppender*>(&appender) != nullptr && !appender.VerifyFileExists();
+    return dynamic_cast<MinimalFileLockingAppender*>(&appender) != nullptr && numbered() && !appender.VerifyFileExists();
   };
   std::optional<FolderTurn> turn;
   while (openFile && openFile.SequenceNumber != lastSequenceNumber &&
@@ -378,7 +380,7 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
     // up for it); else the file the name names now.
     if (firstPass) {
       turn.emplace(*this, openFile.FileAppender->FilePath());
-      const int newest = numbered ? NewestSequenceNumber(fileName, openFile.SequenceNumber) : openFile.SequenceNumber;
+      const int newest = numbered() ? NewestSequenceNumber(fileName, openFile.SequenceNumber) : openFile.SequenceNumber;
       bool followed = true;
       if (newest != openFile.SequenceNumber) {
         InternalLogger::Debug("{0}: Following the roll to the newest file of: {1}", *this, fileName);
