@@ -7,7 +7,7 @@
 //            [<file name>...]
 //        logging_shutdown_child <file name> shared-roll <max archive files> <milliseconds> <result file>
 //            [pause=<milliseconds>] [start=<start file>] [minute] [suffix=<archive suffix format>]
-//            [keepFileOpen=false] [stamps]
+//            [keepFileOpen=false] [stamps] [pairs]
 //   (none)    a target that holds its lines until flushed (testing/HeldLinesTarget.h), two lines.
 //   hang      the same target never completes a flush; the program must still end.
 //   replaced  a file target writes one line to <output file>, then the configuration is replaced by
@@ -43,7 +43,8 @@
 //             a minute end at one moment, or several within seconds. With minute the file rolls every
 //             minute instead, and its lines are "<yyyyMMddHHmm>|<process id>|<line number>". With
 //             suffix= the old file is moved to the archive name that suffix gives; with
-//             keepFileOpen=false the file is opened for each line.
+//             keepFileOpen=false the file is opened for each line; with pairs it writes two lines at
+//             once each time.
 //   busy-async  three asynchronous wrappers (Block, queue limit 100,000 unless given) in front of file
 //             targets writing <output file>.a, .b and .c; eight threads log numbered lines
 //             ("<thread> <n>") through all three for a while and go on logging while the program
@@ -353,6 +354,7 @@ struct SharedRollOptions {
   std::optional<std::string> suffix;
   bool keepFileOpen = true;
   bool stamps = false;  // the result file's second line: each line's stamp (ticks)
+  bool pairs = false;   // two lines at once each time
 };
 
 void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int milliseconds, const std::string& result,
@@ -409,7 +411,7 @@ void WriteBesideOtherRuns(const std::string& path, int maxArchiveFiles, int mill
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (!error) largest = std::max(largest, size);
-    if (options.pauseMilliseconds > 0) {
+    if (options.pauseMilliseconds > 0 && (!options.pairs || lines % 2 == 0)) {
       std::this_thread::sleep_until(
           std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(options.pauseMilliseconds)));
     }
@@ -534,6 +536,8 @@ int main(int argc, char** argv) {
         options.keepFileOpen = value != "false";
       } else if (name == "stamps") {
         options.stamps = true;
+      } else if (name == "pairs") {
+        options.pairs = true;
       } else {
         return 2;
       }

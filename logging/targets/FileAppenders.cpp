@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <exception>
-#include <typeinfo>
+#include <optional>
 #include <utility>
 
 #include "logging/InternalLogger.h"
@@ -48,37 +48,31 @@ ExclusiveFileLockingAppender::~ExclusiveFileLockingAppender() {
 
 void ExclusiveFileLockingAppender::Write(std::span<const uint8_t> bytes) {
   if (!stream_) RecreateStream();
-  auto* appendStream = dynamic_cast<FileAppendStream*>(stream_.get());
-  std::optional<int64_t> lengthBefore;
+  // The status FileSize took for the decision just before this write serves it (nothing was
+  // written since); else one is taken now. Taking it also records the length that the stream cuts
+  // a failed write back to.
+  const std::optional<Platform::FileStatus> decided = std::exchange(statusForWrite_, std::nullopt);
+  const auto statReopened = [this] {
+    if (auto* appendStream = dynamic_cast<FileAppendStream*>(stream_.get())) appendStream->Stat();
+  };
   bool reopened = false;
-  if (appendStream) {
-    Platform::FileStatus status = appendStream->Stat();
-    if (status.linkCount == 0) {
-      RecreateStream();
-      reopened = true;
-      appendStream = dynamic_cast<FileAppendStream*>(stream_.get());
-      if (appendStream) status = appendStream->Stat();
-    }
-    if (appendStream) lengthBefore = status.size + static_cast<int64_t>(appendStream->BufferedCount());
+  if (auto* appendStream = dynamic_cast<FileAppendStream*>(stream_.get());
+      appendStream && (decided ? *decided : appendStream->Stat()).linkCount == 0) {
+    RecreateStream();
+    statReopened();
+    reopened = true;
   }
   const uint32_t now = TickNow();
   if (TickDistance(now, lastCheckTick_) > 1000) {
     if (!reopened && !VerifyFileExists()) {
       RecreateStream();
-      appendStream = dynamic_cast<FileAppendStream*>(stream_.get());
-      lengthBefore.reset();
-      if (appendStream) {
-        lengthBefore = appendStream->Stat().size + static_cast<int64_t>(appendStream->BufferedCount());
-      }
+      statReopened();
     }
     lastCheckTick_ = now;
     lastWriteTime_ = Now();
   }
   stream_->Write(bytes);
-  if (countedSize_) {
-    countedSize_ = lengthBefore ? *lengthBefore + static_cast<int64_t>(bytes.size())
-                                : *countedSize_ + static_cast<int64_t>(bytes.size());
-  }
+  if (countedSize_) *countedSize_ += static_cast<int64_t>(bytes.size());
 }
 
 void ExclusiveFileLockingAppender::RecreateStream() {
@@ -95,6 +89,7 @@ void ExclusiveFileLockingAppender::Flush() {
 }
 
 void ExclusiveFileLockingAppender::CloseStream() {
+  statusForWrite_.reset();
   std::unique_ptr<Platform::Stream> stream = std::move(stream_);
   try {
     stream->Dispose();
@@ -139,6 +134,12 @@ bool ExclusiveFileLockingAppender::FollowRoll() {
 }
 
 int64_t ExclusiveFileLockingAppender::FileSize() {
+  // The present size of the file held: another writer of the log may have filled it since this
+  // one last wrote. The write that follows the decision uses this status instead of its own.
+  if (auto* appendStream = dynamic_cast<FileAppendStream*>(stream_.get())) {
+    statusForWrite_ = appendStream->Stat();
+    return statusForWrite_->size + static_cast<int64_t>(appendStream->BufferedCount());
+  }
   if (countedSize_) return *countedSize_;
   return stream_ ? stream_->Length() : 0;
 }
@@ -178,13 +179,8 @@ int64_t ExclusiveFileLockingAppender::RefreshFileBirthTimeUtc(bool firstOpen) {
 }
 
 void ExclusiveFileLockingAppender::RefreshCountedFileSize(int64_t length) {
-  if (target_.ArchiveAboveSize() <= 0) {
-    countedSize_.reset();
-    return;
-  }
-  if (typeid(target_) == typeid(FileTarget)) {
-    countedSize_ = stream_->Length();
-  } else if (dynamic_cast<FileAppendStream*>(stream_.get()) != nullptr) {
+  // The file target's own stream tells the present size (FileSize); another stream is counted.
+  if (target_.ArchiveAboveSize() <= 0 || dynamic_cast<FileAppendStream*>(stream_.get()) != nullptr) {
     countedSize_.reset();
   } else {
     countedSize_ = length;

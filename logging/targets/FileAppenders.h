@@ -7,10 +7,12 @@
 // ExclusiveFileLockingAppender keeps one stream open. Before each write it fstats the descriptor:
 // a link count of 0 (the file was deleted) reopens at once, with BOM and header as for a new file.
 // At most once a second (32-bit tick distance, either direction) it also checks that the path still
-// names a file (a renamed log is reopened under its name) and moves LastWriteTime. While
-// ArchiveAboveSize > 0 it counts the file's size: the length that fstat saw plus the bytes written,
-// so appends by other processes are counted from the next write on. The birth time (for archiving
-// by period) is the file's creation time when its year is after 1980, else the open time.
+// names a file (a renamed log is reopened under its name) and moves LastWriteTime. FileSize is the
+// present size of the file held (fstat plus the bytes buffered), so a file that other processes
+// filled is due at once; the write that follows that decision uses its fstat instead of taking
+// another. A stream other than the target's own (a derived target's) has its size counted: the
+// length found on disk plus the bytes written. The birth time (for archiving by period) is the
+// file's creation time when its year is after 1980, else the open time.
 // FollowRoll (asked only when archiving looks due) compares the descriptor's file with the one the
 // path names; when another writer rolled it, the name is opened again and the birth time and size
 // are those of the file found there (the reopening time for an empty or new one).
@@ -95,6 +97,8 @@ class ExclusiveFileLockingAppender final : public IFileAppender {
   std::unique_ptr<Platform::Stream> stream_;
   uint32_t lastCheckTick_ = 0;
   std::optional<int64_t> countedSize_;
+  // The status FileSize took of the open file, for the write that follows the decision.
+  std::optional<Platform::FileStatus> statusForWrite_;
   Platform::DateTime openStreamTime_;
   Platform::DateTime lastWriteTime_;
   std::optional<Platform::DateTime> birthTime_;

@@ -426,12 +426,13 @@ TEST_F(FileTargetArchiving, AWriterWhoseFileAnotherWriterRolledFollowsThatRoll) 
       {"by day, dated archives", [&](FileTarget& t) { daily(t); t.SetArchiveSuffixFormat("_{1:yyyyMMdd}"); },
        {{'a', day1}, {'b', day1}, {'a', day2}, {'b', day2}},
        {{"app.txt", "a3 b4 "}, {"app_20240305.txt", "a1 b2 "}}},
+      // A writer decides on the file's present size: the file that the other filled is due.
       {"by size, one archive", [](FileTarget& t) { t.SetArchiveAboveSize(100); t.SetMaxArchiveFiles(1); },
-       {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}}, {{"app.txt", "b4 a5 "}}},
-      // Numbered files are not deleted: each writer moves on to the next number.
+       {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}}, {{"app.txt", "a5 "}}},
+      // Numbered files are not deleted: each writer moves on to the newest number.
       {"by size, numbered", [](FileTarget& t) { t.SetArchiveAboveSize(100); t.SetMaxArchiveFiles(3); },
        {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}},
-       {{"app.txt", "a1 b2 a3 "}, {"app_01.txt", "b4 a5 "}}},
+       {{"app.txt", "a1 b2 "}, {"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -565,10 +566,10 @@ TEST_F(FileTargetArchiving, WritersOfANumberedLogWriteItsNewestFile) {
        {{"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}, {"app_03.txt", "a6 b7 "}}},
       {"by day, two files, opened each time", daily(2, false), days,
        {{"app_02.txt", "a5 "}, {"app_03.txt", "a6 b7 "}}},
-      // A writer that keeps its file open decides on the size it counted at its last write: its
-      // next line may pass the limit (a3, b10).
+      // b's file, filled by a, is due at b's next line, kept open or not: b8 and b10 go to the
+      // newest file and no file passes the limit.
       {"by size", bySize(true), sizes,
-       {{"app_01.txt", "a4 a5 "}, {"app_02.txt", "a6 a7 "}, {"app_03.txt", "b8 a9 b10 "}}},
+       {{"app_02.txt", "a5 a6 "}, {"app_03.txt", "a7 b8 "}, {"app_04.txt", "a9 b10 "}}},
       {"by size, opened each time", bySize(false), sizes,
        {{"app_02.txt", "a5 a6 "}, {"app_03.txt", "a7 b8 "}, {"app_04.txt", "a9 b10 "}}},
   };
@@ -1591,59 +1592,96 @@ TEST_F(FileTargetArchiving, RunsSharingANumberedLogWriteItsNewestFileAcrossTwoMi
 }
 
 TEST_F(FileTargetArchiving, ASeldomWriterOfALogRollingBySizeWritesItsNewestFile) {
-  // Two runs that open the file for each line append to one log rolling above 20,000 bytes into
-  // numbered files, keeping three: one writes as fast as it can for 1.4 s, one every 300 ms for
-  // 2 s. The seldom run's file fills and goes while it waits; its next line goes to the newest
-  // file, not into its old file made again (which the next roll would delete). So no line of
-  // either run newer than the oldest line kept is missing, and the lines the seldom run writes
-  // after the other ended are in the newest file.
-  std::filesystem::create_directories(folder_.File("log"));
-  const std::string log = folder_.File("log/app.log");
+  // Two runs append to one log rolling above 20,000 bytes into numbered files: a busy one, and a
+  // seldom one that runs on after it. The seldom run's file fills and rolls while it waits; its
+  // next line goes to the newest file, not into its old file made again (a run that opens the file
+  // for each line) nor into the old file it still holds (one that keeps it open, then writes two
+  // lines at once): the next rolls would delete that file before newer ones holding older lines.
+  // So no line is in a file numbered below one that holds a line stamped well before it (300 ms: a
+  // line is stamped a moment before it is written), no line of either run newer than the oldest
+  // line kept is missing, and the lines the seldom run writes after the other ended are in the
+  // newest file.
+  struct Case {
+    std::string name;  // of the log's folder
+    std::string maxArchiveFiles;
+    std::vector<std::string> busy;    // the busy run's options (1.4 s)
+    std::vector<std::string> seldom;  // the seldom run's options
+    int seldomMilliseconds;
+  };
+  const std::vector<Case> cases = {
+      {"opened-each-time", "3", {"pause=0", "keepFileOpen=false"}, {"pause=300", "keepFileOpen=false"}, 2000},
+      {"kept-open", "6", {"pause=1"}, {"pause=700", "pairs"}, 2400},
+  };
   std::vector<std::vector<std::string>> arguments;
-  for (const auto& [pause, milliseconds] : {std::pair{0, 1400}, std::pair{300, 2000}}) {
-    arguments.push_back({log, "shared-roll", "3", std::to_string(milliseconds),
-                         folder_.File("run." + std::to_string(pause)), "pause=" + std::to_string(pause),
-                         "keepFileOpen=false", "stamps"});
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(folder_.File(c.name));
+    for (const bool busy : {true, false}) {
+      arguments.push_back({folder_.File(c.name + "/app.log"), "shared-roll", c.maxArchiveFiles,
+                           std::to_string(busy ? 1400 : c.seldomMilliseconds),
+                           folder_.File(c.name + (busy ? ".busy" : ".seldom")), "stamps"});
+      const std::vector<std::string>& options = busy ? c.busy : c.seldom;
+      arguments.back().insert(arguments.back().end(), options.begin(), options.end());
+    }
   }
   std::vector<int> pids;
   const std::vector<TestSupport::ProgramRun> outcomes = RunTogether(arguments, [](int64_t) { return 0; }, pids);
-  std::string newest = "app.log";  // the file of the highest number
-  for (const std::string& name : TestSupport::ScratchFolder::FileNames(folder_.File("log"))) {
-    const auto numberOf = [](const std::string& file) { return file == "app.log" ? 0 : std::stoi(file.substr(4)); };
-    if (numberOf(name) > numberOf(newest)) newest = name;
-  }
-  const auto found = LinesIn(folder_.File("log"));
-  int64_t oldestKept = INT64_MAX;
-  for (const auto& [line, where] : found) oldestKept = std::min<int64_t>(oldestKept, std::stoll(where[0].second));
-  std::vector<RunResult> results;
-  for (std::size_t r = 0; r < arguments.size(); ++r) {
-    ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
-    results.push_back(ReadResult(arguments[r][4]));
-    ASSERT_EQ(results[r].stamps.size(), static_cast<std::size_t>(results[r].lines));
-    ASSERT_GT(results[r].lines, 0);
-  }
-  const int64_t busyEnded = results[0].stamps.back();
-  for (std::size_t r = 0; r < arguments.size(); ++r) {
-    SCOPED_TRACE(arguments[r][5]);
-    const RunResult& result = results[r];
-    EXPECT_EQ(result.failed, 0);
-    int64_t missing = 0;
-    int64_t afterTheOther = 0;
-    for (int64_t n = 1; n <= result.lines; ++n) {
-      const int64_t stamp = result.stamps[n - 1];
-      const auto where = found.find({pids[r], n});
-      if (where == found.end()) {
-        missing += stamp > oldestKept;
-        continue;
-      }
-      EXPECT_EQ(where->second.size(), 1u) << n;
-      if (stamp > busyEnded) {
-        ++afterTheOther;
-        EXPECT_EQ(where->second[0].first, newest) << n;
-      }
+  const auto numberOf = [](const std::string& file) { return file == "app.log" ? 0 : std::stoi(file.substr(4)); };
+  constexpr int64_t kStampedBefore = 300 * Platform::TimeSpan::TicksPerMillisecond;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string folder = folder_.File(cases[i].name);
+    std::string newest = "app.log";  // the file of the highest number
+    for (const std::string& name : TestSupport::ScratchFolder::FileNames(folder)) {
+      if (numberOf(name) > numberOf(newest)) newest = name;
     }
-    EXPECT_EQ(missing, 0) << "of " << result.lines << " lines";
-    if (r == 1) EXPECT_GT(afterTheOther, 0);
+    const auto found = LinesIn(folder);
+    int64_t oldestKept = INT64_MAX;
+    std::vector<std::pair<int64_t, int>> placed;  // each line's stamp and file number, by stamp
+    for (const auto& [line, where] : found) {
+      oldestKept = std::min<int64_t>(oldestKept, std::stoll(where[0].second));
+      placed.emplace_back(std::stoll(where[0].second), numberOf(where[0].first));
+    }
+    std::sort(placed.begin(), placed.end());
+    int64_t misplaced = 0;
+    int highestBefore = 0;
+    for (std::size_t at = 0, before = 0; at < placed.size(); ++at) {
+      for (; placed[before].first + kStampedBefore <= placed[at].first; ++before) {
+        highestBefore = std::max(highestBefore, placed[before].second);
+      }
+      misplaced += placed[at].second < highestBefore;
+    }
+    EXPECT_EQ(misplaced, 0) << "of " << placed.size() << " lines";
+
+    std::vector<RunResult> results;
+    for (std::size_t r = 2 * i; r < 2 * i + 2; ++r) {
+      ASSERT_EQ(outcomes[r].exitCode, 0) << outcomes[r].error;
+      results.push_back(ReadResult(arguments[r][4]));
+      ASSERT_EQ(results.back().stamps.size(), static_cast<std::size_t>(results.back().lines));
+      ASSERT_GT(results.back().lines, 0);
+    }
+    const int64_t busyEnded = results[0].stamps.back();
+    for (std::size_t r = 0; r < 2; ++r) {
+      SCOPED_TRACE(arguments[2 * i + r][4]);
+      const RunResult& result = results[r];
+      EXPECT_EQ(result.failed, 0);
+      int64_t missing = 0;
+      int64_t afterTheOther = 0;
+      for (int64_t n = 1; n <= result.lines; ++n) {
+        const int64_t stamp = result.stamps[n - 1];
+        const auto where = found.find({pids[2 * i + r], n});
+        if (where == found.end()) {
+          missing += stamp > oldestKept;
+          continue;
+        }
+        EXPECT_EQ(where->second.size(), 1u) << n;
+        if (stamp > busyEnded) {
+          ++afterTheOther;
+          EXPECT_EQ(where->second[0].first, newest) << n;
+        }
+      }
+      EXPECT_EQ(missing, 0) << "of " << result.lines << " lines";
+      if (r == 1) EXPECT_GT(afterTheOther, 0);
+    }
   }
 }
 
