@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -1682,6 +1683,88 @@ TEST_F(FileTargetArchiving, ASeldomWriterOfALogRollingBySizeWritesItsNewestFile)
       EXPECT_EQ(missing, 0) << "of " << result.lines << " lines";
       if (r == 1) EXPECT_GT(afterTheOther, 0);
     }
+  }
+}
+
+TEST_F(FileTargetArchiving, ANumberedLogKeepsItsNewestFilesWhateverTheSuffixsSeparator) {
+  // One writer rolls app.log every two lines (50 bytes a line, a roll at 100) into numbered files,
+  // keeping three. The plain file is the oldest, number 0, also where the suffix's separator sorts
+  // before its "." ("app-12.log", "app.12.log"): it goes in its turn, and the newest files stay.
+  struct Case {
+    const char* suffix;
+    std::vector<std::string> kept;  // oldest first
+  };
+  const Case cases[] = {
+      {"-{0}", {"app-2.log", "app-3.log", "app-4.log"}},
+      {".{0}", {"app.2.log", "app.3.log", "app.4.log"}},
+      {"_{0:00}", {"app_02.log", "app_03.log", "app_04.log"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    TestSupport::ScratchFolder folder;
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    target->SetArchiveSuffixFormat(c.suffix);
+    target->SetArchiveAboveSize(100);
+    target->SetMaxArchiveFiles(3);
+    target->Initialize(nullptr);
+    for (int n = 1; n <= 10; ++n) {
+      const std::string line = std::to_string(n);
+      Write(*target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
+    }
+    target->Close();
+    ExpectLines(folder, {{c.kept[0], "5 6 "}, {c.kept[1], "7 8 "}, {c.kept[2], "9 10 "}});
+  }
+}
+
+TEST_F(FileTargetArchiving, ADatedAndNumberedLogKeepsItsNewestArchivesPastADatesHundredthArchive) {
+  // A log moved every two lines (50 bytes a line, a roll at 100) to archives named by date and
+  // number, keeping three: past a date's hundredth archive the numbers still order them ("_100"
+  // after "_99"), so the three newest stay and no line after the oldest one kept is missing.
+  struct Case {
+    const char* name;
+    std::function<void(FileTarget&, const TestSupport::ScratchFolder&)> configure;
+  };
+  const Case cases[] = {
+      {"date and sequence numbering", [](FileTarget& t, const auto&) { t.SetArchiveNumbering("DateAndSequence"); }},
+      {"a suffix with date and number",
+       [](FileTarget& t, const auto&) { t.SetArchiveSuffixFormat("_{1:yyyyMMdd}_{0:00}"); }},
+      {"an archive name and a period",
+       [](FileTarget& t, const TestSupport::ScratchFolder& folder) {
+         t.SetArchiveFileName(Inkwell::Layouts::Layout::FromString(folder.File("old.log")));
+         t.SetArchiveEvery(FileArchivePeriod::Day);
+       }},
+  };
+  constexpr int kLines = 2 * 103 + 1;  // archives 0 to 102, and a line in the file
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    target->SetArchiveAboveSize(100);
+    target->SetMaxArchiveFiles(3);
+    c.configure(*target, folder);
+    target->Initialize(nullptr);
+    for (int n = 1; n <= kLines; ++n) {
+      const std::string line = std::to_string(n);
+      Write(*target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
+    }
+    target->Close();
+    const std::vector<std::string> files = TestSupport::ScratchFolder::FileNames(folder.Path());
+    EXPECT_EQ(files.size(), 4u);
+    std::vector<int> lines;
+    for (const std::string& name : files) {
+      std::istringstream content(Text(TestSupport::ScratchFolder::ReadFile(folder.File(name))));
+      for (std::string line; std::getline(content, line);) lines.push_back(std::stoi(line));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::vector<int> newest(7);
+    std::iota(newest.begin(), newest.end(), kLines - 6);
+    EXPECT_EQ(lines, newest) << testing::PrintToString(files);
   }
 }
 

@@ -71,6 +71,45 @@ std::u16string StarRuns(std::string_view text, const std::vector<NameByte>& kind
   return wildcard;
 }
 
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Names compared with each run of ASCII digits read as a number ("app_20240305_98" before
+// "app_20240305_100"; "7" and "07" alike) and the text between them ordinal, ignoring case; a name
+// that the other goes on from comes first.
+int CompareNumbersInNames(std::string_view x, std::string_view y) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const auto runEnd = [](std::string_view text, std::size_t at, bool digits) {
+    while (at < text.size() && IsAsciiDigit(text[at]) == digits) ++at;
+    return at;
+  };
+  while (i < x.size() && j < y.size()) {
+    const bool digits = IsAsciiDigit(x[i]) && IsAsciiDigit(y[j]);
+    const std::size_t endX = runEnd(x, i, digits);
+    const std::size_t endY = runEnd(y, j, digits);
+    if (digits) {
+      const std::size_t leadX = std::min(x.find_first_not_of('0', i), endX);
+      const std::size_t leadY = std::min(y.find_first_not_of('0', j), endY);
+      if (endX - leadX != endY - leadY) return endX - leadX < endY - leadY ? -1 : 1;
+      if (const int order = x.substr(leadX, endX - leadX).compare(y.substr(leadY, endY - leadY)); order != 0) {
+        return order < 0 ? -1 : 1;
+      }
+    } else if (const int order = Platform::CompareOrdinalIgnoreCase(x.substr(i, endX - i), y.substr(j, endY - j));
+               order != 0) {
+      return order;
+    }
+    i = endX;
+    j = endY;
+  }
+  if (i < x.size()) return 1;
+  return j < y.size() ? -1 : 0;
+}
+
+// Whether the wildcard's "*" matched nothing of name: in a numbered log, the plain file.
+bool StarMatchedNothing(std::string_view name, int star, int tail) {
+  return star >= 0 && tail > 0 && Platform::ToUtf16(name).size() + 1 == static_cast<std::size_t>(star + tail);
+}
+
 int DigitValue(char16_t unit) {
   if (unit < 256) return unit - u'0';
   return u_charDigitValue(static_cast<UChar32>(unit));
@@ -100,6 +139,13 @@ int FileInfoDateTime::Compare(const FileInfoDateTime& x, const FileInfoDateTime&
     return *x.archiveSequenceNumber_ < *y.archiveSequenceNumber_ ? -1 : (*x.archiveSequenceNumber_ > *y.archiveSequenceNumber_ ? 1 : 0);
   }
   if (x.creationTimeUtc_.Date() != y.creationTimeUtc_.Date()) return x.creationTimeUtc_ < y.creationTimeUtc_ ? -1 : 1;
+  // The base names first: a file ("app-2024-03-05.log") comes before the numbered files rolled
+  // from it ("app-2024-03-05-1.log", "app-2024-03-05.1.log") whatever the suffix's separator.
+  if (const int order = CompareNumbersInNames(ArchivePathParts::Of(x.name_).baseName, ArchivePathParts::Of(y.name_).baseName);
+      order != 0) {
+    return order;
+  }
+  if (const int order = CompareNumbersInNames(x.name_, y.name_); order != 0) return order;
   return Platform::CompareOrdinalIgnoreCase(x.name_, y.name_);
 }
 
@@ -189,8 +235,9 @@ std::vector<FileInfoDateTime> FileInfoDateTime::CleanupFiles(const std::string& 
     std::string fullName = fullNameOf(name);
     const std::optional<Platform::DateTime> created = Internal::FileInfoHelper::LookupValidFileCreationTimeUtc(fullName);
     if (!created) continue;  // removed meanwhile: nothing left to delete
+    // The plain file of a numbered log is number 0, older than every numbered file.
     std::optional<int> number;
-    if (readNumbers) number = TryParseStartSequenceNumber(name, star, tail);
+    if (readNumbers) number = StarMatchedNothing(name, star, tail) ? 0 : TryParseStartSequenceNumber(name, star, tail);
     entries.emplace_back(std::move(fullName), name, *created, number);
   }
   Sort(entries);

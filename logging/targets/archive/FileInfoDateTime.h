@@ -40,8 +40,10 @@ class FileInfoDateTime {
   std::string ToString() const { return name_; }
 
   // Two numbered entries by number; otherwise by creation time when the creation dates differ;
-  // otherwise by name (ordinal, ignoring case). Not a strict weak ordering when numbered and
-  // unnumbered entries mix, so Sort never hands it to std::sort.
+  // otherwise by name: the base names (without extension) first, so that a file comes before the
+  // files numbered after it whatever the separator, each run of digits read as a number
+  // ("_20240305_98" before "_20240305_100"), the rest ordinal, ignoring case. Not a strict weak
+  // ordering when numbered and unnumbered entries mix, so Sort never hands it to std::sort.
   static int Compare(const FileInfoDateTime& x, const FileInfoDateTime& y);
   // Insertion sort with Compare: stable, and memory-safe whatever Compare answers.
   static void Sort(std::vector<FileInfoDateTime>& entries);
@@ -69,7 +71,8 @@ class FileInfoDateTime {
   // The files of folder (names as listed) to delete, oldest first, so that `keep` remain (keep < 0:
   // no count limit) and none is older than maxArchiveDays whole days (0: no age limit). A single
   // file is chosen only when keep is 0. Creation times are read through the installed file-system
-  // layer; a file gone meanwhile is left out.
+  // layer; a file gone meanwhile is left out. With readNumbers a name whose part at the "*" is
+  // empty (the plain file of a numbered log) is number 0.
   static std::vector<FileInfoDateTime> CleanupFiles(const std::string& folder, const std::vector<std::string>& names,
                                                     int keep, int maxArchiveDays, int star, int tail, bool readNumbers,
                                                     std::optional<std::string_view> excludedName);
