@@ -250,6 +250,10 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   // name: a handler deletes or moves the name only while it names the file rolled.
   bool IsRolledFile(const Platform::FileStatus& status) const;
   bool NamesRolledFile(const std::string& path) const;
+  // The files of directory that match wildcard (Platform::FileSystemAccess::ListFiles). In a roll
+  // of a numbered log, the folder as the look for the newest number read it serves the clean-up
+  // that follows, once: such a roll reads the folder once.
+  std::vector<std::string> ListArchiveFiles(const std::string& directory, std::string_view wildcard);
 
   // The chosen archive handler, created (CreateFileArchiveHandler) on first need.
   IFileArchiveHandler& FileArchiveHandler();
@@ -306,10 +310,12 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
   OpenFileAppender CacheOpenFile(const std::string& fileName, const std::string& fullPath, int sequenceNumber);
   // The number of the newest file of a numbered log: the highest number that the folder holds of
   // the file name's own names, not below sequenceNumber (nor when the folder cannot be read).
+  // Without a clean-up the folder is read only when the file after sequenceNumber exists.
   int NewestSequenceNumber(const std::string& fileName, int sequenceNumber);
-  // The names in the folder of filePath that the target gives it and its numbered files, and the
+  // The names in the folder of filePath that the target gives it and its numbered files (with
+  // keepListing the folder's files are kept for the roll's clean-up, ListArchiveFiles), and the
   // highest number among them (0: none).
-  std::vector<std::string> NumberedFileNames(const std::string& filePath);
+  std::vector<std::string> NumberedFileNames(const std::string& filePath, bool keepListing = false);
   int HighestSequenceNumber(const std::string& filePath, const std::vector<std::string>& names);
 
   // A turn at a log's folder, taken for the archive handler's work at an open and for a roll, and
@@ -350,6 +356,12 @@ class FileTarget : public TargetWithLayoutHeaderAndFooter {
     Platform::FileStatus status;
   };
   std::optional<RolledFile> rolledFile_;
+  // The files of a folder as the roll in progress listed them, for its clean-up (ListArchiveFiles).
+  struct FolderListing {
+    std::string directory;
+    std::vector<std::string> names;
+  };
+  std::optional<FolderListing> rollListing_;
 
 };
 

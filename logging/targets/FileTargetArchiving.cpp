@@ -2,15 +2,18 @@
 // handler does the work and the roll step. The handlers are in archive/.
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "logging/InkwellConfigurationException.h"
@@ -371,6 +374,11 @@ FileTarget::OpenFileAppender FileTarget::RollArchiveFile(OpenFileAppender openFi
     return dynamic_cast<MinimalFileLockingAppender*>(&appender) != nullptr && numbered() && !appender.VerifyFileExists();
   };
   std::optional<FolderTurn> turn;
+  // What the look for the newest number listed serves this roll's clean-up, and nothing after it.
+  struct ForgetListing {
+    std::optional<FolderListing>& listing;
+    ~ForgetListing() { listing.reset(); }
+  } forgetListing{rollListing_};
   while (openFile && openFile.SequenceNumber != lastSequenceNumber &&
          (archivingDue(*openFile.FileAppender) || (firstPass && lost(*openFile.FileAppender)))) {
     // Due on what this writer knows of the file it holds; another process writing the same log may
@@ -496,7 +504,15 @@ int FileTarget::RollToInitialSequenceNumber(const std::string& filePath) {
 int FileTarget::NewestSequenceNumber(const std::string& fileName, int sequenceNumber) {
   const std::string filePath = CleanFullFilePath(fileName);
   try {
-    return std::max(sequenceNumber, HighestSequenceNumber(filePath, NumberedFileNames(filePath)));
+    // A roll that cleans up reads the folder anyway: one listing serves both. Without a clean-up,
+    // which alone deletes numbered files, another writer rolled past this file only where the name
+    // after its number is there; only then is the folder read.
+    const bool cleansUp = MaxArchiveFiles() >= 0 || MaxArchiveDays() > 0;
+    if (!cleansUp && (sequenceNumber == INT32_MAX ||
+                      !Platform::FileSystemAccess::Current()->Stat(BuildFullFilePath(fileName, sequenceNumber + 1, std::nullopt)))) {
+      return sequenceNumber;
+    }
+    return std::max(sequenceNumber, HighestSequenceNumber(filePath, NumberedFileNames(filePath, cleansUp)));
   } catch (const Platform::Exception&) {
     InternalLogger::Debug(std::current_exception(), "{0}: Failed to find the newest numbered file of: {1}", *this,
                           filePath);
@@ -504,7 +520,7 @@ int FileTarget::NewestSequenceNumber(const std::string& fileName, int sequenceNu
   }
 }
 
-std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePath) {
+std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePath, bool keepListing) {
   const ArchivePathParts parts = ArchivePathParts::Of(filePath);
   if (parts.directory.empty()) return {};
   const std::shared_ptr<Platform::FileSystemAccess> files = Platform::FileSystemAccess::Current();
@@ -514,7 +530,15 @@ std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePa
     return {};
   }
   const std::string wildcard = parts.baseName + "*" + parts.extension;
-  std::vector<std::string> names = files->ListFiles(parts.directory, wildcard);
+  std::vector<std::string> names;
+  if (keepListing) {
+    FolderListing listing{parts.directory, files->ListFiles(parts.directory, "*")};
+    std::copy_if(listing.names.begin(), listing.names.end(), std::back_inserter(names),
+                 [&wildcard](const std::string& name) { return Platform::FileSystemAccess::MatchesWildcard(name, wildcard); });
+    rollListing_ = std::move(listing);
+  } else {
+    names = files->ListFiles(parts.directory, wildcard);
+  }
   InternalLogger::Debug("{0}: Archive Sequence Rolling found {1} files matching wildcard {2} in directory: {3}", *this,
                         static_cast<int64_t>(names.size()), wildcard, parts.directory);
   // Only the names this target gives: app.log continues in app_03.log, never in app3.log or
@@ -523,6 +547,14 @@ std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePa
       parts.fileName, std::vector<NameByte>(parts.baseName.size(), NameByte::Literal), {}, ArchiveSuffixFormat(), false);
   std::erase_if(names, [&ownNames](const std::string& name) { return !ownNames.Matches(name); });
   return names;
+}
+
+std::vector<std::string> FileTarget::ListArchiveFiles(const std::string& directory, std::string_view wildcard) {
+  std::optional<FolderListing> listing = std::exchange(rollListing_, std::nullopt);
+  if (!listing || listing->directory != directory) return Platform::FileSystemAccess::Current()->ListFiles(directory, wildcard);
+  std::erase_if(listing->names,
+                [wildcard](const std::string& name) { return !Platform::FileSystemAccess::MatchesWildcard(name, wildcard); });
+  return std::move(listing->names);
 }
 
 int FileTarget::HighestSequenceNumber(const std::string& filePath, const std::vector<std::string>& names) {

@@ -430,8 +430,12 @@ TEST_F(FileTargetArchiving, AWriterWhoseFileAnotherWriterRolledFollowsThatRoll) 
       // A writer decides on the file's present size: the file that the other filled is due.
       {"by size, one archive", [](FileTarget& t) { t.SetArchiveAboveSize(100); t.SetMaxArchiveFiles(1); },
        {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}}, {{"app.txt", "a5 "}}},
-      // Numbered files are not deleted: each writer moves on to the newest number.
+      // Numbered files are not deleted: each writer moves on to the newest number, found in the
+      // folder, with the clean-up's listing or, without a clean-up, once the next name exists.
       {"by size, numbered", [](FileTarget& t) { t.SetArchiveAboveSize(100); t.SetMaxArchiveFiles(3); },
+       {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}},
+       {{"app.txt", "a1 b2 "}, {"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}}},
+      {"by size, numbered, no clean-up", [](FileTarget& t) { t.SetArchiveAboveSize(100); },
        {{'a', day1}, {'b', day1}, {'a', day1}, {'b', day1}, {'a', day1}},
        {{"app.txt", "a1 b2 "}, {"app_01.txt", "a3 b4 "}, {"app_02.txt", "a5 "}}},
   };
@@ -1765,6 +1769,33 @@ TEST_F(FileTargetArchiving, ADatedAndNumberedLogKeepsItsNewestArchivesPastADates
     std::vector<int> newest(7);
     std::iota(newest.begin(), newest.end(), kLines - 6);
     EXPECT_EQ(lines, newest) << testing::PrintToString(files);
+  }
+}
+
+TEST_F(FileTargetArchiving, AWriterAloneReadsTheFolderForItsCleanUpOnly) {
+  // A roll in a numbered log looks for the newest number, which another writer may have made. A
+  // writer alone reads the folder no more often for that: a roll lists it once where a clean-up
+  // runs (the clean-up's listing serves both), and not at all without a clean-up.
+  for (const int maxArchiveFiles : {-1, 3}) {
+    SCOPED_TRACE(maxArchiveFiles);
+    TestSupport::ScratchFolder folder;
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    target->SetArchiveAboveSize(100);
+    target->SetMaxArchiveFiles(maxArchiveFiles);
+    target->Initialize(nullptr);
+    const auto write = [&](int n) {
+      const std::string line = std::to_string(n);
+      Write(*target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
+    };
+    write(1);
+    const int listed = files_.Calls(TestSupport::FileCall::ReadDirectory);
+    for (int n = 2; n <= 9; ++n) write(n);  // four rolls
+    EXPECT_EQ(files_.Calls(TestSupport::FileCall::ReadDirectory) - listed, maxArchiveFiles < 0 ? 0 : 4);
+    target->Close();
+    EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()).size(), maxArchiveFiles < 0 ? 5u : 3u);
   }
 }
 

@@ -303,7 +303,7 @@ bool BaseFileArchiveHandler::DeleteOldFilesBeforeArchive(const std::string& dire
                             wildcard, directory);
       return false;
     }
-    std::vector<std::string> names = files->ListFiles(directory, wildcard);
+    std::vector<std::string> names = target_.ListArchiveFiles(directory, wildcard);
     InternalLogger::Debug("{0}: Archive Cleanup found {1} files matching wildcard {2} in directory: {3}", target_,
                           static_cast<int64_t>(names.size()), wildcard, directory);
     // The wildcard finds more than this target's names (svc1*.log also finds svc10.log, app-*T*.log
