@@ -508,9 +508,10 @@ int FileTarget::NewestSequenceNumber(const std::string& fileName, int sequenceNu
     // which alone deletes numbered files, another writer rolled past this file only where the name
     // after its number is there; only then is the folder read.
     const bool cleansUp = MaxArchiveFiles() >= 0 || MaxArchiveDays() > 0;
-    if (!cleansUp && (sequenceNumber == INT32_MAX ||
-                      !Platform::FileSystemAccess::Current()->Stat(BuildFullFilePath(fileName, sequenceNumber + 1, std::nullopt)))) {
-      return sequenceNumber;
+    if (!cleansUp) {
+      if (sequenceNumber == INT32_MAX) return sequenceNumber;
+      const std::string next = BuildFullFilePath(fileName, sequenceNumber + 1, std::nullopt);
+      if (!Platform::FileSystemAccess::Current()->Stat(next)) return sequenceNumber;
     }
     return std::max(sequenceNumber, HighestSequenceNumber(filePath, NumberedFileNames(filePath, cleansUp)));
   } catch (const Platform::Exception&) {
@@ -533,8 +534,10 @@ std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePa
   std::vector<std::string> names;
   if (keepListing) {
     FolderListing listing{parts.directory, files->ListFiles(parts.directory, "*")};
-    std::copy_if(listing.names.begin(), listing.names.end(), std::back_inserter(names),
-                 [&wildcard](const std::string& name) { return Platform::FileSystemAccess::MatchesWildcard(name, wildcard); });
+    const auto matches = [&wildcard](const std::string& name) {
+      return Platform::FileSystemAccess::MatchesWildcard(name, wildcard);
+    };
+    std::copy_if(listing.names.begin(), listing.names.end(), std::back_inserter(names), matches);
     rollListing_ = std::move(listing);
   } else {
     names = files->ListFiles(parts.directory, wildcard);
@@ -551,9 +554,12 @@ std::vector<std::string> FileTarget::NumberedFileNames(const std::string& filePa
 
 std::vector<std::string> FileTarget::ListArchiveFiles(const std::string& directory, std::string_view wildcard) {
   std::optional<FolderListing> listing = std::exchange(rollListing_, std::nullopt);
-  if (!listing || listing->directory != directory) return Platform::FileSystemAccess::Current()->ListFiles(directory, wildcard);
-  std::erase_if(listing->names,
-                [wildcard](const std::string& name) { return !Platform::FileSystemAccess::MatchesWildcard(name, wildcard); });
+  if (!listing || listing->directory != directory) {
+    return Platform::FileSystemAccess::Current()->ListFiles(directory, wildcard);
+  }
+  std::erase_if(listing->names, [wildcard](const std::string& name) {
+    return !Platform::FileSystemAccess::MatchesWildcard(name, wildcard);
+  });
   return std::move(listing->names);
 }
 

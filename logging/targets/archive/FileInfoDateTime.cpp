@@ -141,10 +141,8 @@ int FileInfoDateTime::Compare(const FileInfoDateTime& x, const FileInfoDateTime&
   if (x.creationTimeUtc_.Date() != y.creationTimeUtc_.Date()) return x.creationTimeUtc_ < y.creationTimeUtc_ ? -1 : 1;
   // The base names first: a file ("app-2024-03-05.log") comes before the numbered files rolled
   // from it ("app-2024-03-05-1.log", "app-2024-03-05.1.log") whatever the suffix's separator.
-  if (const int order = CompareNumbersInNames(ArchivePathParts::Of(x.name_).baseName, ArchivePathParts::Of(y.name_).baseName);
-      order != 0) {
-    return order;
-  }
+  const std::string xBase = ArchivePathParts::Of(x.name_).baseName;
+  if (const int order = CompareNumbersInNames(xBase, ArchivePathParts::Of(y.name_).baseName); order != 0) return order;
   if (const int order = CompareNumbersInNames(x.name_, y.name_); order != 0) return order;
   return Platform::CompareOrdinalIgnoreCase(x.name_, y.name_);
 }
