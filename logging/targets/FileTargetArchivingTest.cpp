@@ -153,6 +153,26 @@ class FileTargetArchiving : public testing::Test {
 
   std::vector<std::string> Files() const { return TestSupport::ScratchFolder::FileNames(folder_.Path()); }
 
+  // A target writing the messages alone to app.log in folder, rolling it at 100 bytes, and as
+  // `configure` says.
+  std::shared_ptr<FileTarget> MakeLineTarget(const TestSupport::ScratchFolder& folder,
+                                             const std::function<void(FileTarget&)>& configure) {
+    auto target = std::make_shared<FileTarget>("logfile");
+    targets_.push_back(target);
+    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
+    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
+    target->SetArchiveAboveSize(100);
+    configure(*target);
+    target->Initialize(nullptr);
+    return target;
+  }
+
+  // Writes line n: the number filled out with dots to 50 bytes, so two lines fill a file.
+  void WriteLine(FileTarget& target, int n) {
+    const std::string line = std::to_string(n);
+    Write(target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
+  }
+
   // Two targets "a" and "b" writing the messages alone to `file`, as two processes would.
   std::map<char, std::shared_ptr<FileTarget>> Writers(const std::string& file,
                                                       const std::function<void(FileTarget&)>& configure) {
@@ -1706,18 +1726,11 @@ TEST_F(FileTargetArchiving, ANumberedLogKeepsItsNewestFilesWhateverTheSuffixsSep
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
     TestSupport::ScratchFolder folder;
-    auto target = std::make_shared<FileTarget>("logfile");
-    targets_.push_back(target);
-    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
-    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
-    target->SetArchiveSuffixFormat(c.suffix);
-    target->SetArchiveAboveSize(100);
-    target->SetMaxArchiveFiles(3);
-    target->Initialize(nullptr);
-    for (int n = 1; n <= 10; ++n) {
-      const std::string line = std::to_string(n);
-      Write(*target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
-    }
+    auto target = MakeLineTarget(folder, [&c](FileTarget& t) {
+      t.SetArchiveSuffixFormat(c.suffix);
+      t.SetMaxArchiveFiles(3);
+    });
+    for (int n = 1; n <= 10; ++n) WriteLine(*target, n);
     target->Close();
     ExpectLines(folder, {{c.kept[0], "5 6 "}, {c.kept[1], "7 8 "}, {c.kept[2], "9 10 "}});
   }
@@ -1745,18 +1758,11 @@ TEST_F(FileTargetArchiving, ADatedAndNumberedLogKeepsItsNewestArchivesPastADates
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestSupport::ScratchFolder folder;
-    auto target = std::make_shared<FileTarget>("logfile");
-    targets_.push_back(target);
-    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
-    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
-    target->SetArchiveAboveSize(100);
-    target->SetMaxArchiveFiles(3);
-    c.configure(*target, folder);
-    target->Initialize(nullptr);
-    for (int n = 1; n <= kLines; ++n) {
-      const std::string line = std::to_string(n);
-      Write(*target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
-    }
+    auto target = MakeLineTarget(folder, [&](FileTarget& t) {
+      t.SetMaxArchiveFiles(3);
+      c.configure(t, folder);
+    });
+    for (int n = 1; n <= kLines; ++n) WriteLine(*target, n);
     target->Close();
     const std::vector<std::string> files = TestSupport::ScratchFolder::FileNames(folder.Path());
     EXPECT_EQ(files.size(), 4u);
@@ -1779,20 +1785,10 @@ TEST_F(FileTargetArchiving, AWriterAloneReadsTheFolderForItsCleanUpOnly) {
   for (const int maxArchiveFiles : {-1, 3}) {
     SCOPED_TRACE(maxArchiveFiles);
     TestSupport::ScratchFolder folder;
-    auto target = std::make_shared<FileTarget>("logfile");
-    targets_.push_back(target);
-    target->SetFileName(Inkwell::Layouts::Layout::FromString(folder.File("app.log")));
-    target->SetLayout(Inkwell::Layouts::Layout::FromString("${message}"));
-    target->SetArchiveAboveSize(100);
-    target->SetMaxArchiveFiles(maxArchiveFiles);
-    target->Initialize(nullptr);
-    const auto write = [&](int n) {
-      const std::string line = std::to_string(n);
-      Write(*target, line + std::string(49 - line.size(), '.'), Utc(2024, 3, 5, 10));
-    };
-    write(1);
+    auto target = MakeLineTarget(folder, [maxArchiveFiles](FileTarget& t) { t.SetMaxArchiveFiles(maxArchiveFiles); });
+    WriteLine(*target, 1);
     const int listed = files_.Calls(TestSupport::FileCall::ReadDirectory);
-    for (int n = 2; n <= 9; ++n) write(n);  // four rolls
+    for (int n = 2; n <= 9; ++n) WriteLine(*target, n);  // four rolls
     EXPECT_EQ(files_.Calls(TestSupport::FileCall::ReadDirectory) - listed, maxArchiveFiles < 0 ? 0 : 4);
     target->Close();
     EXPECT_EQ(TestSupport::ScratchFolder::FileNames(folder.Path()).size(), maxArchiveFiles < 0 ? 5u : 3u);
