@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -414,35 +415,50 @@ TEST_F(AutoReload, AWildcardIncludeReadsItsOtherFilesPastABrokenOne) {
   EXPECT_EQ(ActiveTargets(), "main, a, b");
 }
 
-// A strict include that does not parse at start fails the whole file: the factory gets the empty
-// configuration, which watches the include too, and once it is corrected the file is loaded and
-// events are written again.
-TEST_F(AutoReload, AStrictIncludeBrokenAtStartIsLoadedOnceCorrected) {
-  const std::string include = Save("inc.config", "<inkwell><targets>");
-  Save("Inkwell.config",
-       "<inkwell autoReload='true'><targets><target name='m' type='Memory' layout='${message}'/></targets>"
-       "<rules><logger name='*' writeTo='m'/></rules><include file='inc.config'/></inkwell>");
-  const auto factory = std::make_shared<Inkwell::LogFactory>(
-      std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(
-          std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>()),
-      std::make_shared<TestSupport::FakeAppEnvironment>(std::make_shared<TestSupport::FakeEnvironment>()));
-  factory->SetCandidateConfigFilePaths({path_});
-  const auto logger = factory->GetLogger("app");
-  logger->Info("before");
-  ASSERT_TRUE(factory->Configuration());
-  EXPECT_EQ(factory->Configuration()->RuleCount(), 0u);
-  timers_->Advance(5000);
-  EXPECT_TRUE(timers_->Timers().empty());
+// A file broken at start fails the whole load: the factory gets the empty configuration, which
+// watches what broke it too (a strict include that does not parse, or the file itself empty, as an
+// in-place save leaves it for a moment). Nothing is reloaded while it stays as it was read, and
+// once it is corrected the file is loaded and events are written again.
+TEST_F(AutoReload, AFileBrokenAtStartIsLoadedOnceCorrected) {
+  const std::string main =
+      "<inkwell autoReload='true'><targets><target name='m' type='Memory' layout='${message}'/></targets>"
+      "<rules><logger name='*' writeTo='m'/></rules><include file='inc.config'/></inkwell>";
+  struct Case {
+    const char* name;
+    std::string text;                    // Inkwell.config's
+    std::optional<std::string> include;  // inc.config's, none when missing
+    std::string corrected;               // the file corrected
+  };
+  const std::vector<Case> cases = {
+      {"an include that does not parse", main, "<inkwell><targets>", "inc.config"},
+      {"the file empty", "", "<inkwell/>", "Inkwell.config"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder_.File("inc.config"));
+    if (c.include) Save("inc.config", *c.include);
+    Save("Inkwell.config", c.text);
+    const auto factory = std::make_shared<Inkwell::LogFactory>(
+        std::make_shared<Inkwell::Config::LoggingConfigurationFileLoader>(
+            std::make_shared<Inkwell::Internal::AppEnvironmentWrapper>()),
+        std::make_shared<TestSupport::FakeAppEnvironment>(std::make_shared<TestSupport::FakeEnvironment>()));
+    factory->SetCandidateConfigFilePaths({path_});
+    const auto logger = factory->GetLogger("app");
+    logger->Info("before");
+    ASSERT_TRUE(factory->Configuration());
+    EXPECT_EQ(factory->Configuration()->RuleCount(), 0u);
+    timers_->Advance(5000);
+    EXPECT_TRUE(timers_->Timers().empty());
 
-  Save("inc.config", "<inkwell/>");
-  EXPECT_EQ(watchers_->RaiseChanged(include), 1u);
-  timers_->Advance(1000);
-  logger->Info("after");
-  const auto memory =
-      std::dynamic_pointer_cast<Inkwell::Targets::MemoryTarget>(factory->Configuration()->FindTargetByName("m"));
-  ASSERT_TRUE(memory);
-  EXPECT_THAT(memory->Logs().Snapshot(), testing::ElementsAre("after"));
-  factory->Dispose();
+    EXPECT_EQ(watchers_->RaiseChanged(Save(c.corrected, c.corrected == "Inkwell.config" ? main : "<inkwell/>")), 1u);
+    timers_->Advance(1000);
+    logger->Info("after");
+    const auto memory =
+        std::dynamic_pointer_cast<Inkwell::Targets::MemoryTarget>(factory->Configuration()->FindTargetByName("m"));
+    ASSERT_TRUE(memory);
+    EXPECT_THAT(memory->Logs().Snapshot(), testing::ElementsAre("after"));
+    factory->Dispose();
+  }
 }
 
 // A reload that fails on an include it names for the first time keeps the old configuration and

@@ -155,7 +155,11 @@ std::shared_ptr<LoggingConfiguration> LoggingConfigurationFileLoader::LoadXmlLog
     const std::vector<std::pair<std::string, bool>> filesRead = configuration->FilesRead();
     configuration.reset();
     if (ExceptionHelper::MustBeRethrownImmediately(error) || MustThrow(logFactory, error)) throw;
-    bool autoReload = false;
+    // An empty text cannot say whether it asks for autoReload: it is what an in-place save leaves
+    // between its truncation and its write, so the file is watched as if it asked. The completed
+    // save differs from the stamp taken before the read and is reloaded; a file that stays empty
+    // keeps its stamp and raises no event.
+    bool autoReload = text.empty();
     if (ThrowXmlConfigExceptions(logFactory, text, IsInvalidXml(error), autoReload)) throw;
     return CreateEmptyDefaultConfig(logFactory, path, autoReload, filesRead, lookedAt);
   }

@@ -11,7 +11,9 @@
 //
 // A missing file is a Debug line; a file that cannot be opened (input/output or access error) a
 // Warn line, and the search goes on. A file that does not parse gives an empty configuration that
-// still watches the file when its text asks for autoReload, unless the factory asks for exceptions
+// still watches the file when its text asks for autoReload, or is empty (as an in-place save leaves
+// the file between its truncation and its write: the completed save is reloaded, while a file that
+// stays empty keeps its stamp and is not read again), unless the factory asks for exceptions
 // or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
 // scan): then that setting is switched on in the factory and the error escapes. The empty
 // configuration also watches the other files the failed load tried to read (an include that does

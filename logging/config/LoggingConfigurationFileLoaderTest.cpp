@@ -145,6 +145,35 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
   EXPECT_EQ(reads(), before);
 }
 
+// The empty configuration standing in for a file that failed to load watches it as its text asks,
+// and an empty text as if it asked (an in-place save caught between its truncation and its write).
+TEST_F(ConfigurationFileLoader, WhatTheStandInForAFailedFileWatches) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> watched;
+  };
+  const std::vector<Case> cases = {
+      {"an empty text", "", {"Inkwell.config"}},
+      {"a text that says autoReload='false'", "<inkwell autoReload='false'><targets>", {}},
+      {"a root read that says nothing of it", "<inkwell><targets>", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSupport::ScratchFolder folder;
+    std::ofstream(folder.File("Inkwell.config"), std::ios::binary) << c.text;
+    const auto factory = MakeFactory();
+    factory->SetCandidateConfigFilePaths({folder.File("Inkwell.config")});
+    const auto configuration = std::dynamic_pointer_cast<XmlLoggingConfiguration>(factory->Configuration());
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ(configuration->RuleCount(), 0u);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.watched) expected.push_back(folder.File(name));
+    EXPECT_EQ(configuration->AutoReloadFileNames(), expected);
+    factory->Dispose();
+  }
+}
+
 // A failure that escaped is kept only while nothing its load looked at changes: the same factory
 // asks again without reading anything, and reads the file again once a file it included (at any
 // depth, found or not) or a folder it listed is mended, made or removed.
@@ -214,11 +243,13 @@ TEST_F(ConfigurationFileLoader, AFailureIsKeptUntilAnythingItsLoadLookedAtChange
   }
 }
 
-// The application environment `inner`, whose first read of a file runs `afterRead` right after it.
-class AppEnvironmentActingAfterRead final : public Inkwell::Internal::IAppEnvironment {
+// The application environment `inner`, whose first read of a file runs `beforeRead` right before it
+// and `afterRead` right after it.
+class AppEnvironmentActingAroundRead final : public Inkwell::Internal::IAppEnvironment {
  public:
-  AppEnvironmentActingAfterRead(std::shared_ptr<const IAppEnvironment> inner, std::function<void()> afterRead)
-      : inner_(std::move(inner)), afterRead_(std::move(afterRead)) {}
+  AppEnvironmentActingAroundRead(std::shared_ptr<const IAppEnvironment> inner, std::function<void()> beforeRead,
+                                 std::function<void()> afterRead)
+      : inner_(std::move(inner)), beforeRead_(std::move(beforeRead)), afterRead_(std::move(afterRead)) {}
 
   std::string EntryAssemblyLocation() const override { return inner_->EntryAssemblyLocation(); }
   std::string EntryAssemblyFileName() const override { return inner_->EntryAssemblyFileName(); }
@@ -237,6 +268,7 @@ class AppEnvironmentActingAfterRead final : public Inkwell::Internal::IAppEnviro
   Platform::Event<>& ProcessExit() const override { return inner_->ProcessExit(); }
   bool FileExists(const std::string& path) const override { return inner_->FileExists(path); }
   std::unique_ptr<Platform::TextReader> LoadTextFile(const std::string& path) const override {
+    if (const std::function<void()> action = std::exchange(beforeRead_, nullptr)) action();
     std::string text = inner_->LoadTextFile(path)->ReadToEnd();
     if (const std::function<void()> action = std::exchange(afterRead_, nullptr)) action();
     return std::make_unique<Platform::StringReader>(std::move(text));
@@ -244,33 +276,45 @@ class AppEnvironmentActingAfterRead final : public Inkwell::Internal::IAppEnviro
 
  private:
   std::shared_ptr<const IAppEnvironment> inner_;
+  mutable std::function<void()> beforeRead_;
   mutable std::function<void()> afterRead_;
 };
 
 // A save that lands during the factory's first load, before any watcher listens, is read after it:
 // saved right after the loader read a text that parses, or completed once the first part of the
 // save that the loader read failed to parse (the empty configuration standing in watches the file),
-// also when that part is an include's. Real files, the platform's folder watcher and real timers.
+// also when that part is an include's. So is an in-place save that the loader read between its
+// truncation and its write (an empty text). Real files, the platform's folder watcher and real
+// timers.
 TEST_F(ConfigurationFileLoader, ASaveDuringTheFirstLoadIsReadAfterIt) {
   const auto config = [](const std::string& target) {
     return "<inkwell autoReload='true'><targets><target name='" + target + "' type='Memory'/></targets></inkwell>";
   };
   const std::string saved = config("saved");
   const std::string firstPart = saved.substr(0, saved.find("<target "));
+  const std::string includingPart = "<inkwell autoReload='true'><include file='part.config'/></inkwell>";
   struct Case {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // Inkwell.config first
     std::string savedFile;
     bool afterTheFailure;  // the save completes once the parse failed, else right after the read
+    std::function<void(const TestSupport::ScratchFolder&)> beforeTheRead;
   };
   const std::vector<Case> cases = {
-      {"the file parses", {{"Inkwell.config", config("old")}}, "Inkwell.config", false},
-      {"the first part of a save", {{"Inkwell.config", firstPart}}, "Inkwell.config", true},
+      {"the file parses", {{"Inkwell.config", config("old")}}, "Inkwell.config", false, nullptr},
+      {"the first part of a save", {{"Inkwell.config", firstPart}}, "Inkwell.config", true, nullptr},
       {"the first part of an include's save",
-       {{"Inkwell.config", "<inkwell autoReload='true'><include file='part.config'/></inkwell>"},
-        {"part.config", firstPart}},
+       {{"Inkwell.config", includingPart}, {"part.config", firstPart}},
        "part.config",
-       true},
+       true,
+       nullptr},
+      {"an in-place save's truncation",
+       {{"Inkwell.config", config("old")}},
+       "Inkwell.config",
+       false,
+       [](const TestSupport::ScratchFolder& folder) {
+         std::ofstream(folder.File("Inkwell.config"), std::ios::binary | std::ios::trunc);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -288,8 +332,9 @@ TEST_F(ConfigurationFileLoader, ASaveDuringTheFirstLoadIsReadAfterIt) {
             save();
           }
         });
-    const auto loading = std::make_shared<AppEnvironmentActingAfterRead>(
-        app_, c.afterTheFailure ? std::function<void()>() : std::function<void()>(save));
+    const auto loading = std::make_shared<AppEnvironmentActingAroundRead>(
+        app_, c.beforeTheRead ? std::function<void()>([&] { c.beforeTheRead(folder); }) : std::function<void()>(),
+        c.afterTheFailure ? std::function<void()>() : std::function<void()>(save));
     const auto factory =
         std::make_shared<Inkwell::LogFactory>(std::make_shared<LoggingConfigurationFileLoader>(loading), app_);
     factory->SetCandidateConfigFilePaths({folder.File("Inkwell.config")});
