@@ -416,9 +416,9 @@ TEST_F(AutoReload, AWildcardIncludeReadsItsOtherFilesPastABrokenOne) {
 }
 
 // A file broken at start fails the whole load: the factory gets the empty configuration, which
-// watches what broke it too (a strict include that does not parse, or the file itself empty, as an
-// in-place save leaves it for a moment). Nothing is reloaded while it stays as it was read, and
-// once it is corrected the file is loaded and events are written again.
+// watches what broke it too (a strict include that does not parse or is missing, or the file itself
+// empty, as an in-place save leaves it for a moment). Nothing is reloaded while it stays as it was
+// read, and once it is corrected the file is loaded and events are written again.
 TEST_F(AutoReload, AFileBrokenAtStartIsLoadedOnceCorrected) {
   const std::string main =
       "<inkwell autoReload='true'><targets><target name='m' type='Memory' layout='${message}'/></targets>"
@@ -431,6 +431,7 @@ TEST_F(AutoReload, AFileBrokenAtStartIsLoadedOnceCorrected) {
   };
   const std::vector<Case> cases = {
       {"an include that does not parse", main, "<inkwell><targets>", "inc.config"},
+      {"an include that is missing", main, std::nullopt, "inc.config"},
       {"the file empty", "", "<inkwell/>", "Inkwell.config"},
   };
   for (const Case& c : cases) {

@@ -11,17 +11,17 @@
 //
 // A missing file is a Debug line; a file that cannot be opened (input/output or access error) a
 // Warn line, and the search goes on. A file that does not parse gives an empty configuration that
-// still watches the file when its text asks for autoReload, or is empty (as an in-place save leaves
-// the file between its truncation and its write: the completed save is reloaded, while a file that
-// stays empty keeps its stamp and is not read again), unless the factory asks for exceptions
-// or the file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text
-// scan): then that setting is switched on in the factory and the error escapes. The empty
-// configuration also watches the other files the failed load tried to read (an include that does
-// not parse, one past the size limit) that asked for autoReload, so that correcting any of them
-// reloads the file. Every file is stamped before it is read, and the empty configuration keeps the
-// failed read's stamps: a save that lands while the file is loaded is reloaded once its watching
-// starts, whether the load parsed or failed. A file is read
-// once for one failure: the text that failed to parse is the text scanned, and a file whose failure
+// still watches the file when its text asks for autoReload or is empty (as an in-place save leaves
+// the file between its truncation and its write), unless the factory asks for exceptions or the
+// file's text does (throwExceptions / throwConfigExceptions set true, found by a plain text scan):
+// then that setting is switched on in the factory and the error escapes. The empty configuration
+// also watches the other files the failed load tried to read (an include that does not parse, one
+// past the size limit, a strict one that was missing) that asked for autoReload, so that correcting
+// or making any of them reloads the file. Every file is stamped before it is read, and the empty
+// configuration keeps the failed read's stamps: a save that lands while the file is loaded is
+// reloaded once its watching starts, whether the load parsed or failed, while files that stay as
+// they were read (a file still empty, an include still missing) reload nothing. A file is read once
+// for one failure: the text that failed to parse is the text scanned, and a file whose failure
 // escaped is not read again while nothing that load looked at has changed: the file itself, every
 // include it named (found or not, at any depth) and every folder listed for a wildcard include,
 // compared by size, last write and status change times (the factory asks again as long as it has

@@ -146,7 +146,9 @@ TEST_F(ConfigurationFileLoader, BrokenFiles) {
 }
 
 // The empty configuration standing in for a file that failed to load watches it as its text asks,
-// and an empty text as if it asked (an in-place save caught between its truncation and its write).
+// and an empty text as if it asked (an in-place save caught between its truncation and its write),
+// with the includes the load tried under the same flag: a strict one that was missing too, an
+// optional one that was missing not.
 TEST_F(ConfigurationFileLoader, WhatTheStandInForAFailedFileWatches) {
   struct Case {
     const char* name;
@@ -157,6 +159,12 @@ TEST_F(ConfigurationFileLoader, WhatTheStandInForAFailedFileWatches) {
       {"an empty text", "", {"Inkwell.config"}},
       {"a text that says autoReload='false'", "<inkwell autoReload='false'><targets>", {}},
       {"a root read that says nothing of it", "<inkwell><targets>", {}},
+      {"a missing strict include", "<inkwell autoReload='true'><include file='part.config'/></inkwell>",
+       {"Inkwell.config", "part.config"}},
+      {"a missing strict include of a file not watched", "<inkwell><include file='part.config'/></inkwell>", {}},
+      {"a missing optional include",
+       "<inkwell autoReload='true'><include file='part.config' ignoreErrors='true'/><targets>",
+       {"Inkwell.config"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,8 +292,9 @@ class AppEnvironmentActingAroundRead final : public Inkwell::Internal::IAppEnvir
 // saved right after the loader read a text that parses, or completed once the first part of the
 // save that the loader read failed to parse (the empty configuration standing in watches the file),
 // also when that part is an include's. So is an in-place save that the loader read between its
-// truncation and its write (an empty text). Real files, the platform's folder watcher and real
-// timers.
+// truncation and its write (an empty text), and a strict include that an editor renamed away before
+// the read and wrote anew as the load failed without it. Real files, the platform's folder watcher
+// and real timers.
 TEST_F(ConfigurationFileLoader, ASaveDuringTheFirstLoadIsReadAfterIt) {
   const auto config = [](const std::string& target) {
     return "<inkwell autoReload='true'><targets><target name='" + target + "' type='Memory'/></targets></inkwell>";
@@ -314,6 +323,13 @@ TEST_F(ConfigurationFileLoader, ASaveDuringTheFirstLoadIsReadAfterIt) {
        false,
        [](const TestSupport::ScratchFolder& folder) {
          std::ofstream(folder.File("Inkwell.config"), std::ios::binary | std::ios::trunc);
+       }},
+      {"a strict include renamed away",
+       {{"Inkwell.config", includingPart}, {"part.config", config("old")}},
+       "part.config",
+       true,
+       [](const TestSupport::ScratchFolder& folder) {
+         std::filesystem::rename(folder.File("part.config"), folder.File("part.config~"));
        }},
   };
   for (const Case& c : cases) {

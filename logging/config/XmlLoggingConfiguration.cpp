@@ -268,6 +268,9 @@ void XmlLoggingConfiguration::ParseIncludeElement(ValidatedConfigurationElement&
     } else if (ignoreErrors) {
       InternalLogger::Debug("Skipping included file '{0}' as it can't be found", fullName);
     } else {
+      // Recorded as tried, as an include that fails to read is: the load that fails here watches
+      // it, so that the file made again is read.
+      RecordUnreadFile(Platform::FileSystemAccess::FullPath(fullName), autoReloadDefault);
       throw Platform::FileNotFoundException("Included file not found: " + fullName, fullName);
     }
   } catch (...) {
@@ -323,8 +326,7 @@ void XmlLoggingConfiguration::IncludeNewConfigFile(const std::string& path, bool
   RecordLookAt(path);
   // Recorded before it is read, with its includer's flag (its own replaces it once it parses): a
   // file that fails to read or parse is watched all the same, so that its correction is reloaded.
-  RecordFile(fullPath, autoReloadDefault);
-  if (!unread) unreadFiles_.push_back(fullPath);
+  RecordUnreadFile(fullPath, autoReloadDefault);
   LoggingConfigurationElementPtr root;
   {
     // Within what the files read before leave; the file's bytes go before its includes are read.
@@ -343,6 +345,13 @@ const std::pair<std::string, bool>* XmlLoggingConfiguration::FindFile(const std:
 
 void XmlLoggingConfiguration::RecordFile(const std::string& fullPath, bool autoReload) {
   SetOrAdd(filesRead_, fullPath, autoReload);
+}
+
+void XmlLoggingConfiguration::RecordUnreadFile(const std::string& fullPath, bool autoReload) {
+  RecordFile(fullPath, autoReload);
+  if (std::find(unreadFiles_.begin(), unreadFiles_.end(), fullPath) == unreadFiles_.end()) {
+    unreadFiles_.push_back(fullPath);
+  }
 }
 
 void XmlLoggingConfiguration::RecordLookAt(const std::string& path) {

@@ -5,7 +5,8 @@
 //
 // Files: every file read is recorded once with its autoReload flag (the flag of the file that
 // included it unless it sets its own), in the order first read; an included file is recorded before
-// it is read, so one that fails to read or parse is recorded (and watched) too. A file whose
+// it is read, so one that fails to read or parse is recorded (and watched) too, and so is a strict
+// include that is missing (the load fails there; an optional one missing is not). A file whose
 // <inkwell> element was taken in is not read again, which ends include cycles; one that failed
 // before (unreadable, no XML, another root) is tried again by a later include.
 // Paths compare exactly: on Linux "a.config" and "A.config" are
@@ -85,7 +86,7 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   // Full paths of the files read that asked to be watched, in the order first read.
   std::vector<std::string> AutoReloadFileNames() const;
   // Every file read, with its autoReload flag, in the order first read; a file is recorded before
-  // it is read, so one that failed to read or parse is there too.
+  // it is read, so one that failed to read or parse is there too, as is a strict include missing.
   const std::vector<std::pair<std::string, bool>>& FilesRead() const noexcept { return filesRead_; }
   // Records the files not recorded yet as read, with their flags, and the paths `lookedAt` with
   // their stamps, in place of any this configuration took: an empty configuration standing in for a
@@ -136,6 +137,8 @@ class XmlLoggingConfiguration : public LoggingConfigurationParser {
   void IncludeNewConfigFile(const std::string& path, bool autoReloadDefault);
   const std::pair<std::string, bool>* FindFile(const std::string& fullPath) const;
   void RecordFile(const std::string& fullPath, bool autoReload);
+  // Records an included file as tried but not taken in (yet): a later include tries it again.
+  void RecordUnreadFile(const std::string& fullPath, bool autoReload);
 
   std::vector<std::pair<std::string, bool>> filesRead_;
   std::vector<std::pair<std::string, FileStamp>> filesLookedAt_;
