@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +311,31 @@ TEST(FileInfoDateTimeSort, InconsistentComparisonStaysInsideTheArray) {
   };
   FileInfoDateTime::Sort(three);
   EXPECT_THAT(NamesOf(three), testing::ElementsAre("Quillon_log.txt", "Quillon_log_01.txt", "Quillon_log_02.txt"));
+}
+
+TEST(FileInfoDateTimeSort, NamesOfOneDayCompareBaseNameFirstAndDigitRunsAsNumbers) {
+  struct Case {
+    const char* older;
+    const char* newer;
+  };
+  const Case cases[] = {
+      {"app_20240305_98.log", "app_20240305_100.log"},
+      {"app_9.log", "App_10.log"},  // numbers first, case ignored
+      {"app.log", "app-12.log"},    // a file before the files numbered from it, whatever the separator
+      {"app.log", "app.12.log"},
+      {"app-2024-03-05.log", "app-2024-03-05.1.log"},
+      {"app_1.log", "app_1a.log"},
+      {"app_07.log", "app_7.log"},  // one number: the names' own order decides
+      {"app_99999999999999999999.log", "app_100000000000000000000.log"},  // past any integer type
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.older) + " < " + c.newer);
+    const FileInfoDateTime older("/l/" + std::string(c.older), c.older, Utc(2024, 3, 5, 9), std::nullopt);
+    const FileInfoDateTime newer("/l/" + std::string(c.newer), c.newer, Utc(2024, 3, 5, 8), std::nullopt);
+    EXPECT_LT(FileInfoDateTime::Compare(older, newer), 0);
+    EXPECT_GT(FileInfoDateTime::Compare(newer, older), 0);
+    EXPECT_EQ(FileInfoDateTime::Compare(older, older), 0);
+  }
 }
 
 class FileInfoDateTimeCleanup : public testing::Test {
