@@ -107,7 +107,7 @@ int CompareNumbersInNames(std::string_view x, std::string_view y) {
 
 // Whether the wildcard's "*" matched nothing of name: in a numbered log, the plain file.
 bool StarMatchedNothing(std::string_view name, int star, int tail) {
-  return star >= 0 && tail > 0 && Platform::ToUtf16(name).size() + 1 == static_cast<std::size_t>(star + tail);
+  return star >= 0 && tail > 0 && Platform::Utf16Length(name) + 1 == static_cast<std::size_t>(star + tail);
 }
 
 int DigitValue(char16_t unit) {
